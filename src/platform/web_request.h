@@ -1,0 +1,61 @@
+// Web requests as an engine offers them: start one, poll it once a frame, read the result.
+//
+// A request runs on the platform's I/O thread; every accessor here may be called from the
+// main thread at any time and never blocks. Dropping the last reference to an unfinished
+// request aborts it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+struct WebRequestOptions {
+  // When set, the body is streamed into this file by the I/O thread instead of being kept in
+  // memory (data() then stays empty). The file is created or truncated when the first byte
+  // arrives.
+  std::string saveToFile;
+  // Whole-transfer limit in seconds; 0 means none.
+  double timeoutSeconds = 0;
+};
+
+class WebRequest {
+ public:
+  virtual ~WebRequest() = default;
+
+  virtual const std::string& url() const = 0;
+  // True once the transfer has ended, successfully or not.
+  virtual bool isDone() const = 0;
+  // Empty on success; otherwise an engine-style text such as "HTTP/1.1 404 Not Found" or
+  // "Cannot connect to destination host". Valid once isDone().
+  virtual std::string error() const = 0;
+  // HTTP status code (0 when no response arrived, 200 for a readable file:// path).
+  virtual long responseCode() const = 0;
+  // Download progress in 0..1; 0 while the length is unknown, 1 when done.
+  virtual float progress() const = 0;
+  virtual std::uint64_t bytesReceived() const = 0;
+  // The announced body length, or -1 when unknown.
+  virtual std::int64_t contentLength() const = 0;
+  // The body received so far. Stable (and safe to move from) only once isDone().
+  virtual const std::vector<std::uint8_t>& data() const = 0;
+  std::string text() const { return std::string(data().begin(), data().end()); }
+  // Stops the transfer; isDone() becomes true with the error "Request aborted".
+  virtual void abort() = 0;
+};
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+class WebClient {
+ public:
+  virtual ~WebClient() = default;
+  // http(s)://, file:// and the packaged-content URL "jar:file://<package>!/assets/<path>".
+  virtual std::shared_ptr<WebRequest> get(const std::string& url, const WebRequestOptions& options = {}) = 0;
+  // application/x-www-form-urlencoded POST.
+  virtual std::shared_ptr<WebRequest> postForm(const std::string& url, const FormFields& fields,
+                                               const WebRequestOptions& options = {}) = 0;
+};
+
+}  // namespace platform
