@@ -5,6 +5,7 @@
 // last space when there is one, and always at '\n'. 0 means no wrapping.
 // Registered in the component factory as "Text" with the properties text, color, fontSize,
 // alignment (the TextAnchor names, e.g. "MiddleCenter"), charactersPerLine and richText.
+// The control gives its object a layout rectangle when it joins it.
 #pragma once
 
 #include <memory>
@@ -57,6 +58,10 @@ class Text : public Component {
   std::vector<std::string> lines() const;
 
   std::shared_ptr<Component> clone() const override { return std::make_shared<Text>(*this); }
+
+ protected:
+  // A text is laid out in a rectangle, so its object gets one.
+  void attached() override;
 
  private:
   std::string text_;

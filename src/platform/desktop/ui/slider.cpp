@@ -1,0 +1,52 @@
+#include "platform/ui/slider.h"
+
+#include <cmath>
+
+#include "platform/scene.h"
+
+namespace platform {
+
+void Slider::attached() { gameObject()->addRectTransform(); }
+
+float Slider::clamp(float v) const {
+  // The engine's Mathf.Clamp: the minimum wins when the range is inverted.
+  if (v < min_) v = min_;
+  else if (v > max_) v = max_;
+  // Halves round to even, as the engine's Mathf.Round does.
+  return wholeNumbers_ ? std::nearbyint(v) : v;
+}
+
+void Slider::set(float v, bool notify) {
+  const float next = clamp(v);
+  if (next == value_) return;
+  value_ = next;
+  if (notify) onValueChanged.invoke(value_);
+}
+
+void Slider::setValue(float v) { set(v, true); }
+void Slider::setValueWithoutNotify(float v) { set(v, false); }
+
+void Slider::setMinValue(float v) {
+  if (v == min_) return;
+  min_ = v;
+  set(value_, true);
+}
+
+void Slider::setMaxValue(float v) {
+  if (v == max_) return;
+  max_ = v;
+  set(value_, true);
+}
+
+void Slider::setWholeNumbers(bool on) {
+  if (on == wholeNumbers_) return;
+  wholeNumbers_ = on;
+  set(value_, true);
+}
+
+float Slider::normalizedValue() const {
+  if (!(max_ > min_)) return 0;
+  return (value_ - min_) / (max_ - min_);
+}
+
+}  // namespace platform
