@@ -1,0 +1,54 @@
+// Where the engine's time comes from.
+//
+// The engine reads now() once at the start of every frame and asks the clock to pace the
+// frame before it begins. A real clock sleeps until the frame is due; a manual clock never
+// sleeps and simply moves on by a fixed step, so a test can cover minutes of game time in
+// milliseconds and every run is repeatable.
+#pragma once
+
+#include <chrono>
+
+namespace platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since the clock was made.
+  virtual double now() const = 0;
+  // Called before each frame: returns once the frame that began at frameStart has lasted
+  // interval seconds (interval <= 0: no pacing).
+  virtual void waitForFrame(double frameStart, double interval) = 0;
+};
+
+// Wall time from std::chrono::steady_clock; sleeps to hold the frame rate.
+class RealClock final : public Clock {
+ public:
+  RealClock();
+  double now() const override;
+  void waitForFrame(double frameStart, double interval) override;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+};
+
+// Test time: starts at 0, moves on by `step` seconds per frame and by whatever advance()
+// adds. Time is kept as a frame count times the step plus the extra advances, so long runs
+// don't drift.
+class ManualClock final : public Clock {
+ public:
+  // step > 0; throws std::invalid_argument otherwise.
+  explicit ManualClock(double step);
+  double now() const override;
+  // Moves on by one step; frameStart and interval are ignored.
+  void waitForFrame(double frameStart, double interval) override;
+  // Adds dt seconds at once (dt >= 0), as a stall between two frames would.
+  void advance(double dt);
+  double step() const { return step_; }
+
+ private:
+  double step_;
+  long long frames_ = 0;
+  double extra_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#include "platform/clock.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace platform {
+
+RealClock::RealClock() : start_(std::chrono::steady_clock::now()) {}
+
+double RealClock::now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void RealClock::waitForFrame(double frameStart, double interval) {
+  if (interval <= 0) return;
+  const double due = frameStart + interval;
+  const double left = due - now();
+  if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+}
+
+ManualClock::ManualClock(double step) : step_(step) {
+  if (!(step > 0)) throw std::invalid_argument("ManualClock: the step must be positive");
+}
+
+double ManualClock::now() const { return static_cast<double>(frames_) * step_ + extra_; }
+
+void ManualClock::waitForFrame(double, double) { ++frames_; }
+
+void ManualClock::advance(double dt) {
+  if (!(dt >= 0)) throw std::invalid_argument("ManualClock::advance: dt must not be negative");
+  extra_ += dt;
+}
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+// Placement of a scene object: its transform and, for UI objects, its layout rectangle.
+//
+// World values honour the parents' positions and scales only; rotations are stored (Euler
+// degrees) but play no part in world positions, which is all a headless shell needs.
+//
+// A layout rectangle (the engine's RectTransform) is placed by anchors, pivot, size delta
+// and anchored position within its parent's rectangle. As in the engine, its local x and y
+// are derived: localPosition.xy = the anchor reference point in the parent's rectangle +
+// anchoredPosition, so setting either one moves the other. The parent's rectangle is:
+//  - that of the parent's layout rectangle;
+//  - for a root canvas (an object with a Canvas in a screen-space mode and no canvas
+//    above it) its own rectangle is the screen size divided by the canvas scale factor,
+//    whatever its anchors say; its position and scale are not driven;
+//  - otherwise (no layout rectangle above) an empty one at the origin, so the size is
+//    just the size delta.
+#pragma once
+
+#include "platform/math_types.h"
+
+namespace platform {
+
+class GameObject;
+
+class Transform {
+ public:
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return *owner_; }
+
+  Vector3 localPosition() const;
+  void setLocalPosition(Vector3 position);
+  Vector3 localScale() const { return localScale_; }
+  void setLocalScale(Vector3 scale) { localScale_ = scale; }
+  Vector3 localEulerAngles() const { return localEuler_; }
+  void setLocalEulerAngles(Vector3 degrees) { localEuler_ = degrees; }
+
+  // World position: parent's world position + parent's world scale * local position.
+  Vector3 position() const;
+  // Sets the local position so that the world position becomes `position` (a zero parent
+  // scale on an axis leaves that axis' local value alone).
+  void setPosition(Vector3 position);
+  // Product of the local scales up to the root.
+  Vector3 lossyScale() const;
+
+ private:
+  friend class GameObject;
+  friend class RectTransform;
+  friend class Scene;
+  explicit Transform(GameObject& owner) : owner_(&owner) {}
+
+  GameObject* owner_;
+  Vector3 localPosition_{};  // x and y unused while the object has a layout rectangle
+  Vector3 localScale_{1, 1, 1};
+  Vector3 localEuler_{};
+};
+
+class RectTransform {
+ public:
+  RectTransform(const RectTransform&) = delete;
+  RectTransform& operator=(const RectTransform&) = delete;
+
+  GameObject& gameObject() const { return *owner_; }
+
+  Vector2 anchorMin() const { return anchorMin_; }
+  void setAnchorMin(Vector2 v) { anchorMin_ = v; }
+  Vector2 anchorMax() const { return anchorMax_; }
+  void setAnchorMax(Vector2 v) { anchorMax_ = v; }
+  Vector2 pivot() const { return pivot_; }
+  void setPivot(Vector2 v) { pivot_ = v; }
+  Vector2 sizeDelta() const { return sizeDelta_; }
+  void setSizeDelta(Vector2 v) { sizeDelta_ = v; }
+  Vector2 anchoredPosition() const { return anchoredPosition_; }
+  void setAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
+  // anchoredPosition with the local z.
+  Vector3 anchoredPosition3D() const;
+  void setAnchoredPosition3D(Vector3 v);
+
+  // Lower-left and upper-right corners relative to the anchors; setting one keeps the other.
+  Vector2 offsetMin() const;
+  void setOffsetMin(Vector2 v);
+  Vector2 offsetMax() const;
+  void setOffsetMax(Vector2 v);
+
+  // The rectangle in its own local space, relative to the pivot:
+  // (-pivot * size, size) with size = parent size * (anchorMax - anchorMin) + sizeDelta.
+  Rect rect() const;
+  // Anchors 0..1 and zero offsets: covers the parent's rectangle exactly.
+  void stretchToParent();
+  // True for a root canvas, whose size follows the screen.
+  bool drivenByCanvas() const;
+
+ private:
+  friend class GameObject;
+  friend class Transform;
+  explicit RectTransform(GameObject& owner) : owner_(&owner) {}
+
+  // The parent's rectangle as described in the header comment.
+  Rect parentRect() const;
+  // Where anchoredPosition (0, 0) puts the pivot, in the parent's local space.
+  Vector2 anchorReference() const;
+
+  GameObject* owner_;
+  Vector2 anchorMin_{0.5f, 0.5f};
+  Vector2 anchorMax_{0.5f, 0.5f};
+  Vector2 pivot_{0.5f, 0.5f};
+  Vector2 sizeDelta_{100, 100};
+  Vector2 anchoredPosition_{};
+};
+
+}  // namespace platform
