@@ -3,13 +3,21 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "boot/app_const.h"
+#include "boot/error_log.h"
+#include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/log_sink.h"
+#include "platform/object_desc.h"
 #include "platform/platform.h"
+#include "platform/scene.h"
+#include "services/log_viewer.h"
 
 namespace Shell::Util {
 
@@ -161,6 +169,45 @@ void LogOnScreen(std::string_view mes) {
   line += "LogOnScreen:";
   line += mes;
   ForceLog(line);
+}
+
+}  // namespace Shell::Util
+
+// ---- on-screen aids ----
+
+namespace Shell::Util {
+
+namespace {
+std::weak_ptr<platform::GameObject> g_reporter;  // main thread only
+}  // namespace
+
+void LogEnable(bool b) {
+  if (ErrorLog::Instance) ErrorLog::Instance->SetEnable(b);
+}
+
+platform::GameObject* ReporterObject() {
+  auto reporter = g_reporter.lock();
+  if (!reporter || reporter->destroyed()) return nullptr;
+  return reporter.get();
+}
+
+void CheckShowReport() {
+  Log("in CheckShowReport");
+  if (ReporterObject()) return;
+  const bool editor = platform::installed() && platform::services().device &&
+                      platform::isEditor(platform::device().platform);
+  if (AppConst::GetMetaValueInt("enableReporter") != 1 && !AppConst::enableReporter && !editor) return;
+  std::optional<platform::ObjectDesc> desc = LogViewer::LoadTemplate();
+  if (!desc) {
+    ForceLog("load reporter failed.");
+    return;
+  }
+  ForceLog("load reporter success.");
+  platform::GameObject* reporter = platform::engine().scene().instantiate(*desc);
+  reporter->setName(desc->name);
+  for (LogViewer* viewer : reporter->getComponentsInChildren<LogViewer>(true)) viewer->dontDestroyOnLoad = true;
+  reporter->setActive(true);
+  g_reporter = reporter->weak();
 }
 
 }  // namespace Shell::Util

@@ -3,13 +3,19 @@
 // Three switches gate them; each operation tests its switch before building any text, so
 // disabled logging costs one test. Ordinary lines start with the frame number. Safe from
 // any thread: they only format and hand the line to the platform's log sink (and drop it
-// when no sink is installed).
+// when no sink is installed). The frame number is read on the main thread (the one that
+// started the process and runs the frames); lines from other threads carry the latest
+// frame number that a main-thread line carried.
 #pragma once
 
 #include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace platform {
+class GameObject;
+}
 
 namespace Shell::Util {
 
@@ -35,7 +41,10 @@ void ForceLog(std::string_view str);
 void LogOnScreen(std::string_view mes);
 // Enables or disables the on-screen ErrorLog component's drawing.
 void LogEnable(bool b);
-// Attaches the in-game log viewer when the build or AppConst::enableReporter asks for it.
+// Attaches the in-game log viewer when the build or AppConst::enableReporter asks for it
+// (or in the editor): instantiates the built-in "Reporter" template once. Main thread.
 void CheckShowReport();
+// The viewer object CheckShowReport attached, or null (none yet, or it was destroyed).
+platform::GameObject* ReporterObject();
 
 }  // namespace Shell::Util
