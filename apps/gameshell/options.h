@@ -1,0 +1,31 @@
+// Command line of the desktop runner.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace gameshell {
+
+struct Options {
+  std::string content;         // packaged content folder (read-only)
+  std::string data;            // persistent data folder (created when missing)
+  std::string meta;            // build meta data, a JSON object; empty: none
+  std::string scene;           // first-scene description; empty: the one shipped with the program
+  std::string platform = "desktop";
+  std::string lang = "English";
+  std::string network = "wifi";
+  std::string appVersion = "1.0.0";
+  std::string appId = "com.example.gameshell";
+  double frameRate = 30;
+  std::optional<double> seconds;  // stop after this much game time
+  std::string log;                // also write the log here
+  bool simulated = false;         // frames advance game time without waiting
+  int screenWidth = 1334;
+  int screenHeight = 750;
+};
+
+// Parses argv. Prints help or an error and returns the process exit code to use when the
+// runner must stop now (0 after --help, 2 for a usage error); nullopt to go on.
+std::optional<int> parseOptions(int argc, char** argv, Options& out);
+
+}  // namespace gameshell

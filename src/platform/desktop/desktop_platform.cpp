@@ -1,0 +1,61 @@
+#include "platform/desktop/desktop_platform.h"
+
+#include "platform/platform.h"
+
+#include <iostream>
+#include <stdexcept>
+
+namespace platform {
+
+DesktopPlatform::DesktopPlatform(DesktopPlatformConfig config) : device_(std::move(config.device)) {
+  if (device_.persistentDataPath.empty())
+    throw std::invalid_argument("desktop platform: the persistent data folder is not set");
+  log_ = config.logStream ? std::make_unique<ConsoleLogSink>(*config.logStream)
+                          : std::make_unique<ConsoleLogSink>();
+  if (!config.logFile.empty()) log_->openLogFile(config.logFile);
+
+  files_ = std::make_unique<DesktopFileSystem>();
+  files_->createDirectories(device_.persistentDataPath);
+  web_ = std::make_unique<CurlWebClient>(*files_, config.packagedContentFolder);
+
+  const std::string privateFolder =
+      config.privateFolder.empty() ? device_.persistentDataPath : config.privateFolder;
+  ConsoleLogSink* log = log_.get();
+  prefs_ = std::make_unique<FilePreferences>(
+      privateFolder + "/prefs.dat",
+      [log](const std::string& message) { log->write(LogLevel::Warning, message); });
+  credentials_ = std::make_unique<FileCredentialStore>(privateFolder + "/credentials");
+
+  std::unique_ptr<Clock> clock = config.clock ? std::move(config.clock) : std::make_unique<RealClock>();
+  engine_ = std::make_unique<Engine>(std::move(clock), config.frameRate);
+  engine_->setScreenSize(device_.screenWidth, device_.screenHeight);
+  Engine* engine = engine_.get();
+  android_ = std::make_unique<StandInAndroidHost>(
+      [engine](const std::string& target, const std::string& method, const std::string& text) {
+        engine->postMessage(target, method, text);
+      });
+
+  // Engine-level failures belong in the shell's log, not on a bare stderr.
+  engine_->setTaskErrorHandler([log](const std::string& where, const std::string& what) {
+    log->write(LogLevel::Exception, where + ": " + what);
+  });
+  engine_->setCallbackErrorHandler([log](const std::string& where, const std::string& what) {
+    log->write(LogLevel::Exception, where + ": " + what);
+  });
+  engine_->setUndeliveredMessageHandler([log](const PostedMessage& m, const std::string& reason) {
+    log->write(LogLevel::Warning, "message " + m.method + " to '" + m.target + "' not delivered: " + reason);
+  });
+
+  install(Services{engine_.get(), web_.get(), files_.get(), &device_, prefs_.get(), credentials_.get(),
+                   android_.get(), &meta_, log_.get()});
+}
+
+DesktopPlatform::~DesktopPlatform() {
+  // The engine first: its objects' destroy callbacks may still use the other services.
+  engine_.reset();
+  install(Services{});
+  android_.reset();
+  web_.reset();
+}
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+// The runner as a user starts it: options, exit codes and plain runs of frames.
+#include "support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using testing_support::runProcess;
+
+namespace {
+
+class GameshellCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("gameshell-cli-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "content");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string write(const std::string& name, const std::string& text) {
+    std::ofstream(root_ / name) << text;
+    return (root_ / name).string();
+  }
+  std::vector<std::string> base() const {
+    return {GAMESHELL_PATH, "--content", (root_ / "content").string(), "--data", (root_ / "data").string()};
+  }
+
+  fs::path root_;
+};
+
+TEST_F(GameshellCli, HelpListsEveryOption) {
+  auto r = runProcess({GAMESHELL_PATH, "--help"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* option : {"--content", "--data", "--meta", "--platform", "--lang", "--network", "--app-version",
+                             "--frame-rate", "--seconds", "--log", "--simulated"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(GameshellCli, RunsTheShippedSceneForOneSecondAndExitsZero) {
+  auto args = base();
+  args.insert(args.end(), {"--seconds", "1"});
+  auto r = runProcess(args, 30);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::is_directory(root_ / "data")) << "the data folder is created";
+}
+
+TEST_F(GameshellCli, SimulatedTimeRunsLongGameTimesAtOnce) {
+  auto args = base();
+  args.insert(args.end(), {"--seconds", "600", "--simulated", "--log", (root_ / "log.txt").string()});
+  auto r = runProcess(args, 30);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(r.timedOut);
+}
+
+TEST_F(GameshellCli, UsageErrorsExitTwoWithOneLine) {
+  const std::string meta = write("meta.json", "{\"apptype\": 4, \"apptype\": 2}");
+  const std::string notObject = write("list.json", "[1, 2]");
+  const std::string badScene = write("scene.json", "{\"objects\": [{\"tag\": \"x\"}]}");
+  struct Case {
+    std::vector<std::string> extra;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"--meta", meta}, "do not parse"},
+      {{"--meta", notObject}, "must be a JSON object"},
+      {{"--meta", (root_ / "missing.json").string()}, "missing.json"},
+      {{"--scene", badScene}, "needs a \"name\""},
+      {{"--platform", "wii"}, "--platform"},
+      {{"--lang", "Klingon"}, "Klingon"},
+  };
+  for (const auto& c : cases) {
+    auto args = base();
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    auto r = runProcess(args, 30);
+    EXPECT_EQ(r.exitCode, 2) << c.expected;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  auto r = runProcess({GAMESHELL_PATH, "--content", (root_ / "nowhere").string(), "--data", (root_ / "d").string()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
+}
+
+}  // namespace
