@@ -4,7 +4,9 @@
 #include "options.h"
 #include "scene_file.h"
 
+#include "boot/shell_components.h"
 #include "platform/desktop/desktop_platform.h"
+#include "platform/object_desc.h"
 
 #include <atomic>
 #include <csignal>
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
 
   platform::Engine& engine = desktop->engine();
   try {
+    Shell::RegisterShellComponents(platform::ComponentFactory::global());
     for (const auto& desc : scene) engine.scene().instantiate(desc);
   } catch (const std::exception& e) {
     return fail(scenePath + ": " + e.what());

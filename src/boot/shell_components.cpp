@@ -1,0 +1,15 @@
+#include "boot/shell_components.h"
+
+#include "platform/object_desc.h"
+#include "platform/ui/ui_components.h"
+#include "services/log_viewer.h"
+
+namespace Shell {
+
+void RegisterShellComponents(platform::ComponentFactory& factory) {
+  platform::registerCoreComponents(factory);
+  platform::registerUiComponents(factory);
+  LogViewer::Register(factory);
+}
+
+}  // namespace Shell
