@@ -2,9 +2,10 @@
 // helpers that press them by object path.
 //
 // registerUiComponents adds "Text", "Image", "Slider" and "Button" with their properties
-// (see each control's header). The global factory gets them once this module is linked in,
-// but call registerUiComponents(ComponentFactory::global()) before building a scene
-// description to be sure: registering again just replaces the same creators.
+// (see each control's header). The global factory gets each control by itself in any
+// program that uses that control in code; a program that only authors it in a scene
+// description should call registerUiComponents(ComponentFactory::global()) before building
+// the scene. Registering again just replaces the same creators.
 #pragma once
 
 #include <string_view>

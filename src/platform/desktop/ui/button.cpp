@@ -1,5 +1,7 @@
 #include "platform/ui/button.h"
 
+#include "platform/desktop/ui/ui_registration.h"
+#include "platform/object_desc.h"
 #include "platform/scene.h"
 
 namespace platform {
@@ -13,5 +15,17 @@ bool Button::click() {
   onClick.invoke();
   return true;
 }
+
+namespace ui_registration {
+void button(ComponentFactory& factory) {
+  factory.add<Button>("Button", [](Button& b, const ComponentProps& p) {
+    b.setInteractable(p.getBool("interactable", b.interactable()));
+  });
+}
+}  // namespace ui_registration
+
+namespace {
+const bool registered = (ui_registration::button(ComponentFactory::global()), true);
+}  // namespace
 
 }  // namespace platform

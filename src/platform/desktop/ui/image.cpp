@@ -1,5 +1,7 @@
 #include "platform/ui/image.h"
 
+#include "platform/desktop/ui/ui_registration.h"
+#include "platform/object_desc.h"
 #include "platform/scene.h"
 #include "platform/transform.h"
 
@@ -14,5 +16,18 @@ void Image::setNativeSize() {
   rt->setAnchorMax(rt->anchorMin());
   rt->setSizeDelta(sprite_->rect().size());
 }
+
+namespace ui_registration {
+void image(ComponentFactory& factory) {
+  factory.add<Image>("Image", [](Image& i, const ComponentProps& p) {
+    i.setColor(p.getColor("color", i.color()));
+    i.setRaycastTarget(p.getBool("raycastTarget", i.raycastTarget()));
+  });
+}
+}  // namespace ui_registration
+
+namespace {
+const bool registered = (ui_registration::image(ComponentFactory::global()), true);
+}  // namespace
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/desktop/ui/ui_registration.h"
+#include "platform/object_desc.h"
 #include "platform/scene.h"
 
 namespace platform {
@@ -48,5 +50,22 @@ float Slider::normalizedValue() const {
   if (!(max_ > min_)) return 0;
   return (value_ - min_) / (max_ - min_);
 }
+
+namespace ui_registration {
+void slider(ComponentFactory& factory) {
+  factory.add<Slider>("Slider", [](Slider& s, const ComponentProps& p) {
+    // Range before value, so that the value is clamped to the authored range.
+    s.setWholeNumbers(p.getBool("wholeNumbers", s.wholeNumbers()));
+    s.setMinValue(p.getFloat("minValue", s.minValue()));
+    s.setMaxValue(p.getFloat("maxValue", s.maxValue()));
+    s.setValue(p.getFloat("value", s.value()));
+    s.setInteractable(p.getBool("interactable", s.interactable()));
+  });
+}
+}  // namespace ui_registration
+
+namespace {
+const bool registered = (ui_registration::slider(ComponentFactory::global()), true);
+}  // namespace
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/ui/text.h"
 
+#include "platform/desktop/ui/ui_registration.h"
+#include "platform/object_desc.h"
 #include "platform/scene.h"
 
 namespace platform {
@@ -65,5 +67,22 @@ std::vector<std::string> Text::lines() const {
     begin = newline + 1;
   }
 }
+
+namespace ui_registration {
+void text(ComponentFactory& factory) {
+  factory.add<Text>("Text", [](Text& t, const ComponentProps& p) {
+    t.setText(p.getString("text", t.text()));
+    t.setColor(p.getColor("color", t.color()));
+    t.setFontSize(p.getInt("fontSize", t.fontSize()));
+    t.setAlignment(static_cast<TextAnchor>(p.getEnum("alignment", textAnchorNames(), static_cast<int>(t.alignment()))));
+    t.setCharactersPerLine(p.getInt("charactersPerLine", t.charactersPerLine()));
+    t.setSupportRichText(p.getBool("richText", t.supportRichText()));
+  });
+}
+}  // namespace ui_registration
+
+namespace {
+const bool registered = (ui_registration::text(ComponentFactory::global()), true);
+}  // namespace
 
 }  // namespace platform

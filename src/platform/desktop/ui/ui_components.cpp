@@ -3,45 +3,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/desktop/ui/ui_registration.h"
 #include "platform/object_desc.h"
 #include "platform/scene.h"
 #include "platform/ui/button.h"
-#include "platform/ui/image.h"
 #include "platform/ui/slider.h"
-#include "platform/ui/text.h"
 
 namespace platform {
 
 void registerUiComponents(ComponentFactory& factory) {
-  factory.add<Text>("Text", [](Text& t, const ComponentProps& p) {
-    t.setText(p.getString("text", t.text()));
-    t.setColor(p.getColor("color", t.color()));
-    t.setFontSize(p.getInt("fontSize", t.fontSize()));
-    t.setAlignment(static_cast<TextAnchor>(p.getEnum("alignment", textAnchorNames(), static_cast<int>(t.alignment()))));
-    t.setCharactersPerLine(p.getInt("charactersPerLine", t.charactersPerLine()));
-    t.setSupportRichText(p.getBool("richText", t.supportRichText()));
-  });
-  factory.add<Image>("Image", [](Image& i, const ComponentProps& p) {
-    i.setColor(p.getColor("color", i.color()));
-    i.setRaycastTarget(p.getBool("raycastTarget", i.raycastTarget()));
-  });
-  factory.add<Slider>("Slider", [](Slider& s, const ComponentProps& p) {
-    // Range before value, so that the value is clamped to the authored range.
-    s.setWholeNumbers(p.getBool("wholeNumbers", s.wholeNumbers()));
-    s.setMinValue(p.getFloat("minValue", s.minValue()));
-    s.setMaxValue(p.getFloat("maxValue", s.maxValue()));
-    s.setValue(p.getFloat("value", s.value()));
-    s.setInteractable(p.getBool("interactable", s.interactable()));
-  });
-  factory.add<Button>("Button", [](Button& b, const ComponentProps& p) {
-    b.setInteractable(p.getBool("interactable", b.interactable()));
-  });
+  ui_registration::text(factory);
+  ui_registration::image(factory);
+  ui_registration::slider(factory);
+  ui_registration::button(factory);
 }
-
-namespace {
-// The global factory knows the controls whenever this module is part of the program.
-const bool registered = (registerUiComponents(ComponentFactory::global()), true);
-}  // namespace
 
 namespace ui {
 

@@ -1,0 +1,133 @@
+// The runner's terminal view of the loading screen, redrawn in place on a terminal and as
+// plain lines otherwise, with popups printed once.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "loading_fixture.h"
+#include "terminal_view.h"
+
+namespace loading_test {
+namespace {
+
+using gameshell::TerminalView;
+using Shell::StartLoading;
+
+// What the stream received since the last call.
+class Capture {
+ public:
+  std::ostringstream stream;
+  std::string take() {
+    std::string all = stream.str();
+    std::string fresh = all.substr(seen_);
+    seen_ = all.size();
+    return fresh;
+  }
+
+ private:
+  std::size_t seen_ = 0;
+};
+
+TEST_F(LoadingTest, OnATerminalTheProgressLineIsRedrawnInPlace) {
+  boot();
+  StartLoading& loading = create();
+  Capture out;
+  TerminalView view(out.stream, true);
+
+  loading.SetLoadTips("Loading resources......", 0, 100);
+  view.onFrame(scene());
+  EXPECT_EQ(out.take(), "\rLoading resources...... [------------------------] 0%\x1b[K");
+  view.onFrame(scene());
+  EXPECT_EQ(out.take(), "");  // nothing changed, nothing drawn
+
+  loading.SetLoadTips("Loading resources......", 50, 100);
+  view.onFrame(scene());
+  EXPECT_EQ(out.take(), "\rLoading resources...... [############------------] 50%\x1b[K");
+
+  // A popup ends the line, is printed once, and the line is drawn anew below it.
+  loading.ShowNetworkTips();
+  view.onFrame(scene());
+  EXPECT_EQ(out.take(),
+            "\n[popup] No networks detected, unable to access the game  [1: Sure] [2: Cancel]\n"
+            "\rLoading resources...... [############------------] 50%\x1b[K");
+  view.onFrame(scene());
+  EXPECT_EQ(out.take(), "");
+
+  // The screen going away ends the line; finish() then has nothing left to end.
+  loading.Dispose();
+  view.onFrame(scene());
+  EXPECT_EQ(out.take(), "\n");
+  view.finish();
+  EXPECT_EQ(out.take(), "");
+}
+
+TEST_F(LoadingTest, FinishEndsAnOpenLine) {
+  boot();
+  create().SetLoadTips("check loading......", 100, 100);
+  Capture out;
+  TerminalView view(out.stream, true);
+  view.onFrame(scene());
+  EXPECT_EQ(out.take(), "\rcheck loading...... [########################] 100%\x1b[K");
+  view.finish();
+  EXPECT_EQ(out.take(), "\n");
+}
+
+TEST_F(LoadingTest, ElsewhereEachNewStatusOrWholePercentIsOnePlainLine) {
+  boot();
+  StartLoading& loading = create();
+  Capture out;
+  TerminalView view(out.stream, false);
+
+  struct Step {
+    std::string tips;
+    float value, max;
+    std::string printed;
+  };
+  const Step steps[] = {
+      {"Update resources......", 0, 200, "[loading] Update resources...... 0%\n"},
+      {"Update resources......", 1, 200, ""},  // still 0%
+      {"Update resources......", 21, 200, "[loading] Update resources...... 10%\n"},
+      {"Update resources......", 21.5f, 200, ""},
+      // Tags are dropped and line breaks become spaces.
+      {"<color=#00ff00>Loading</color>\nresources", 21.5f, 200, "[loading] Loading resources 10%\n"},
+      {"x", 5, 0, "[loading] x 0%\n"},  // no range
+      {std::string(70, 'a'), 5, 0, "[loading] " + std::string(60, 'a') + "... 0%\n"},
+  };
+  for (const Step& s : steps) {
+    loading.SetLoadTips(s.tips, s.value, s.max);
+    view.onFrame(scene());
+    EXPECT_EQ(out.take(), s.printed) << s.tips << " " << s.value;
+  }
+
+  loading.ClientDisable("<color=#ff0000>The game is under maintenance</color>");
+  view.onFrame(scene());
+  view.onFrame(scene());
+  EXPECT_EQ(out.take(), "[popup] The game is under maintenance  [1: Sure] [2: Cancel]\n");
+  // Shown again after being hidden: printed again.
+  object("SystemTips").setActive(false);
+  view.onFrame(scene());
+  loading.ShowNetworkTips();
+  view.onFrame(scene());
+  EXPECT_EQ(out.take(), "[popup] No networks detected, unable to access the game  [1: Sure] [2: Cancel]\n");
+  view.finish();
+  EXPECT_EQ(out.take(), "");
+}
+
+TEST_F(LoadingTest, TheViewIsQuietWithoutALoadingScreen) {
+  boot();
+  Capture out;
+  TerminalView plain(out.stream, false);
+  TerminalView live(out.stream, true);
+  // The templates are inactive until a controller shows them; then the root goes away.
+  object("Load").setActive(false);
+  plain.onFrame(scene());
+  live.onFrame(scene());
+  scene().destroyImmediate(scene().find("ForwardRoot"));
+  plain.onFrame(scene());
+  live.onFrame(scene());
+  live.finish();
+  EXPECT_EQ(out.take(), "");
+}
+
+}  // namespace
+}  // namespace loading_test
