@@ -97,7 +97,7 @@ TEST_F(FpsCounterTest, OverlayShowsRateMemoryAndPing) {
 }
 
 TEST(FpsCounterMemory, ProcessFiguresFollowAllocations) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator keeps no C allocator statistics";
 #endif
   const auto before = FpsCounter::ReadProcessMemory();
