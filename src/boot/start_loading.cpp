@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "boot/app_const.h"
 #include "boot/client_settings.h"
 #include "boot/util_device.h"
@@ -85,8 +87,8 @@ Vector2 metaPair(const std::string& key, Vector2 fallback) {
     ok = begin != end && ec == std::errc() && ptr == end && std::isfinite(parts[i]);
   }
   if (!ok) {
-    Util::LogWarning("build meta " + key + " '" + text + "' is not two numbers joined by '_' (such as 1_0); using " +
-                     std::to_string(fallback.x) + "_" + std::to_string(fallback.y));
+    Util::LogWarning(fmt::format("build meta {} '{}' is not two numbers joined by '_' (such as 1_0); using {}_{}", key,
+                                 text, fallback.x, fallback.y));
     return fallback;
   }
   return {parts[0], parts[1]};

@@ -275,7 +275,9 @@ TEST_F(LoadingTest, TheLogoCornerSitsOnTheAlignedScreenCornerMovedByTheOffset) {
     EXPECT_NEAR(logoCorner.x - screenCorner.x, c.expectedShift.x, 1e-3);
     EXPECT_NEAR(logoCorner.y - screenCorner.y, c.expectedShift.y, 1e-3);
   }
-  EXPECT_NE(logText.str().find("logo_align 'right'"), std::string::npos) << logText.str();
+  EXPECT_NE(logText.str().find("logo_align 'right' is not two numbers joined by '_' (such as 1_0); using 0_1"),
+            std::string::npos)
+      << logText.str();
 }
 
 TEST_F(LoadingTest, PicturesGoToTheirImagesAndAMissingOneChangesNothing) {
