@@ -3,7 +3,10 @@
 #include "meta_file.h"
 #include "options.h"
 #include "scene_file.h"
+#include "terminal_view.h"
 
+#include "boot/app_const.h"
+#include "boot/environments.h"
 #include "boot/shell_components.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/object_desc.h"
@@ -23,11 +26,11 @@ std::atomic<bool> g_interrupted{false};
 
 void onSignal(int) { g_interrupted = true; }
 
-// The scene description ships beside the program.
-std::string defaultScenePath() {
+// The scene description and the environment settings ship beside the program.
+std::string besideProgram(const char* file) {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return (ec ? fs::path("first_scene.json") : exe.parent_path() / "first_scene.json").string();
+  return (ec ? fs::path(file) : exe.parent_path() / file).string();
 }
 
 platform::RuntimePlatform runtimePlatform(const std::string& name) {
@@ -84,7 +87,15 @@ int main(int argc, char** argv) {
     device.streamingAssetsPath = content.string();
   }
 
-  const std::string scenePath = opt.scene.empty() ? defaultScenePath() : opt.scene;
+  const std::string envPath = opt.environments.empty() ? besideProgram("environments.json") : opt.environments;
+  try {
+    Shell::Environments::SetCurrent(Shell::Environments::Load(envPath));
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  Shell::AppConst::ResetToDefaults();
+
+  const std::string scenePath = opt.scene.empty() ? besideProgram("first_scene.json") : opt.scene;
   std::vector<platform::ObjectDesc> scene;
   try {
     scene = gameshell::loadSceneDescription(scenePath);
@@ -118,7 +129,13 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   const double limit = opt.seconds.value_or(std::numeric_limits<double>::infinity());
-  engine.run([&] { return g_interrupted.load() || engine.time().time >= limit; });
+  // The loading screen goes to stdout, the log to stderr (and --log).
+  gameshell::TerminalView view(std::cout, gameshell::TerminalView::isTerminal(stdout));
+  engine.run([&] {
+    view.onFrame(engine.scene());
+    return g_interrupted.load() || engine.time().time >= limit;
+  });
+  view.finish();
 
   int code = engine.quitRequested() ? engine.exitCode() : 0;
   if (g_interrupted) code = 130;

@@ -16,6 +16,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
       ->check(CLI::ExistingFile);
   app.add_option("--scene", o.scene, "First-scene description (default: the one shipped with gameshell)")
       ->check(CLI::ExistingFile);
+  app.add_option("--environments", o.environments,
+                 "Environment addresses: gateways, CDNs, game server (default: environments.json beside gameshell)")
+      ->check(CLI::ExistingFile);
   app.add_option("--platform", o.platform, "Platform the shell believes it runs on")
       ->check(CLI::IsMember({"android", "ios", "desktop", "editor"}));
   app.add_option("--lang", o.lang, "Device language (engine name, e.g. English, ChineseSimplified, Arabic)");

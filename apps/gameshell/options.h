@@ -11,6 +11,7 @@ struct Options {
   std::string data;            // persistent data folder (created when missing)
   std::string meta;            // build meta data, a JSON object; empty: none
   std::string scene;           // first-scene description; empty: the one shipped with the program
+  std::string environments;    // environment addresses; empty: the file shipped with the program
   std::string platform = "desktop";
   std::string lang = "English";
   std::string network = "wifi";
