@@ -1,0 +1,63 @@
+// Outside SDKs the shell starts and reports to: the crash reporter (Bugly), the TapDB
+// analytics SDK and the attribution SDK (AppsFlyer).
+//
+// They are interfaces, reached through platform::sdk() like the other platform services: a
+// device port installs the real SDKs, the desktop installs recording stand-ins
+// (platform/desktop/desktop_sdk.h). A failure inside an SDK reaches the caller as an
+// exception. Main thread only.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class GameObject;
+
+class CrashReporter {
+ public:
+  virtual ~CrashReporter() = default;
+  // Starts reporting under the application id of the reporter's console.
+  virtual void start(const std::string& appId) = 0;
+  // Also reports exceptions nothing else caught.
+  virtual void enableExceptionCapture() = 0;
+};
+
+class TapDB {
+ public:
+  virtual ~TapDB() = default;
+  // Starts the analytics session: TapDB application id, channel, game version, and whether
+  // the SDK may ask the player for its permissions.
+  virtual void onStart(const std::string& appId, const std::string& channel, const std::string& version,
+                     bool requestPermission) = 0;
+  // The application went to the background (stop) or came back (resume).
+  virtual void onStop() = 0;
+  virtual void onResume() = 0;
+  // A custom event; properties is a JSON object text ("" for none).
+  virtual void trackEvent(const std::string& eventName, const std::string& properties) = 0;
+};
+
+class AttributionSdk {
+ public:
+  virtual ~AttributionSdk() = default;
+  // Puts the SDK's callback receiver (the component its attribution callbacks arrive at) on
+  // the object.
+  virtual void attachCallbackReceiver(GameObject& object) = 0;
+};
+
+struct SdkServices {
+  CrashReporter* crashReporter = nullptr;
+  TapDB* tapdb = nullptr;
+  AttributionSdk* attribution = nullptr;
+};
+
+// Installs (or, with an empty SdkServices, clears) the current SDKs.
+void installSdk(const SdkServices& services);
+bool sdkInstalled();
+// The installed SDKs; throws std::logic_error when none are installed.
+const SdkServices& sdk();
+// Shorthands; each throws std::logic_error naming the missing SDK.
+CrashReporter& crashReporter();
+TapDB& tapdb();
+AttributionSdk& attribution();
+
+}  // namespace platform

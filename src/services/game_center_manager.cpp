@@ -1,0 +1,25 @@
+#include "services/game_center_manager.h"
+
+#include "boot/util_log.h"
+
+namespace Shell {
+
+namespace {
+const char* boolText(bool b) { return b ? "True" : "False"; }
+}  // namespace
+
+void GameCenterManager::ReportProgress(const std::string&, double) {}
+
+void GameCenterManager::ReportScore(const std::string&, long long) {}
+
+void GameCenterManager::getUserInfo(const std::string&) {}
+
+void GameCenterManager::HandleProgressReported(bool success) {
+  Util::Log(std::string("*** HandleProgressReported: success = ") + boolText(success));
+}
+
+void GameCenterManager::HandleScoreReported(bool success) {
+  Util::Log(std::string("*** HandleScoreReported: success = ") + boolText(success));
+}
+
+}  // namespace Shell

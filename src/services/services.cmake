@@ -1,0 +1,14 @@
+# Sign-in, ads and analytics adapters, the Android host bridge, and the outside SDKs they
+# reach (interfaces in platform/, recording desktop stand-ins in platform/desktop/).
+target_sources(shell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ad_mob_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/android_bridge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/apps_flyer_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fb_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game_center_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/heyzap_ads_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/play_games.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/util_services.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../platform/sdk_services.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../platform/desktop/desktop_sdk.cpp
+)
