@@ -1,5 +1,7 @@
 #include "boot/shell_components.h"
 
+#include "boot/error_log.h"
+#include "boot/main.h"
 #include "platform/object_desc.h"
 #include "platform/ui/ui_components.h"
 #include "services/log_viewer.h"
@@ -10,6 +12,8 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   platform::registerCoreComponents(factory);
   platform::registerUiComponents(factory);
   LogViewer::Register(factory);
+  factory.add<ErrorLog>("ErrorLog");
+  Main::RegisterComponents(factory);
 }
 
 }  // namespace Shell

@@ -46,6 +46,7 @@ DesktopPlatform::DesktopPlatform(DesktopPlatformConfig config) : device_(std::mo
     log->write(LogLevel::Warning, "message " + m.method + " to '" + m.target + "' not delivered: " + reason);
   });
 
+  sdk_ = std::make_unique<DesktopSdk>();
   install(Services{engine_.get(), web_.get(), files_.get(), &device_, prefs_.get(), credentials_.get(),
                    android_.get(), &meta_, log_.get()});
 }
@@ -54,6 +55,7 @@ DesktopPlatform::~DesktopPlatform() {
   // The engine first: its objects' destroy callbacks may still use the other services.
   engine_.reset();
   install(Services{});
+  sdk_.reset();
   android_.reset();
   web_.reset();
 }

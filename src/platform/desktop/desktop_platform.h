@@ -1,5 +1,6 @@
 // The whole desktop platform in one object: engine, web client, files, device facts,
-// preferences, credential store, Android host stand-in, build meta data and log sink.
+// preferences, credential store, Android host stand-in, build meta data, log sink and the
+// recording stand-ins of the outside SDKs.
 //
 // Constructing it installs its services (platform::install); destroying it uninstalls them.
 // The runner builds one from its command line, tests build one over a temporary folder with
@@ -12,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/desktop/console_log_sink.h"
 #include "platform/desktop/curl_web_client.h"
+#include "platform/desktop/desktop_sdk.h"
 #include "platform/desktop/desktop_file_system.h"
 #include "platform/desktop/file_credential_store.h"
 #include "platform/desktop/file_preferences.h"
@@ -50,6 +52,7 @@ class DesktopPlatform {
   StandInAndroidHost& android() { return *android_; }
   BuildMeta& meta() { return meta_; }
   ConsoleLogSink& log() { return *log_; }
+  DesktopSdk& sdk() { return *sdk_; }
 
  private:
   DeviceInfo device_;
@@ -60,6 +63,7 @@ class DesktopPlatform {
   std::unique_ptr<FilePreferences> prefs_;
   std::unique_ptr<FileCredentialStore> credentials_;
   std::unique_ptr<StandInAndroidHost> android_;
+  std::unique_ptr<DesktopSdk> sdk_;
   std::unique_ptr<Engine> engine_;
 };
 
