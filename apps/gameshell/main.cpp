@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
   gameshell::TerminalView view(std::cout, gameshell::TerminalView::isTerminal(stdout));
   engine.run([&] {
     view.onFrame(engine.scene());
+    view.onOverlay(engine.overlay());
     return g_interrupted.load() || engine.time().time >= limit;
   });
   view.finish();

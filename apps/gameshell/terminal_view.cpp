@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "platform/overlay.h"
 #include "platform/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/slider.h"
@@ -136,6 +137,22 @@ void TerminalView::endLine() {
   out_.flush();
   lineOpen_ = false;
   lastLine_.clear();
+}
+
+void TerminalView::onOverlay(const platform::Overlay& overlay) {
+  std::string summary;
+  for (const auto& item : overlay.items()) {
+    if (item.kind == platform::OverlayItem::Kind::Label) continue;
+    if (!summary.empty()) summary += " | ";
+    summary += item.kind == platform::OverlayItem::Kind::Button ? "button: " : "field: ";
+    summary += item.text;
+  }
+  if (summary == lastOverlay_) return;
+  lastOverlay_ = summary;
+  if (summary.empty()) return;
+  endLine();
+  out_ << "[overlay] " << summary << "\n";
+  out_.flush();
 }
 
 void TerminalView::finish() {

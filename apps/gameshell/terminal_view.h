@@ -9,6 +9,9 @@
 //  - otherwise: a plain "[loading] <status> <n>%" line each time the status text or the
 //    whole percentage changes.
 // A popup becoming active is printed once: "[popup] <text>  [1: <label>] [2: <label>]".
+// The overlay's text fields and buttons (the test panel) are printed whenever that set
+// changes: "[overlay] field: <text> | button: <label>"; labels are left out, since the
+// frame-rate display changes them every half second.
 // Rich-text tags are dropped and line breaks become spaces.
 #pragma once
 
@@ -17,6 +20,7 @@
 #include <string>
 
 namespace platform {
+class Overlay;
 class Scene;
 }
 
@@ -26,6 +30,7 @@ class TerminalView {
  public:
   TerminalView(std::ostream& out, bool interactive);
   void onFrame(platform::Scene& scene);
+  void onOverlay(const platform::Overlay& overlay);
   // Ends a line left open and flushes.
   void finish();
 
@@ -46,6 +51,7 @@ class TerminalView {
   std::string lastStatus_;  // plain: the last printed status and percentage
   int lastPercent_ = -1;
   bool popupShown_ = false;
+  std::string lastOverlay_;
 };
 
 }  // namespace gameshell

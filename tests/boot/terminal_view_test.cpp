@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "loading_fixture.h"
+#include "platform/overlay.h"
 #include "terminal_view.h"
 
 namespace loading_test {
@@ -126,6 +127,29 @@ TEST_F(LoadingTest, TheViewIsQuietWithoutALoadingScreen) {
   plain.onFrame(scene());
   live.onFrame(scene());
   live.finish();
+  EXPECT_EQ(out.take(), "");
+}
+
+TEST(TerminalViewOverlay, PrintsFieldsAndButtonsWhenTheyChangeAndSkipsLabels) {
+  platform::Overlay overlay;
+  Capture out;
+  TerminalView view(out.stream, false);
+  auto pass = [&](const std::string& field) {
+    overlay.beginPass();
+    overlay.label({0, 0, 10, 10}, "FPS: 29.97");
+    overlay.textField({0, 0, 10, 10}, field);
+    overlay.button({0, 0, 10, 10}, "go");
+    view.onOverlay(overlay);
+  };
+  pass("http://a");
+  EXPECT_EQ(out.take(), "[overlay] field: http://a | button: go\n");
+  pass("http://a");
+  EXPECT_EQ(out.take(), "") << "an unchanged panel is not printed again";
+  pass("http://b");
+  EXPECT_EQ(out.take(), "[overlay] field: http://b | button: go\n");
+  overlay.beginPass();
+  overlay.label({0, 0, 10, 10}, "only a label");
+  view.onOverlay(overlay);
   EXPECT_EQ(out.take(), "");
 }
 

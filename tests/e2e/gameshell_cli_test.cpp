@@ -85,4 +85,30 @@ TEST_F(GameshellCli, UsageErrorsExitTwoWithOneLine) {
   EXPECT_NE(r.err.find("nowhere"), std::string::npos) << r.err;
 }
 
+TEST_F(GameshellCli, BootShowsTheTestPanelOrTheNoNetworkPopupOrStartsTheCheck) {
+  const std::string testBuild = write("test.json", "{\"isTest\": 1}");
+  const std::string production = write("prod.json", "{\"apptype\": 4}");
+  auto run = [&](std::vector<std::string> extra) {
+    auto args = base();
+    args.insert(args.end(), {"--simulated", "--seconds", "3", "--platform", "android"});
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runProcess(args, 30);
+  };
+
+  auto panel = run({"--meta", testBuild});
+  EXPECT_EQ(panel.exitCode, 0) << panel.err;
+  EXPECT_NE(panel.out.find("[overlay] field: "), std::string::npos) << panel.out;
+  EXPECT_NE(panel.out.find("button: \u5f00 \u59cb"), std::string::npos) << panel.out;
+  EXPECT_EQ(panel.err.find("StartLoadServerVer"), std::string::npos) << "a test build waits for the panel";
+
+  auto offline = run({"--meta", production, "--network", "none"});
+  EXPECT_EQ(offline.exitCode, 0) << offline.err;
+  EXPECT_NE(offline.out.find("[popup] No networks detected, unable to access the game"), std::string::npos)
+      << offline.out;
+
+  auto plain = run({});
+  EXPECT_EQ(plain.exitCode, 0) << plain.err;
+  EXPECT_NE(plain.err.find("ForceLog:Main.Start"), std::string::npos) << plain.err;
+}
+
 }  // namespace
