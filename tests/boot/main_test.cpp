@@ -63,7 +63,7 @@ class MainTest : public ShellTest {
   std::vector<std::string> scriptCalls() const { return scripts.paths(); }
   std::vector<std::string> tapdbCalls() const {
     std::vector<std::string> out;
-    for (const auto& c : sdk.calls("TapDB")) out.push_back(c.method);
+    for (const auto& c : sdk().calls("TapDB")) out.push_back(c.method);
     return out;
   }
 
@@ -324,7 +324,7 @@ TEST_F(MainTest, PauseAndResumeOnAndroidReachAnalyticsAndTheScripts) {
   EXPECT_EQ(std::get<std::string>(scripts.calls[1].args.at(0)), "False");
   EXPECT_EQ(countLogged("OnApplicationPause"), 4u);
 
-  sdk.clearCalls();
+  sdk().clearCalls();
   engine().requestQuit();
   frames(1);
   EXPECT_THAT(tapdbCalls(), ::testing::ElementsAre("onStop"));
@@ -344,7 +344,7 @@ TEST_F(DesktopMainTest, PauseAndQuitOnTheDesktopCallNothing) {
   engine().requestQuit();
   frames(1);
   EXPECT_TRUE(scriptCalls().empty());
-  EXPECT_TRUE(sdk.calls().empty());
+  EXPECT_TRUE(sdk().calls().empty());
   EXPECT_FALSE(logged("OnApplicationPause"));
   EXPECT_FALSE(logged("OnApplicationQuit"));
 }
@@ -421,7 +421,7 @@ TEST_F(MainTest, CrashReporterStartsWithTheBuildsId) {
   boot();
   EXPECT_TRUE(AppConst::boolBuglyInited);
   EXPECT_TRUE(logged("InitBuglySDKbugly-42"));
-  EXPECT_THAT(sdk.calls("CrashReporter"),
+  EXPECT_THAT(sdk().calls("CrashReporter"),
               ::testing::ElementsAre(platform::SdkCall{"CrashReporter", "start", {"bugly-42"}},
                                      platform::SdkCall{"CrashReporter", "enableExceptionCapture", {}}));
 }
@@ -429,7 +429,7 @@ TEST_F(MainTest, CrashReporterStartsWithTheBuildsId) {
 TEST_F(DesktopMainTest, NoCrashReporterWithoutAnId) {
   boot();
   EXPECT_FALSE(AppConst::boolBuglyInited);
-  EXPECT_TRUE(sdk.calls("CrashReporter").empty());
+  EXPECT_TRUE(sdk().calls("CrashReporter").empty());
 }
 
 TEST_F(MainTest, AnalyticsAndAttributionStartWhenAsked) {
@@ -438,7 +438,7 @@ TEST_F(MainTest, AnalyticsAndAttributionStartWhenAsked) {
   Main& main = boot();
   AppConst::resVer = "7";
   main.InitTapDB();
-  EXPECT_THAT(sdk.calls("TapDB"),
+  EXPECT_THAT(sdk().calls("TapDB"),
               ::testing::ElementsAre(platform::SdkCall{"TapDB", "onStart", {"tap-app", "google", "v1.2.5.7", "false"}}));
 
   main.InitAppsflyer();
@@ -460,7 +460,7 @@ TEST_F(DesktopMainTest, TapDbIsForPhonesOnly) {
   meta().setString("tapdb", "tap-app");
   Main& main = boot();
   main.InitTapDB();
-  EXPECT_TRUE(sdk.calls("TapDB").empty());
+  EXPECT_TRUE(sdk().calls("TapDB").empty());
 }
 
 }  // namespace

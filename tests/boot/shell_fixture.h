@@ -128,6 +128,8 @@ class ShellTest : public ::testing::Test {
   }
 
   platform::Engine& engine() { return desktop->engine(); }
+  // The recording SDK stand-ins that the desktop platform installs.
+  platform::DesktopSdk& sdk() const { return desktop->sdk(); }
   platform::Scene& scene() { return engine().scene(); }
   platform::DeviceInfo& device() { return desktop->device(); }
   platform::BuildMeta& meta() { return desktop->meta(); }
@@ -168,7 +170,6 @@ class ShellTest : public ::testing::Test {
   shell_test::TempFolder folder;
   std::ostringstream console;
   std::unique_ptr<platform::DesktopPlatform> desktop;
-  platform::DesktopSdk sdk;
   RecordingScriptHost scripts;
 };
 

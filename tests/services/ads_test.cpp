@@ -169,7 +169,7 @@ TEST_F(AdsTest, AgentHasNoRewardedVideo) {
   Shell::AgentManager::Pause(true);
   EXPECT_FALSE(Shell::AgentManager::isRewardedVideoAvailable());
   EXPECT_TRUE(hostMethods().empty());
-  EXPECT_TRUE(sdk.calls().empty());
+  EXPECT_TRUE(sdk().calls().empty());
 }
 
 // ---- self-tracked events ----
@@ -182,23 +182,23 @@ class TrackTest : public AdsTest {
 TEST_F(TrackTest, EventsGoToTapDbOutsideTheLanEnvironmentAndTheEditor) {
   Shell::AppConst::socketType = 2;
   Shell::Util::SelfTrackEvent("game_main_start");
-  EXPECT_THAT(sdk.calls("TapDB"),
+  EXPECT_THAT(sdk().calls("TapDB"),
               ::testing::ElementsAre(platform::SdkCall{"TapDB", "trackEvent", {"game_main_start", ""}}));
   EXPECT_TRUE(logged("SelfTrackEvent:game_main_start"));
 
-  sdk.clearCalls();
+  sdk().clearCalls();
   Shell::AppConst::socketType = 1;
   Shell::Util::SelfTrackEvent("game_lua_ok");
   device().platform = RuntimePlatform::OSXEditor;
   Shell::AppConst::socketType = 2;
   Shell::Util::SelfTrackEvent("game_lua_ok");
-  EXPECT_TRUE(sdk.calls().empty());
+  EXPECT_TRUE(sdk().calls().empty());
   EXPECT_FALSE(logged("SelfTrackEvent:game_lua_ok"));
 }
 
 TEST_F(TrackTest, AFailingEventIsLoggedAndIgnored) {
   Shell::AppConst::socketType = 2;
-  sdk.failOn("TapDB.trackEvent", "not started");
+  sdk().failOn("TapDB.trackEvent", "not started");
   EXPECT_NO_THROW(Shell::Util::SelfTrackEvent("game_update_res"));
   EXPECT_TRUE(logged("SelfTrackEvent:not started", LogLevel::Error));
 }
