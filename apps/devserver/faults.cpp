@@ -1,0 +1,44 @@
+#include "faults.h"
+
+namespace devserver {
+
+std::uint64_t StreamSeed(std::uint64_t seed, std::string_view half) {
+  // FNV-1a of the name, mixed into the seed with one splitmix64 step.
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char ch : half) h = (h ^ ch) * 0x100000001b3ULL;
+  std::uint64_t z = seed + h + 0x9e3779b97f4a7c15ULL;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+bool FaultCounter::Roll(FaultDice& dice) {
+  ++seen_;
+  if (odds_.times && seen_ > *odds_.times) return false;
+  return dice.Next() < odds_.probability;
+}
+
+GatewayFaults::GatewayFaults(std::vector<GatewayFault> faults, std::uint64_t seed)
+    : faults_(std::move(faults)), dice_(StreamSeed(seed, "gateway")) {
+  counters_.reserve(faults_.size());
+  for (const auto& f : faults_) counters_.emplace_back(f.odds);
+}
+
+GatewayFaultDecision GatewayFaults::Decide(std::string_view cc) {
+  std::lock_guard lock(mutex_);
+  GatewayFaultDecision decision;
+  for (std::size_t i = 0; i < faults_.size(); ++i) {
+    const GatewayFault& fault = faults_[i];
+    if (fault.cc && *fault.cc != cc) continue;
+    if (!counters_[i].Roll(dice_)) continue;
+    decision.fired.push_back(&fault);
+    if (fault.kind == GatewayFaultKind::Delay) {
+      decision.delaySeconds += fault.seconds;
+    } else if (!decision.answer) {
+      decision.answer = &fault;
+    }
+  }
+  return decision;
+}
+
+}  // namespace devserver
