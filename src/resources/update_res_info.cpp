@@ -1,0 +1,273 @@
+#include "resources/update_res_info.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "boot/util_log.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "resources/util_paths.h"
+
+namespace Shell {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The first three "|"-separated fields; false when the line has fewer.
+bool splitFields(std::string_view line, std::string_view (&fields)[3]) {
+  std::size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t bar = line.find('|', start);
+    if (i < 2) {
+      if (bar == std::string_view::npos) return false;
+      fields[i] = line.substr(start, bar - start);
+      start = bar + 1;
+    } else {
+      fields[i] = line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start);
+    }
+  }
+  return true;
+}
+
+// Logged once per refused line; the line itself is never used.
+bool refuseUnsafe(std::string_view name, std::string_view source, std::size_t lineNumber) {
+  if (Util::IsSafeResourceName(name)) return false;
+  Util::LogRefusedName(name, fmt::format("{} line {}", source, lineNumber));
+  return true;
+}
+
+}  // namespace
+
+// ---- ResInfoDict ----
+
+std::uint32_t ResInfoDict::hashOf(std::string_view name) {
+  const std::uint64_t h = std::hash<std::string_view>{}(name);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::size_t ResInfoDict::probe(std::string_view name, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.index == kNone || (slot.hash == hash && entries_[slot.index]->name == name)) return i;
+  }
+}
+
+std::size_t ResInfoDict::slotOf(std::string_view name) const {
+  if (slots_.empty()) return kNone;
+  const std::size_t i = probe(name, hashOf(name));
+  return slots_[i].index == kNone ? kNone : i;
+}
+
+UpdateResInfoPtr ResInfoDict::find(std::string_view name) const {
+  const std::size_t slot = slotOf(name);
+  return slot == kNone ? nullptr : entries_[slots_[slot].index];
+}
+
+void ResInfoDict::place(std::uint32_t hash, std::uint32_t index) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].index != kNone) i = (i + 1) & mask;
+  slots_[i] = {hash, index};
+}
+
+void ResInfoDict::rebuild(std::size_t capacity) {
+  std::size_t n = 16;
+  while (n < capacity * 2) n *= 2;
+  slots_.assign(n, Slot{});
+  for (std::uint32_t i = 0; i < entries_.size(); ++i) place(hashOf(entries_[i]->name), i);
+}
+
+bool ResInfoDict::add(UpdateResInfoPtr entry) {
+  if (!entry) return false;
+  if (slotOf(entry->name) != kNone) return false;
+  if (entries_.size() >= kNone - 1) throw std::length_error("resource list: too many entries");
+  if ((entries_.size() + 1) * 2 > slots_.size()) rebuild(std::max<std::size_t>(entries_.size() + 1, slots_.size()));
+  place(hashOf(entry->name), static_cast<std::uint32_t>(entries_.size()));
+  entries_.push_back(std::move(entry));
+  return true;
+}
+
+std::pair<UpdateResInfoPtr, bool> ResInfoDict::emplace(std::string_view name, std::string_view md5,
+                                                       std::int32_t size) {
+  if (entries_.size() >= kNone - 1) throw std::length_error("resource list: too many entries");
+  if ((entries_.size() + 1) * 2 > slots_.size()) rebuild(std::max<std::size_t>(entries_.size() + 1, slots_.size()));
+  const std::uint32_t hash = hashOf(name);
+  const std::size_t i = probe(name, hash);
+  if (slots_[i].index != kNone) return {entries_[slots_[i].index], false};
+  auto entry = std::make_shared<UpdateResInfo>(std::string(name), std::string(md5), size);
+  entries_.push_back(entry);
+  slots_[i] = {hash, static_cast<std::uint32_t>(entries_.size() - 1)};
+  return {std::move(entry), true};
+}
+
+bool ResInfoDict::erase(std::string_view name) {
+  const std::size_t slot = slotOf(name);
+  if (slot == kNone) return false;
+  entries_.erase(entries_.begin() + slots_[slot].index);
+  rebuild(entries_.size());
+  return true;
+}
+
+void ResInfoDict::clear() {
+  entries_.clear();
+  slots_.clear();
+}
+
+void ResInfoDict::reserve(std::size_t n) {
+  entries_.reserve(n);
+  if (n * 2 > slots_.size()) rebuild(n);
+}
+
+// ---- UpdateResInfo ----
+
+UpdateResInfo::UpdateResInfo(std::string name, std::string md5, std::int32_t size)
+    : name(std::move(name)), md5(std::move(md5)), size(size) {}
+
+std::string UpdateResInfo::ToString() const { return fmt::format("name = {} md5 = {} size = {}", name, md5, size); }
+
+bool UpdateResInfo::ParseSize(std::string_view text, std::int32_t& out) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) return false;
+  }
+  if (text.empty()) return false;
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  out = value;
+  return true;
+}
+
+namespace {
+
+// Calls fn(line, lineNumber) for each line, split at LF, CR LF or a lone CR.
+template <typename Fn>
+void forEachLine(std::string_view text, Fn&& fn) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::size_t lineNumber = 0;
+  while (p < end) {
+    const char* stop = p;
+    while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
+    fn(std::string_view(p, static_cast<std::size_t>(stop - p)), ++lineNumber);
+    if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') ++stop;
+    p = stop + 1;
+  }
+}
+
+[[noreturn]] void throwBadSize(std::string_view source, std::size_t lineNumber, std::string_view field) {
+  throw ResourceListError(fmt::format("{} line {}: size \"{}\" is not a 32-bit decimal number (damaged list?)", source,
+                                      lineNumber, Util::PrintableName(field)));
+}
+
+}  // namespace
+
+std::vector<std::string_view> UpdateResInfo::SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  forEachLine(text, [&](std::string_view line, std::size_t) { lines.push_back(line); });
+  return lines;
+}
+
+ResInfoDict UpdateResInfo::ParseLocalList(std::string_view text, std::string_view source) {
+  ResInfoDict dict;
+  dict.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  forEachLine(text, [&](std::string_view line, std::size_t lineNumber) {
+    if (line.empty()) return;
+    std::string_view fields[3];
+    if (!splitFields(line, fields)) return;
+    std::int32_t size = 0;
+    if (!ParseSize(fields[2], size)) throwBadSize(source, lineNumber, fields[2]);
+    if (refuseUnsafe(fields[0], source, lineNumber)) return;
+    if (!dict.emplace(fields[0], fields[1], size).second) {
+      throw ResourceListError(fmt::format("{} line {}: \"{}\" is listed twice (damaged list?)", source, lineNumber,
+                                          Util::PrintableName(fields[0])));
+    }
+  });
+  return dict;
+}
+
+void UpdateResInfo::ReadRemoteList(std::string_view text, std::string_view source,
+                                   const std::function<void(const RemoteResLineView&)>& fn) {
+  std::size_t lineNumber = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (line.empty()) continue;
+    std::string_view fields[3];
+    if (!splitFields(line, fields)) continue;
+    RemoteResLineView entry;
+    if (!ParseSize(fields[2], entry.size)) throwBadSize(source, lineNumber, fields[2]);
+    entry.name = trim(fields[0]);
+    if (refuseUnsafe(entry.name, source, lineNumber)) continue;
+    entry.md5 = trim(fields[1]);
+    entry.sizeText = trim(fields[2]);
+    fn(entry);
+  }
+}
+
+std::vector<RemoteResLine> UpdateResInfo::ParseRemoteList(std::string_view text, std::string_view source) {
+  std::vector<RemoteResLine> out;
+  ReadRemoteList(text, source, [&](const RemoteResLineView& line) {
+    out.push_back({std::string(line.name), std::string(line.md5), line.size, std::string(line.sizeText)});
+  });
+  return out;
+}
+
+ResInfoDict UpdateResInfo::GetAllResInfoDict(const std::string& filePath) {
+  platform::FileSystem& files = platform::files();
+  if (!files.exists(filePath)) return {};
+  return ParseLocalList(files.readText(filePath), filePath);
+}
+
+std::string UpdateResInfo::Format(const ResInfoDict& fileDicts) {
+  std::string text;
+  text.reserve(fileDicts.size() * 64);
+  for (const UpdateResInfoPtr& entry : fileDicts) {
+    text += entry->name;
+    text += '|';
+    text += entry->md5;
+    text += '|';
+    text += fmt::format_int(entry->size).str();
+    text += '\n';
+  }
+  return text;
+}
+
+bool UpdateResInfo::SavePath(const std::string& path, const ResInfoDict& fileDicts) {
+  const std::string text = Format(fileDicts);
+  Util::LogOnScreen("save file:" + path);
+  platform::FileSystem& files = platform::files();
+  const std::string temp = path + ".tmp";
+  try {
+    files.writeText(temp, text);
+    files.rename(temp, path);
+    return true;
+  } catch (const std::exception& e) {
+    Util::LogError(fmt::format("save file:{} failed, the old list is kept: {}", path, e.what()));
+    try {
+      files.remove(temp);
+    } catch (const std::exception&) {
+      // A leftover temporary file is overwritten by the next save.
+    }
+    return false;
+  }
+}
+
+}  // namespace Shell

@@ -1,0 +1,109 @@
+// Fixture of the resource tests: a desktop platform over a temporary folder on a manual
+// clock, its log kept in memory, and the static records of the resource code reset before
+// and after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "boot/app_const.h"
+#include "platform/clock.h"
+#include "platform/desktop/desktop_platform.h"
+#include "resources/lua_const.h"
+#include "resources/md5_manager.h"
+#include "resources/util_paths.h"
+
+namespace resources_test {
+
+inline void resetResourceStatics() {
+  Shell::AppConst::ResetToDefaults();
+  Shell::Md5Manager::Reset();
+  Shell::Util::ResetPaths();
+  Shell::LuaConst::ResetToDefaults();
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "resources-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Writes a file, creating its folders.
+inline void writeFile(const std::string& path, const std::string& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ResourcesTest : public ::testing::Test {
+ protected:
+  explicit ResourcesTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer) {
+    resetResourceStatics();
+    platform::DesktopPlatformConfig config;
+    config.device.platform = runtime;
+    config.device.persistentDataPath = folder.path() + "/data";
+    config.device.streamingAssetsPath = folder.path() + "/content";
+    config.device.dataPath = folder.path() + "/install";
+    config.device.temporaryCachePath = folder.path() + "/work";
+    config.packagedContentFolder = folder.path() + "/content";
+    config.clock = std::make_unique<platform::ManualClock>(0.1);
+    config.frameRate = 10;
+    config.logStream = &console;
+    desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
+  }
+  ~ResourcesTest() override {
+    desktop.reset();
+    resetResourceStatics();
+  }
+
+  platform::DeviceInfo& device() { return desktop->device(); }
+  platform::DesktopFileSystem& files() { return desktop->files(); }
+  // The data folder of the default (Linux player) platform.
+  std::string dataFolder() const { return folder.path() + "/data/norvax/"; }
+
+  std::vector<std::string> lines(platform::LogLevel level) const {
+    std::vector<std::string> out;
+    for (const auto& e : desktop->log().history())
+      if (e.level == level) out.push_back(e.line);
+    return out;
+  }
+  // Whether some line of the level contains text.
+  bool loggedWith(platform::LogLevel level, const std::string& text) const {
+    for (const auto& line : lines(level))
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+  void clearLog() { desktop->log().clearHistory(); }
+
+  TempFolder folder;
+  std::ostringstream console;
+  std::unique_ptr<platform::DesktopPlatform> desktop;
+};
+
+}  // namespace resources_test
