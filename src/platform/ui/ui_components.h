@@ -2,10 +2,8 @@
 // helpers that press them by object path.
 //
 // registerUiComponents adds "Text", "Image", "Slider" and "Button" with their properties
-// (see each control's header). The global factory gets each control by itself in any
-// program that uses that control in code; a program that only authors it in a scene
-// description should call registerUiComponents(ComponentFactory::global()) before building
-// the scene. Registering again just replaces the same creators.
+// (see each control's header); Shell::RegisterShellComponents calls it for the runner.
+// Registering again just replaces the same creators.
 #pragma once
 
 #include <string_view>

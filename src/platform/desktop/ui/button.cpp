@@ -24,8 +24,4 @@ void button(ComponentFactory& factory) {
 }
 }  // namespace ui_registration
 
-namespace {
-const bool registered = (ui_registration::button(ComponentFactory::global()), true);
-}  // namespace
-
 }  // namespace platform

@@ -26,8 +26,4 @@ void image(ComponentFactory& factory) {
 }
 }  // namespace ui_registration
 
-namespace {
-const bool registered = (ui_registration::image(ComponentFactory::global()), true);
-}  // namespace
-
 }  // namespace platform

@@ -64,8 +64,4 @@ void slider(ComponentFactory& factory) {
 }
 }  // namespace ui_registration
 
-namespace {
-const bool registered = (ui_registration::slider(ComponentFactory::global()), true);
-}  // namespace
-
 }  // namespace platform

@@ -81,8 +81,4 @@ void text(ComponentFactory& factory) {
 }
 }  // namespace ui_registration
 
-namespace {
-const bool registered = (ui_registration::text(ComponentFactory::global()), true);
-}  // namespace
-
 }  // namespace platform
