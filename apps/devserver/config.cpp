@@ -241,7 +241,7 @@ CdnConfig ReadCdn(const Checker& c, const JsonNodePtr& node, const std::filesyst
     host.name = c.String(Required(c, h, hpath, "name", "the name that fault filters use"), Checker::Join(hpath, "name"));
     if (host.name.empty()) c.Fail(Checker::Join(hpath, "name"), "must not be empty");
     if (!names.insert(host.name).second) c.Fail(Checker::Join(hpath, "name"), "\"" + host.name + "\" is used by an earlier host");
-    const std::string root = c.String(Required(c, h, hpath, "root", "the folder served under StreamingAssets/"),
+    const std::string root = c.String(Required(c, h, hpath, "root", "the folder that holds StreamingAssets/"),
                                       Checker::Join(hpath, "root"));
     host.root = baseDir / root;
     std::error_code ec;
@@ -410,6 +410,18 @@ std::string_view KindName(GatewayFaultKind kind) {
     case GatewayFaultKind::HttpError: return "http_error";
     case GatewayFaultKind::NotMsgpack: return "not_msgpack";
     case GatewayFaultKind::MissingD: return "missing_d";
+  }
+  return "?";
+}
+
+std::string_view KindName(CdnFaultKind kind) {
+  switch (kind) {
+    case CdnFaultKind::HttpError: return "http_error";
+    case CdnFaultKind::Drop: return "drop";
+    case CdnFaultKind::Stall: return "stall";
+    case CdnFaultKind::Truncate: return "truncate";
+    case CdnFaultKind::WrongSize: return "wrong_size";
+    case CdnFaultKind::Slow: return "slow";
   }
   return "?";
 }

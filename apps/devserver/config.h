@@ -54,13 +54,13 @@ struct GatewayConfig {
   std::vector<GatewayFault> faults;
 };
 
-// ---- CDN (read and checked; not served yet) ----
+// ---- CDN ----
 
 struct CdnHost {
   std::string name;
-  std::filesystem::path root;  // the folder served under ".../StreamingAssets/"
+  std::filesystem::path root;  // the folder that holds "StreamingAssets/"
   int port = 0;
-  bool down = false;  // the port is reserved and then closed, so connections are refused
+  bool down = false;  // the port is bound but never listened on, so connections are refused
 };
 
 enum class CdnFaultKind { HttpError, Drop, Stall, Truncate, WrongSize, Slow };
@@ -128,5 +128,6 @@ Config LoadConfig(const std::filesystem::path& file);
 Config ParseConfig(std::string_view text, const std::filesystem::path& file);
 
 std::string_view KindName(GatewayFaultKind kind);
+std::string_view KindName(CdnFaultKind kind);
 
 }  // namespace devserver

@@ -41,4 +41,45 @@ GatewayFaultDecision GatewayFaults::Decide(std::string_view cc) {
   return decision;
 }
 
+bool GlobMatch(std::string_view pattern, std::string_view text) {
+  // Greedy matching that backtracks only to the last '*': linear for the patterns in use.
+  std::size_t p = 0, t = 0;
+  std::size_t starP = std::string_view::npos, starT = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starT = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      t = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+CdnFaults::CdnFaults(std::vector<CdnFault> faults, std::uint64_t seed)
+    : faults_(std::move(faults)), dice_(StreamSeed(seed, "cdn")) {
+  counters_.reserve(faults_.size());
+  for (const auto& f : faults_) counters_.emplace_back(f.odds);
+}
+
+const CdnFault* CdnFaults::Decide(std::string_view host, std::string_view name) {
+  std::lock_guard lock(mutex_);
+  const CdnFault* first = nullptr;
+  for (std::size_t i = 0; i < faults_.size(); ++i) {
+    const CdnFault& fault = faults_[i];
+    if (fault.host && *fault.host != host) continue;
+    if (fault.path && !GlobMatch(*fault.path, name)) continue;
+    // Later faults are rolled too, so that each one's `times` counts every request it saw.
+    if (counters_[i].Roll(dice_) && !first) first = &fault;
+  }
+  return first;
+}
+
 }  // namespace devserver

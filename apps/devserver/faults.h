@@ -62,4 +62,26 @@ class GatewayFaults {
   FaultDice dice_;
 };
 
+// Whether `text` matches `pattern` as a whole, where '*' matches any run of characters ('/'
+// included) and every other character only itself. The CDN's "path" filter.
+bool GlobMatch(std::string_view pattern, std::string_view text);
+
+// Decides the fault of each CDN request, for all hosts together (one stream, "cdn"). All faults
+// whose host and path filters match are rolled, in list order; the first one that fires
+// applies. Thread-safe: decisions are made one request at a time.
+class CdnFaults {
+ public:
+  CdnFaults(std::vector<CdnFault> faults, std::uint64_t seed);
+
+  // The fault for a request of resource `name` on host `host`, or null. Each call counts as one
+  // request for every fault whose filters let it through.
+  const CdnFault* Decide(std::string_view host, std::string_view name);
+
+ private:
+  std::mutex mutex_;  // guards dice_ and counters_
+  std::vector<CdnFault> faults_;
+  std::vector<FaultCounter> counters_;
+  FaultDice dice_;
+};
+
 }  // namespace devserver

@@ -1,7 +1,7 @@
-// devserver: the local gateway (and later CDN and game server) that the shell's end-to-end
-// tests and the demo run against. Prints one "devserver ready ..." line on standard output
-// once every listener is bound, then serves until SIGINT or SIGTERM (exit 0). Configuration
-// errors exit with 2 and one line that names the file and the member.
+// devserver: the local gateway and CDN (and later the game server) that the shell's
+// end-to-end tests and the demo run against. Prints one "devserver ready ..." line on standard
+// output once every listener is bound, then serves until SIGINT or SIGTERM (exit 0).
+// Configuration errors exit with 2 and one line that names the file and the member.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cdn.h"
 #include "config.h"
 #include "gateway.h"
 #include "request_log.h"
@@ -25,8 +26,8 @@ constexpr int kStartError = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Local development server for the game shell: the gateway's status check, driven by one JSON "
-               "config (see docs/devserver.md), with seeded fault injection."};
+  CLI::App app{"Local development server for the game shell: the gateway's status check and the CDN hosts, "
+               "driven by one JSON config (see docs/devserver.md), with seeded fault injection."};
   std::string configFile;
   std::string host = "127.0.0.1";
   int port = 0;
@@ -57,9 +58,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<devserver::RequestLog> log;
   try {
     config = devserver::LoadConfig(configFile);
-    if (!config.gateway) {
-      throw devserver::ConfigError(configFile + ": gateway: missing; only the gateway is served so far, so there is "
-                                   "nothing to serve without it");
+    if (!config.gateway && !config.cdn) {
+      throw devserver::ConfigError(configFile + ": (top level): nothing to serve; add a \"gateway\" or a \"cdn\" "
+                                   "section (the game server is not built yet)");
     }
     log = logFile.empty() ? std::make_unique<devserver::RequestLog>()
                           : std::make_unique<devserver::RequestLog>(std::filesystem::path(logFile));
@@ -70,15 +71,23 @@ int main(int argc, char** argv) {
   if (*seedOption) config.seed = seed;
 
   log->Line("devserver: config " + configFile + ", seed " + std::to_string(config.seed));
-  if (config.cdn) log->Line("devserver: the \"cdn\" section is valid but the CDN server is not built yet; ignored");
   if (config.game) log->Line("devserver: the \"game\" section is valid but the game server is not built yet; ignored");
 
   std::unique_ptr<devserver::Gateway> gateway;
+  std::unique_ptr<devserver::Cdn> cdn;
   std::string ready = "devserver ready";
   try {
-    gateway = std::make_unique<devserver::Gateway>(*config.gateway, config.seed, *log);
-    const int bound = gateway->Listen(host, port);
-    ready += " gateway=" + host + ":" + std::to_string(bound);
+    if (config.gateway) {
+      gateway = std::make_unique<devserver::Gateway>(*config.gateway, config.seed, *log);
+      const int bound = gateway->Listen(host, port);
+      ready += " gateway=" + host + ":" + std::to_string(bound);
+    }
+    if (config.cdn) {
+      cdn = std::make_unique<devserver::Cdn>(*config.cdn, config.seed, *log);
+      std::string hosts;
+      for (int bound : cdn->Listen(host)) hosts += (hosts.empty() ? "" : ",") + host + ":" + std::to_string(bound);
+      ready += " cdn=" + hosts;
+    }
   } catch (const std::exception& e) {
     std::cerr << "devserver: " << e.what() << std::endl;
     return kStartError;
@@ -89,6 +98,7 @@ int main(int argc, char** argv) {
   int signal = 0;
   sigwait(&stopSignals, &signal);
   log->Line(std::string("devserver: stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
-  gateway->Stop();
+  if (cdn) cdn->Stop();
+  if (gateway) gateway->Stop();
   return 0;
 }

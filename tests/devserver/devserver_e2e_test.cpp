@@ -152,10 +152,11 @@ TEST(DevserverE2E, ConfigErrorsExitWithTwoNamingFileAndMember) {
   EXPECT_NE(result.err.find(bad.string() + ": gateway.faults[0].status: must be a number from 400 to 599"), std::string::npos)
       << result.err;
 
-  const auto noGateway = tmp.Write("empty.json", "{}");
-  const auto second = testing_support::runProcess({DEVSERVER_PATH, "--config", noGateway.string()}, 20);
+  const auto empty = tmp.Write("empty.json", "{}");
+  const auto second = testing_support::runProcess({DEVSERVER_PATH, "--config", empty.string()}, 20);
   EXPECT_EQ(second.exitCode, 2);
-  EXPECT_NE(second.err.find("gateway: missing"), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("(top level): nothing to serve; add a \"gateway\" or a \"cdn\" section"), std::string::npos)
+      << second.err;
 
   const auto usage = testing_support::runProcess({DEVSERVER_PATH, "--port", "0"}, 20);
   EXPECT_EQ(usage.exitCode, 2);
@@ -173,18 +174,22 @@ TEST(DevserverE2E, PortInUseExitsWithOne) {
   EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:" + std::to_string(first.port)), std::string::npos) << second.err;
 }
 
-TEST(DevserverE2E, AcceptsTheOtherHalvesSectionsWithANote) {
+TEST(DevserverE2E, RunsGatewayAndCdnTogetherAndNotesTheGameSection) {
   TempDir tmp;
   tmp.Write("cdn/StreamingAssets/files.txt", "");
   Devserver server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs +
-                                           R"(}, "cdn": {"hosts": [{"name": "a", "root": "cdn"}]},
+                                           R"(}, "cdn": {"hosts": [{"name": "a", "root": "cdn"}, {"name": "b", "root": "cdn"}]},
                                               "game": {"replies": {"*": {}}}})"),
                    {"--log", (tmp.path() / "requests.log").string()});
   EXPECT_EQ(server.Statuses(1), "200");
+  // The ready line: gateway first, then the CDN hosts in file order.
+  const std::string ready = server.process.Stdout();
+  EXPECT_TRUE(std::regex_search(ready, std::regex(R"(^devserver ready gateway=127\.0\.0\.1:\d+ cdn=127\.0\.0\.1:\d+,127\.0\.0\.1:\d+\n$)")))
+      << ready;
   server.process.Stop();
   std::ifstream in(tmp.path() / "requests.log");
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(log.find("\"cdn\" section is valid but the CDN server is not built yet"), std::string::npos) << log;
+  EXPECT_NE(log.find("cdn a: serving "), std::string::npos) << log;
   EXPECT_NE(log.find("\"game\" section is valid"), std::string::npos) << log;
   EXPECT_NE(log.find("gateway GET /api/v1/server/status/?cc=4&lang=en -> 200"), std::string::npos) << log;
 }

@@ -109,5 +109,78 @@ TEST(GatewayFaults, DelaysAddUpAndTheFirstAnswerWins) {
   EXPECT_EQ(d.fired.size(), 4u);
 }
 
+TEST(GlobMatch, StarCrossesSlashesAndTheWholeNameMustMatch) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool match;
+  } cases[] = {
+      {"*", "", true},
+      {"*", "3dmodel/r101.abpk", true},
+      {"files.txt", "files.txt", true},
+      {"files.txt", "files.txt2", false},
+      {"files.txt", "lua/files.txt", false},
+      {"ui/*.abpk", "ui/a.abpk", true},
+      {"ui/*.abpk", "ui/sub/a.abpk", true},
+      {"ui/*.abpk", "ui/a.abpkx", false},
+      {"ui/*.abpk", "xui/a.abpk", false},
+      {"*.abpk", ".abpk", true},
+      {"*a*b", "xaxxb", true},
+      {"*a*b", "xaxxbc", false},
+      {"a**b", "ab", true},
+      {"*game_lua*", "lua/game_lua.abpk", true},
+      {"", "", true},
+      {"", "a", false},
+      {"a?c", "abc", false},  // only '*' is special
+  };
+  for (const auto& c : cases) EXPECT_EQ(GlobMatch(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
+}
+
+CdnFault CdnFaultOf(CdnFaultKind kind, std::optional<std::string> host, std::optional<std::string> path,
+             std::optional<std::uint64_t> times = std::nullopt, double probability = 1.0) {
+  CdnFault f;
+  f.kind = kind;
+  f.host = std::move(host);
+  f.path = std::move(path);
+  f.odds.times = times;
+  f.odds.probability = probability;
+  return f;
+}
+
+// One letter per request: the kind that applied, '.' for none.
+std::string Outcomes(CdnFaults& faults, const std::vector<std::pair<std::string, std::string>>& requests) {
+  std::string out;
+  for (const auto& [host, name] : requests) {
+    const CdnFault* f = faults.Decide(host, name);
+    out += !f ? '.' : f->kind == CdnFaultKind::HttpError ? 'E' : f->kind == CdnFaultKind::Truncate ? 'T' : 'D';
+  }
+  return out;
+}
+
+TEST(CdnFaults, FiltersAndTheirCounts) {
+  CdnFaults faults({CdnFaultOf(CdnFaultKind::Truncate, "b", "lua/*", 1), CdnFaultOf(CdnFaultKind::HttpError, std::nullopt, "*.abpk", 2)}, 1);
+  // Host a's requests pass only the second filter; files.txt passes neither and counts for none.
+  EXPECT_EQ(Outcomes(faults, {{"a", "files.txt"}, {"a", "lua/x.abpk"}, {"b", "files.txt"}, {"b", "lua/x.abpk"},
+                              {"b", "lua/x.abpk"}, {"a", "ui/y.abpk"}}),
+            ".E.T..");
+  // The fourth request fired the truncate and still used up the http_error's second turn.
+}
+
+TEST(CdnFaults, SeededChoicesRepeatAndOddsHold) {
+  const std::vector<CdnFault> list = {CdnFaultOf(CdnFaultKind::HttpError, std::nullopt, std::nullopt, std::nullopt, 0.3),
+                                      CdnFaultOf(CdnFaultKind::Drop, std::nullopt, "lua/*", std::nullopt, 0.5)};
+  std::vector<std::pair<std::string, std::string>> requests;
+  for (int i = 0; i < 200; ++i) requests.emplace_back(i % 2 ? "a" : "b", i % 3 ? "lua/g.abpk" : "files.txt");
+  CdnFaults first(list, 11), second(list, 11), other(list, 12);
+  const std::string run = Outcomes(first, requests);
+  EXPECT_EQ(run, Outcomes(second, requests));
+  EXPECT_NE(run, Outcomes(other, requests));
+  const auto errors = std::count(run.begin(), run.end(), 'E');
+  EXPECT_GT(errors, 30);
+  EXPECT_LT(errors, 90);
+  for (std::size_t i = 0; i < requests.size(); i += 3) EXPECT_NE(run[i], 'D') << i;  // files.txt is never dropped
+  EXPECT_GT(std::count(run.begin(), run.end(), 'D'), 20);
+}
+
 }  // namespace
 }  // namespace devserver
