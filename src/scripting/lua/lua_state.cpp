@@ -1,0 +1,377 @@
+#include "scripting/lua/lua_state.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include <luajit-2.1/lua.hpp>
+
+#include "boot/util_log.h"
+#include "scripting/lua/lua_context.h"
+#include "scripting/lua/lua_object.h"
+#include "scripting/lua/lua_stack.h"
+#include "scripting/lua/lua_start_script.h"
+
+// Lua CJSON, linked statically; its openers are all the layer needs of it.
+extern "C" int luaopen_cjson(lua_State* L);
+extern "C" int luaopen_cjson_safe(lua_State* L);
+
+namespace Shell::Lua {
+namespace {
+
+LuaState& stateOf(lua_State* L) { return *static_cast<LuaState*>(lua_touserdata(L, lua_upvalueindex(1))); }
+
+std::string chunkNameOf(const std::string& name) {
+  std::string chunk = "@" + name;
+  if (chunk.size() < 4 || chunk.compare(chunk.size() - 4, 4, ".lua") != 0) chunk += ".lua";
+  return chunk;
+}
+
+// Reads `name` through the state's reader and leaves on the stack either the loaded chunk
+// (returns 0) or an error text (returns 1). C++ work stays inside; nothing raises here.
+int readAndLoad(lua_State* L, LuaState& state, const char* name) {
+  std::optional<std::string> text;
+  bool failed = false;
+  try {
+    state.ClearFunctionCache();
+    text = state.reader().ReadFile(name);
+    if (!text) {
+      const std::string message = std::string("cannot open ") + name + state.reader().Describe(name);
+      lua_pushlstring(L, message.data(), message.size());
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    lua_pushfstring(L, "cannot read %s: %s", name, e.what());
+    failed = true;
+  }
+  if (failed) return 1;
+  const std::string chunk = chunkNameOf(name);
+  return luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()) == 0 ? 0 : 1;
+}
+
+// package.loaders entry: require("a.b") reads "a/b" through the reader.
+int readerLoader(lua_State* L) {
+  LuaState& state = stateOf(L);
+  std::string name = luaL_checkstring(L, 1);
+  for (char& c : name)
+    if (c == '.') c = '/';
+  if (readAndLoad(L, state, name.c_str()) == 0) return 1;
+  // The searcher protocol: a text saying why, for require's message.
+  lua_pushfstring(L, "\n\t%s", lua_tostring(L, -1));
+  return 1;
+}
+
+// dofile(name) through the reader.
+int readerDoFile(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  if (readAndLoad(L, stateOf(L), name) != 0) return lua_error(L);
+  const int base = lua_gettop(L) - 1;
+  lua_call(L, 0, LUA_MULTRET);
+  return lua_gettop(L) - base;
+}
+
+// loadfile(name) through the reader: the chunk, or nil and the error.
+int readerLoadFile(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  if (readAndLoad(L, stateOf(L), name) == 0) return 1;
+  lua_pushnil(L);
+  lua_insert(L, -2);
+  return 2;
+}
+
+// LuaBinding.IsNull(v): nil or a destroyed object.
+int isNull(lua_State* L) {
+  if (lua_isnoneornil(L, 1)) {
+    lua_pushboolean(L, 1);
+  } else {
+    ObjectBox* box = ObjectBox::from(L, 1);
+    lua_pushboolean(L, box && !box->alive());
+  }
+  return 1;
+}
+
+// LuaBinding.TypeName(v): the registered class of an object, else Lua's type name.
+int typeName(lua_State* L) {
+  luaL_checkany(L, 1);
+  if (ObjectBox* box = ObjectBox::from(L, 1))
+    lua_pushstring(L, box->cls->name.c_str());
+  else
+    lua_pushstring(L, luaL_typename(L, 1));
+  return 1;
+}
+
+// t[k] with metamethods, under lua_pcall.
+int indexWithMeta(lua_State* L) {
+  lua_gettable(L, 1);
+  return 1;
+}
+
+}  // namespace
+
+LuaState::LuaState() {
+  L_ = luaL_newstate();
+  if (!L_) throw std::runtime_error("cannot create a Lua state: out of memory");
+  context_ = new LuaContext(L_);
+  life_ = context_->life();
+  binder_ = std::make_unique<LuaBinder>(L_);
+  reader_ = std::make_shared<LuaFileReader>();
+  try {
+    luaL_openlibs(L_);
+
+    lua_getfield(L_, LUA_REGISTRYINDEX, "_LOADED");
+    lua_getglobal(L_, "package");
+    lua_getfield(L_, -1, "preload");
+    const struct {
+      const char* name;
+      lua_CFunction open;
+    } modules[] = {{"cjson", luaopen_cjson}, {"cjson.safe", luaopen_cjson_safe}};
+    for (const auto& m : modules) {
+      lua_pushcfunction(L_, m.open);
+      lua_setfield(L_, -2, m.name);
+      lua_pushcfunction(L_, m.open);
+      lua_pushstring(L_, m.name);
+      protectedCall(L_, 1, 1);
+      lua_setfield(L_, -4, m.name);
+    }
+    lua_pop(L_, 3);
+
+    installReader();
+    runStartScript();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+LuaState::~LuaState() { Close(); }
+
+void LuaState::Close() {
+  if (!L_) return;
+  lua_State* L = L_;
+  L_ = nullptr;
+  // Handles must see the state as gone before the finalisers of its objects run.
+  life_->L = nullptr;
+  functionCache_.clear();
+  lua_close(L);
+  delete context_;
+  context_ = nullptr;
+  binder_.reset();
+}
+
+LuaBinder& LuaState::binder() {
+  if (!binder_) throw std::logic_error("the Lua state is closed");
+  return *binder_;
+}
+
+void LuaState::installReader() {
+  // package.loaders[2] = the reader, right after package.preload.
+  lua_getglobal(L_, "table");
+  lua_getfield(L_, -1, "insert");
+  lua_getglobal(L_, "package");
+  lua_getfield(L_, -1, "loaders");
+  lua_remove(L_, -2);
+  lua_pushinteger(L_, 2);
+  lua_pushlightuserdata(L_, this);
+  lua_pushcclosure(L_, readerLoader, 1);
+  protectedCall(L_, 3, 0);
+  lua_pop(L_, 1);
+
+  lua_pushlightuserdata(L_, this);
+  lua_pushcclosure(L_, readerDoFile, 1);
+  lua_setglobal(L_, "dofile");
+  lua_pushlightuserdata(L_, this);
+  lua_pushcclosure(L_, readerLoadFile, 1);
+  lua_setglobal(L_, "loadfile");
+}
+
+void LuaState::runStartScript() {
+  lua_createtable(L_, 0, 3);
+  lua_pushcfunction(L_, isNull);
+  lua_setfield(L_, -2, "IsNull");
+  lua_pushcfunction(L_, typeName);
+  lua_setfield(L_, -2, "TypeName");
+  lua_setglobal(L_, "LuaBinding");
+
+  const char* script = StartScript();
+  if (int status = luaL_loadbuffer(L_, script, std::strlen(script), "=[binding start]"); status != 0)
+    throwLoadError(L_, status);
+  lua_getglobal(L_, "LuaBinding");
+  lua_newtable(L_);
+  lua_pushvalue(L_, -1);
+  layerRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+  protectedCall(L_, 2, 0);
+}
+
+void LuaState::SetReader(std::shared_ptr<LuaFileReader> reader) {
+  if (!reader) throw std::invalid_argument("SetReader: the reader is null");
+  reader_ = std::move(reader);
+}
+
+void LuaState::AddSearchPath(const std::string& path) {
+  if (!L_) throw std::logic_error("AddSearchPath: the Lua state is closed");
+  reader_->AddSearchPath(path);
+  const std::string pattern = reader_->SearchPaths().back();
+  lua_getglobal(L_, "package");
+  lua_getfield(L_, -1, "path");
+  const std::string current = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "";
+  if (current.find(pattern + ";") == std::string::npos) {
+    const std::string updated = pattern + ";" + current;
+    lua_pushlstring(L_, updated.data(), updated.size());
+    lua_setfield(L_, -3, "path");
+  }
+  lua_pop(L_, 2);
+}
+
+namespace {
+
+std::vector<ScriptValue> collectResults(lua_State* L, int base) {
+  const int top = lua_gettop(L);
+  std::vector<ScriptValue> results(top > base ? top - base : 0);
+  for (int i = base + 1; i <= top; ++i) results[i - base - 1] = toScriptValue(L, i);
+  return results;
+}
+
+lua_State* openThread(const std::shared_ptr<LuaStateLife>& life, const char* what) {
+  if (!life->L) throw std::logic_error(std::string(what) + ": the Lua state is closed");
+  return life->current();
+}
+
+}  // namespace
+
+std::vector<ScriptValue> LuaState::DoString(std::string_view chunk, const std::string& chunkName) {
+  lua_State* L = openThread(life_, "DoString");
+  ClearFunctionCache();
+  StackGuard guard(L);
+  const std::string name = (!chunkName.empty() && (chunkName[0] == '=' || chunkName[0] == '@')) ? chunkName
+                                                                                                 : "=" + chunkName;
+  if (int status = luaL_loadbuffer(L, chunk.data(), chunk.size(), name.c_str()); status != 0)
+    throwLoadError(L, status);
+  protectedCall(L, 0, LUA_MULTRET);
+  return collectResults(L, guard.top);
+}
+
+std::vector<ScriptValue> LuaState::DoFile(const std::string& name) {
+  lua_State* L = openThread(life_, "DoFile");
+  ClearFunctionCache();
+  StackGuard guard(L);
+  std::optional<std::string> text = reader_->ReadFile(name);
+  if (!text) throw LuaError("cannot open " + name + reader_->Describe(name));
+  const std::string chunk = chunkNameOf(name);
+  if (int status = luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()); status != 0)
+    throwLoadError(L, status);
+  protectedCall(L, 0, LUA_MULTRET);
+  return collectResults(L, guard.top);
+}
+
+ScriptValue LuaState::Require(const std::string& name) {
+  lua_State* L = openThread(life_, "Require");
+  ClearFunctionCache();
+  StackGuard guard(L);
+  lua_getglobal(L, "require");
+  lua_pushlstring(L, name.data(), name.size());
+  protectedCall(L, 1, 1);
+  return toScriptValue(L, -1);
+}
+
+void LuaState::pushPath(const std::string& path) {
+  lua_State* L = life_->current();
+  std::size_t start = 0;
+  bool first = true;
+  while (true) {
+    const std::size_t dot = path.find('.', start);
+    const std::size_t end = dot == std::string::npos ? path.size() : dot;
+    int container = LUA_TTABLE;
+    if (!first) {
+      container = lua_type(L, -1);
+      if (container != LUA_TTABLE && container != LUA_TUSERDATA) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+      }
+    }
+    lua_pushlstring(L, path.data() + start, end - start);  // [t,] k
+    if (container == LUA_TTABLE) {
+      lua_pushvalue(L, -1);
+      lua_rawget(L, first ? LUA_GLOBALSINDEX : -3);
+    } else {
+      lua_pushnil(L);
+    }  // [t,] k, v
+    if (lua_isnil(L, -1) && lua_getmetatable(L, first ? LUA_GLOBALSINDEX : -3)) {
+      // Only a metamethod can answer; it may fail, so ask under protection.
+      lua_pop(L, 2);  // [t,] k
+      if (first) {
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_insert(L, -2);
+      }
+      lua_pushcfunction(L, indexWithMeta);
+      lua_insert(L, -3);  // f, t, k
+      if (lua_pcall(L, 2, 1, 0) != 0) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+      }
+    } else {
+      lua_remove(L, -2);  // [t,] v
+      if (!first) lua_remove(L, -2);
+    }
+    if (dot == std::string::npos) return;
+    start = dot + 1;
+    first = false;
+  }
+}
+
+std::shared_ptr<LuaFunctionRef> LuaState::GetFunction(const std::string& path, bool logMiss) {
+  lua_State* L = openThread(life_, "GetFunction");
+  StackGuard guard(L);
+  pushPath(path);
+  if (lua_type(L, -1) != LUA_TFUNCTION) {
+    if (logMiss) Util::LogWarning("Lua function " + path + " does not exist");
+    return nullptr;
+  }
+  return LuaFunctionRef::fromStack(L, -1);
+}
+
+std::shared_ptr<LuaTableRef> LuaState::GetTable(const std::string& path) {
+  lua_State* L = openThread(life_, "GetTable");
+  StackGuard guard(L);
+  pushPath(path);
+  const int t = lua_type(L, -1);
+  if (t != LUA_TTABLE && t != LUA_TUSERDATA) return nullptr;
+  return LuaTableRef::fromStack(L, -1);
+}
+
+std::optional<std::vector<ScriptValue>> LuaState::CallFunction(const std::string& path,
+                                                               const std::vector<ScriptValue>& args, bool logMiss) {
+  lua_State* L = openThread(life_, "CallFunction");
+  StackGuard guard(L);
+  // The stack is balanced between calls, so the minimum Lua guarantees covers a few values.
+  if (args.size() > 8 && !lua_checkstack(L, static_cast<int>(args.size()) + 8))
+    throw std::runtime_error("the Lua stack is full");
+  pushMessageHandler(L);
+  const int handler = guard.top + 1;
+  if (auto it = functionCache_.find(path); it != functionCache_.end()) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, it->second);
+  } else {
+    pushPath(path);
+    if (lua_type(L, -1) != LUA_TFUNCTION) {
+      if (logMiss) Util::LogWarning("Lua function " + path + " does not exist");
+      return std::nullopt;
+    }
+    lua_pushvalue(L, -1);
+    functionCache_.emplace(path, luaL_ref(L, LUA_REGISTRYINDEX));
+  }
+  for (const ScriptValue& a : args) pushScriptValue(L, a);
+  if (int status = lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, handler); status != 0)
+    throwCallError(L, status);
+  return collectResults(L, handler);
+}
+
+void LuaState::ClearFunctionCache() {
+  if (L_)
+    for (const auto& [path, ref] : functionCache_) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
+  functionCache_.clear();
+}
+
+void LuaState::LuaGC() {
+  if (L_) lua_gc(L_, LUA_GCCOLLECT, 0);
+}
+
+}  // namespace Shell::Lua

@@ -1,0 +1,99 @@
+// One Lua virtual machine with the binding layer installed.
+//
+// Construction opens the standard libraries, puts the native modules "cjson" and
+// "cjson.safe" into package.loaded, installs the script reader (used by DoFile, require,
+// dofile and loadfile), the table LuaBinding (IsNull, TypeName, Event) and runs the start
+// script (lua_start_script.h: the beat events and the coroutine waits). Register classes
+// with binder() before running scripts that use them.
+//
+// Errors: a failing script reaches the caller as LuaError (Lua message and traceback); a
+// missing script as LuaError "cannot open <name>" with the places the reader tried.
+// Numbers coming back are int64 when whole, double otherwise (see lua_stack.h).
+//
+// Close() (also run by the destructor) closes the state; LuaFunctionRef and LuaTableRef
+// handles that outlive it become inert. Main thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "scripting/lua/lua_binder.h"
+#include "scripting/lua/lua_error.h"
+#include "scripting/lua/lua_file_reader.h"
+#include "scripting/lua/lua_function_ref.h"
+#include "scripting/script_value.h"
+
+struct lua_State;
+
+namespace Shell::Lua {
+
+class LuaContext;
+
+class LuaState {
+ public:
+  LuaState();
+  ~LuaState();
+  LuaState(const LuaState&) = delete;
+  LuaState& operator=(const LuaState&) = delete;
+
+  // Closes the state; a second call does nothing.
+  void Close();
+  bool IsOpen() const { return L_ != nullptr; }
+  // The raw state, for code that speaks the C API; null once closed.
+  lua_State* L() const { return L_; }
+  const std::shared_ptr<LuaStateLife>& life() const { return life_; }
+  LuaBinder& binder();
+
+  // The reader scripts are read through (by default a LuaFileReader over the search paths).
+  void SetReader(std::shared_ptr<LuaFileReader> reader);
+  LuaFileReader& reader() { return *reader_; }
+  // Adds a folder or '?' pattern to the reader and in front of package.path.
+  void AddSearchPath(const std::string& path);
+
+  // Runs a chunk of text; returns its results. chunkName is what errors show.
+  std::vector<ScriptValue> DoString(std::string_view chunk, const std::string& chunkName = "chunk");
+  // Runs the script `name` read through the reader.
+  std::vector<ScriptValue> DoFile(const std::string& name);
+  // require(name): the module's value.
+  ScriptValue Require(const std::string& name);
+
+  // The function at a dotted global path ("Game.Start": field Start of the global Game),
+  // or null when there is none (with a warning in the log when logMiss is set).
+  std::shared_ptr<LuaFunctionRef> GetFunction(const std::string& path, bool logMiss = true);
+  // The table (or other reference value) at a dotted global path, or null.
+  std::shared_ptr<LuaTableRef> GetTable(const std::string& path);
+  // Calls the function at a dotted path: its results, or nullopt when there is no
+  // function (a miss is logged when logMiss is set). A script error throws LuaError.
+  // The function found at a path is kept for the next calls; running script text through
+  // the state (DoString, DoFile, Require, and require/dofile/loadfile from the scripts)
+  // forgets what was kept, so a function a later script redefines is found again. Code that
+  // reassigns a function some other way calls ClearFunctionCache().
+  std::optional<std::vector<ScriptValue>> CallFunction(const std::string& path, const std::vector<ScriptValue>& args,
+                                                       bool logMiss = true);
+  void ClearFunctionCache();
+  // A full garbage collection cycle.
+  void LuaGC();
+
+  // Pushes the start script's table of looper entry points (for LuaLooper).
+  int layerRef() const { return layerRef_; }
+
+ private:
+  void installReader();
+  void runStartScript();
+  // Pushes the value at a dotted global path (nil when any part is missing).
+  void pushPath(const std::string& path);
+
+  lua_State* L_ = nullptr;
+  LuaContext* context_ = nullptr;
+  std::shared_ptr<LuaStateLife> life_;
+  std::unique_ptr<LuaBinder> binder_;
+  std::shared_ptr<LuaFileReader> reader_;
+  int layerRef_ = -2;
+  std::unordered_map<std::string, int> functionCache_;  // dotted path -> registry ref
+};
+
+}  // namespace Shell::Lua
