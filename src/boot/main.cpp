@@ -1,12 +1,21 @@
 #include "boot/main.h"
 
+#include <fmt/format.h>
+
+#include <charconv>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "boot/app_const.h"
 #include "boot/app_facade.h"
 #include "boot/app_view.h"
+#include "boot/client_settings.h"
+#include "boot/environments.h"
+#include "boot/error_log.h"
+#include "boot/fps_counter.h"
+#include "boot/server_status.h"
 #include "boot/start_loading.h"
 #include "boot/thread_manager.h"
 #include "boot/util_device.h"
@@ -31,6 +40,7 @@
 #include "services/agent_manager.h"
 #include "services/android_bridge.h"
 #include "services/apps_flyer_manager.h"
+#include "services/util_services.h"
 
 namespace Shell {
 
@@ -81,6 +91,45 @@ platform::GameObject* createRoot(const std::string& name, platform::GameObject& 
 }
 
 const char* boolText(bool b) { return b ? "True" : "False"; }
+
+// The environments whose gateway the status check walks, one host per attempt.
+bool rotatesGateway(std::int32_t socketType) {
+  switch (socketType) {
+    case 4: case 1010: case 1011: case 1100: case 2005: return true;
+    default: return false;
+  }
+}
+
+// RFC 3986 query value: unreserved characters stay, every other byte becomes %XX.
+std::string percentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> splitAtDots(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t dot; (dot = text.find('.', from)) != std::string::npos; from = dot + 1)
+    parts.push_back(text.substr(from, dot - from));
+  parts.push_back(text.substr(from));
+  return parts;
+}
+
+void setLoadTips(const std::string& tips) {
+  if (StartLoading::Instance) StartLoading::Instance->SetLoadTips(tips, 0, 100);
+}
 
 // An outside SDK must not stop the boot; its failure is logged.
 template <class F>
@@ -297,16 +346,204 @@ void Main::Begin() {
 }
 
 void Main::InitHttpAddress() {
-  // The gateway rotation list comes with the status check.
+  if (!AppConst::GetMetaValueString("address").empty()) return;
+  switch (AppConst::socketType) {
+    case 4: case 1011: case 1100: case 2005:
+      httpAddrs = Environments::Current().productionGateways;
+      break;
+    default:
+      break;
+  }
 }
 
 platform::Task Main::CheckNetworkIsLAN() {
   Util::ForceLog("CheckNetworkIsLAN");
+  const Environments& env = Environments::Current();
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(env.LanStatusUrl());
+  co_await platform::awaitRequest(request);
+  if (request->error().empty()) {
+    AppConst::socketType = 1;
+    AppConst::HttpAddress = env.LanGateway();
+    AppConst::WebUrl = env.LanCdn();
+    Util::ForceLog("Network Is Lan");
+  }
   StartLoadServerVer();
-  co_return;
 }
 
-void Main::StartLoadServerVer() { Util::Log("StartLoadServerVer"); }
+void Main::StartLoadServerVer() {
+  if (AppConst::socketType == 1 || AppConst::socketType == 2 || AppConst::GetMetaValueInt("showfps") == 1) {
+    // One overlay is enough; later attempts keep the one already there.
+    platform::GameObject* self = gameObject();
+    if (self && !self->getComponent<FpsCounter>()) self->addComponent<FpsCounter>();
+    GetTestInfo();
+  }
+  if (getServerVerCount > 3) {
+    setLoadTips(AppConst::isVm() ? "服务器检测失败" : "Detecting Server Fail");
+    return;
+  }
+  if (rotatesGateway(AppConst::socketType) && httpAddrs && !httpAddrs->empty()) {
+    // The settings may list fewer hosts than attempts; the walk then starts over.
+    AppConst::HttpAddress = (*httpAddrs)[static_cast<std::size_t>(getServerVerCount) % httpAddrs->size()];
+  }
+  ++getServerVerCount;
+  std::string tips = AppConst::isVm() ? "服务器检测中..." : "Detecting Server...";
+  if (getServerVerCount > 1) tips += " " + std::to_string(getServerVerCount);
+  setLoadTips(tips);
+  startTask(CheckLoadServerVer());
+  startTask(LoadServerVer());
+}
+
+platform::Task Main::CheckLoadServerVer() {
+  co_await platform::waitSeconds(getServerVerCount == 4 ? 30 : 7);
+  if (!getServerStateSuccess) StartLoadServerVer();
+}
+
+std::string Main::ServerStatusUrl() {
+  const std::string& gateway = AppConst::HttpAddress;
+  const std::string cc = Environments::Current().IsTestServer(gateway) ? "1" : std::to_string(AppConst::socketType);
+  return gateway + "/api/v1/server/status/?cc=" + cc + "&lang=" + percentEncode(platform::prefs().getString("Language"));
+}
+
+platform::Task Main::LoadServerVer() {
+  const std::string url = ServerStatusUrl();
+  Util::ForceLog(url);
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(url);
+  co_await platform::awaitRequest(request);
+  // A reply from another attempt was used already.
+  if (getServerStateSuccess) co_return;
+  if (const std::string error = request->error(); !error.empty()) {
+    Util::LogError("LoadServerVersion_url=" + url + "," + error + ",网络：" +
+                   std::string(platform::toString(platform::device().reachability)));
+    co_return;
+  }
+
+  const std::string body = request->text();
+  ServerStatus::Decoded reply = ServerStatus::Decode(body);
+  switch (reply.fault) {
+    case ServerStatus::Fault::None:
+      break;
+    case ServerStatus::Fault::NilD:
+      Util::LogError("loadServer failed. info:" + body);
+      co_return;
+    case ServerStatus::Fault::BadMember:
+      Util::LogError("LoadServerVer: rejected the reply of " + url + ": " + reply.describe() +
+                     "; nothing of it is applied and the next attempt asks again");
+      co_return;
+    default:
+      Util::LogWarning("LoadServerVer: the reply of " + url + " is not usable: " + reply.describe());
+      co_return;
+  }
+
+  getServerStateSuccess = true;
+  Util::ForceLog("LoadServerVer:" + reply.status.text);
+  if (!ApplyServerStatus(reply.status)) co_return;
+  if (StartLoading::Instance) StartLoading::Instance->InitLang();
+  Util::ForceLog("betaVer:" + AppConst::betaVer.value_or("") + "___appVer:" + AppConst::appVer.value_or("") +
+                 "___open_gameload:" + std::to_string(AppConst::open_gameload));
+  LoadVerSuccess();
+  const bool iosTrial = AppConst::IsBeta() && runtimePlatform() == platform::RuntimePlatform::IPhonePlayer;
+  if (!iosTrial && StartLoading::Instance) StartLoading::Instance->ShowSlider();
+}
+
+bool Main::ApplyServerStatus(const ServerStatus& status) {
+  if (status.error) {
+    if (StartLoading::Instance) StartLoading::Instance->ClientDisable(*status.error);
+    return false;
+  }
+  if (status.r_ver) serverVersion = *status.r_ver;
+  if (status.content) AppConst::notices = AppConst::GetMetaValueInt("game.notice") == 1 ? "" : *status.content;
+  if (status.loading) {
+    loadingLang = *status.loading;
+    if (!loadingLang.empty()) ClientSettings::WriteLangSetttings2(loadingLang);
+  }
+  if (status.cdn_status && *status.cdn_status == 1) {
+    if (StartLoading::Instance)
+      StartLoading::Instance->ClientDisable(ClientSettings::getMessageByLang("Server_Maintain", ""));
+    return false;
+  }
+  if (status.abkey) bundleKey = *status.abkey;
+  // The LAN environment never reuses a cached resource list.
+  if (AppConst::socketType == 1) serverVersion = fmt::format("{}", Util::Random(0.0f, 1.0f));
+  if (status.trial_ver) AppConst::betaVer = *status.trial_ver;
+  if (status.ver) AppConst::appVer = *status.ver;
+  if (status.res_ver) AppConst::resVer = *status.res_ver;
+  if (status.cdn_domain) AppConst::cdns = *status.cdn_domain;
+  if (status.open_gameload) {
+    const std::string& appVersion = platform::device().appVersion;
+    if (AppConst::socketType < 5 || AppConst::betaVer != appVersion) AppConst::open_gameload = *status.open_gameload;
+    if (AppConst::isVm() && runtimePlatform() == platform::RuntimePlatform::IPhonePlayer) AppConst::open_gameload = 1;
+  }
+  if (status.cdn_dir && AppConst::SetCdn()) AppConst::SetWebUrl(*status.cdn_dir);
+  return true;
+}
+
+void Main::GetTestInfo() {
+  const std::string path = platform::device().persistentDataPath + "/test.txt";
+  platform::FileSystem& files = platform::files();
+  if (files.exists(path)) {
+    Util::Log(path);
+    try {
+      const std::string address = files.readText(path);
+      AppConst::TestAddress = address;
+      AppConst::HttpAddress = address;
+    } catch (const std::exception& e) {
+      Util::LogError("GetTestInfo: " + path + " exists but cannot be read: " + e.what());
+    }
+  }
+  ErrorLog::Log("测试网关:" + AppConst::HttpAddress);
+}
+
+void Main::LoadVerSuccess() {
+  const std::string& appVersion = platform::device().appVersion;
+  const std::string appVer = AppConst::appVer.value_or("");
+  const std::string resVer = AppConst::resVer.value_or("");
+  AppConst::version = "v" + appVersion + "." + resVer;
+  InitTapDB();
+  InitAppsflyer();
+  Util::SelfTrackEvent("game_main_start");
+  AppConst::UpdateMode = !inEditor();
+  AppConst::LuaBundleMode = !inEditor();
+  Util::LogOnScreen("检测版本设置：" + appVer + "__" + appVersion + "_" + boolText(AppConst::UpdateMode) + "_" +
+                    boolText(AppConst::LuaBundleMode) + "_" + resVer);
+  if (NeedDownLoadApp(appVer)) {
+    if (StartLoading::Instance) StartLoading::Instance->ShowDownLoadPopup();
+    return;
+  }
+  if (AppFacade::isStarted) {
+    if (StartLoading::Instance) StartLoading::Instance->Init();
+    if (auto* game = AppFacade::Instance().GetManager<IResourceFlowEntry>(ManagerName::Game)) {
+      game->CheckExtractResource();
+    } else {
+      Util::LogWarning("LoadVerSuccess: the framework is started but no GameManager is registered; the resource "
+                       "flow does not start");
+    }
+    return;
+  }
+  AppFacade::Instance().StartUp();
+}
+
+bool Main::NeedDownLoadApp(const std::string& appVer) {
+  if (inEditor() || !AppConst::TestAddress.value_or("").empty() || appVer.empty()) return false;
+  const std::string& installed = platform::device().appVersion;
+  const std::vector<std::string> server = splitAtDots(appVer);
+  const std::vector<std::string> local = splitAtDots(installed);
+  bool need = false;
+  if (server.size() < 2 || local.size() < 2) {
+    Util::LogWarning("NeedDownLoadApp: cannot compare the server version '" + appVer + "' with the installed version '" +
+                     installed + "' (a version needs at least two dot-separated parts); no package update is asked for");
+  } else {
+    // Installed versions from 900 on never ask for an update; a first part that is not a
+    // number is simply not one of them.
+    unsigned long long major = 0;
+    const std::string& first = local[0];
+    const auto [end, ec] = std::from_chars(first.data(), first.data() + first.size(), major);
+    const bool whole = end == first.data() + first.size() && !first.empty();
+    const bool exempt = whole && (ec == std::errc::result_out_of_range || (ec == std::errc() && major > 899));
+    need = !exempt && server[0] + "." + server[1] != local[0] + "." + local[1];
+  }
+  Util::LogOnScreen("检测app版本：" + appVer + "__" + installed + "_" + boolText(need));
+  return need;
+}
 
 void Main::InitAppsflyer() {
   platform::Scene& scene = platform::engine().scene();

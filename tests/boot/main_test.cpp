@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "boot/app_const.h"
 #include "boot/app_facade.h"
+#include "boot/environments.h"
 #include "boot/main.h"
 #include "boot/start_loading.h"
 #include "boot/util_log.h"
@@ -45,6 +47,22 @@ class MainTest : public ShellTest {
       device().streamingAssetsPath = "jar:file:///data/app/com.example.game/base.apk!/assets";
     // Ordinary log lines are off on phones unless the build asks for them.
     meta().setInt("enableLog", 1);
+    // Every gateway is a closed loopback port: the status requests fail at once and never
+    // leave the machine.
+    Shell::Environments env;
+    env.lanServer = env.testGateway = "http://127.0.0.1:1";
+    env.productionGateways = {"http://127.0.0.1:1"};
+    Shell::Environments::SetCurrent(env);
+    AppConst::ResetToDefaults();
+  }
+
+  // The status check force-logs the URL of each request it sends.
+  static bool isStatusRequest(const std::string& line) {
+    return line.find("ForceLog:") != std::string::npos && line.find("/api/v1/server/status/?cc=") != std::string::npos;
+  }
+  std::size_t statusRequests() const {
+    const auto all = lines();
+    return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), isStatusRequest));
   }
 
   void putPicture(const std::string& name, const std::string& bytes) {
@@ -114,8 +132,9 @@ TEST_F(MainTest, BootBuildsTheRootsShowsTheLoadingScreenAndBegins) {
   auto at = [&](const std::string& text) {
     return std::find_if(all.begin(), all.end(), [&](const std::string& l) { return l.ends_with(text); }) - all.begin();
   };
-  EXPECT_LT(at("ForceLog:Main.Start"), at("StartLoadServerVer"));
-  EXPECT_LT(at("StartLoadServerVer"), static_cast<long>(all.size()));
+  const long request = std::find_if(all.begin(), all.end(), isStatusRequest) - all.begin();
+  EXPECT_LT(at("ForceLog:Main.Start"), request);
+  EXPECT_LT(request, static_cast<long>(all.size()));
 }
 
 TEST_F(MainTest, BuildTypeAndPlatformComeFromTheMetaData) {
@@ -220,7 +239,7 @@ TEST_F(MainTest, TestPanelWaitsThenBeginsWithTheEditedAddresses) {
   Main& main = boot();
   frames(5);
   EXPECT_FALSE(main.isBegin);
-  EXPECT_FALSE(logged("StartLoadServerVer"));
+  EXPECT_EQ(statusRequests(), 0u);
 
   const auto& items = engine().overlay().items();
   ASSERT_EQ(items.size(), 3u);
@@ -241,9 +260,10 @@ TEST_F(MainTest, TestPanelWaitsThenBeginsWithTheEditedAddresses) {
   EXPECT_EQ(main.isTest, 0);
   EXPECT_EQ(AppConst::HttpAddress, "http://gateway.test:8080");
   EXPECT_EQ(AppConst::WebUrl, "http://cdn.test/assets/dev/");
-  EXPECT_EQ(countLogged("StartLoadServerVer"), 1u);
+  EXPECT_EQ(statusRequests(), 1u);
   frames(1);
-  EXPECT_TRUE(engine().overlay().items().empty());
+  // The panel is gone (the test environment's frame-rate labels may stay).
+  for (const auto& item : engine().overlay().items()) EXPECT_EQ(item.kind, platform::OverlayItem::Kind::Label);
 }
 
 TEST_F(MainTest, OtherTestValuesWaitWithoutAPanel) {
@@ -265,7 +285,7 @@ TEST_F(MainTest, NoNetworkShowsThePopupAndBeginWaitsForTheNextCall) {
   main.Begin();
   main.Begin();
   EXPECT_TRUE(main.isBegin);
-  EXPECT_EQ(countLogged("StartLoadServerVer"), 1u);
+  EXPECT_EQ(statusRequests(), 1u);
 }
 
 TEST_F(MainTest, BeginNeedsTheLoadingScreen) {
@@ -386,13 +406,14 @@ class EditorMainTest : public MainTest {
 TEST_F(EditorMainTest, EditorSkipsThePicturesAndProbesTheLanFirst) {
   putPicture("login.jpg", png(64, 32));
   boot();
-  frames(3);
+  // The probe is a real request (to a closed port) and ends in real time.
+  ASSERT_TRUE(framesUntil([&] { return statusRequests() == 1; }));
   EXPECT_EQ(StartLoading::Instance->imageBg->sprite(), nullptr);
   EXPECT_FALSE(logged("ReadImg success"));
   const auto all = lines();
   auto lan = std::find_if(all.begin(), all.end(), [](const std::string& l) { return l.ends_with("ForceLog:CheckNetworkIsLAN"); });
   ASSERT_NE(lan, all.end());
-  EXPECT_TRUE(std::any_of(lan, all.end(), [](const std::string& l) { return l.ends_with("StartLoadServerVer"); }));
+  EXPECT_TRUE(std::any_of(lan, all.end(), isStatusRequest));
 }
 
 class IosMainTest : public MainTest {

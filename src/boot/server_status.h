@@ -1,0 +1,83 @@
+// ServerStatus: the gateway's status reply, decoded and checked before anything is applied.
+//
+// The reply body is one MessagePack value: a map whose member "d" is a map of status members.
+// Decode() turns the bytes into a record of those members, or says why it cannot: the body is
+// not MessagePack, the root is not a map, "d" is missing, nil or not a map, or one member of
+// "d" has the wrong type. Every member is optional; a nil member counts as absent. Only the
+// first of repeated keys counts, and keys that are not strings are skipped. Decode() has no
+// side effects (no log, no settings), so it can take any bytes; the boot component applies
+// the record (Main::LoadServerVer).
+//
+// Member types: "error", "r_ver", "content", "trial_ver", "ver", "cdn_dir" strings;
+// "cdn_status", "abkey", "res_ver", "open_gameload" integers ("abkey" and "open_gameload" in
+// the 32-bit range); "cdn_domain" an array of strings; "loading" a map, or a string holding a
+// JSON object, kept as its text form.
+//
+// Text form: the value as JSON-style text for the log and for the shell's JSON reader. Maps
+// are objects, arrays arrays, strings quoted with only '"' and '\' escaped (the shell's reader
+// takes the character after a backslash as it is, so this round-trips exactly), integers and
+// floats numbers (non-finite floats null), booleans and nil as such; byte arrays render as
+// strings, extension values as null, and a key that is not a string as its text form (strings
+// inside it unescaped) in quotes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Shell {
+
+class ServerStatus {
+ public:
+  enum class Fault {
+    None,
+    NotMessagePack,  // the body does not decode
+    RootNotMap,      // the root value is not a map
+    MissingD,        // the root map has no "d"
+    NilD,            // "d" is nil
+    DNotMap,         // "d" is something other than a map
+    BadMember,       // a member of "d" has the wrong type; `member` names it
+  };
+  struct Decoded;
+
+  // Containers nested deeper than this make the body undecodable.
+  static constexpr std::size_t kMaxDepth = 64;
+
+  static Decoded Decode(std::string_view body);
+
+  // The members of "d".
+  std::optional<std::string> error;
+  std::optional<std::string> r_ver;
+  std::optional<std::string> content;
+  // Text form of "loading"; unless blank it parses to a JSON object.
+  std::optional<std::string> loading;
+  std::optional<std::int64_t> cdn_status;
+  std::optional<std::int32_t> abkey;
+  std::optional<std::string> trial_ver;
+  std::optional<std::string> ver;
+  // Decimal text of the integer.
+  std::optional<std::string> res_ver;
+  std::optional<std::vector<std::string>> cdn_domain;
+  std::optional<std::int32_t> open_gameload;
+  std::optional<std::string> cdn_dir;
+
+  // Text form of the whole "d" map.
+  std::string text;
+};
+
+struct ServerStatus::Decoded {
+  Fault fault = Fault::NotMessagePack;
+  // BadMember: the member's name and what is wrong with it.
+  std::string member;
+  std::string problem;
+  // Valid when fault is None.
+  ServerStatus status;
+
+  bool ok() const { return fault == Fault::None; }
+  // One sentence naming the fault and its likely cause, for the log.
+  std::string describe() const;
+};
+
+}  // namespace Shell
