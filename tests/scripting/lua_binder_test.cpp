@@ -146,6 +146,29 @@ TEST_F(LuaBinderTest, OverloadsResolveByCountAndLuaTypes) {
   EXPECT_THAT(luaError("local c = Shell.Counter(1) c.Add(2)"), HasSubstr("Shell.Counter.Add: no overload takes (number)"));
 }
 
+TEST_F(LuaBinderTest, ScriptValuesOfEveryKindReachCpp) {
+  std::vector<ScriptValue> got;
+  lua->binder().function("", "Take", [&](const ScriptValue& v) { got.push_back(v); });
+  lua->DoString(R"(
+    t = {} f = function() end
+    Take(nil) Take(false) Take(12) Take(0.5) Take('txt') Take(t) Take(f) Take(Shell.Counter(1))
+  )", "test");
+  ASSERT_EQ(got.size(), 8u);
+  EXPECT_EQ(got[0], ScriptValue{});
+  EXPECT_EQ(got[1], ScriptValue{false});
+  EXPECT_EQ(got[2], ScriptValue{std::int64_t{12}});
+  EXPECT_EQ(got[3], ScriptValue{0.5});
+  EXPECT_EQ(got[4], ScriptValue{std::string("txt")});
+  EXPECT_TRUE(Shell::sameValue(got[5], ScriptValue{std::shared_ptr<Shell::ScriptRef>(lua->GetTable("t"))}));
+  auto fn = Shell::asFunction(got[6]);
+  ASSERT_TRUE(fn);
+  EXPECT_TRUE(fn->equals(*lua->GetFunction("f")));
+  EXPECT_TRUE(std::holds_alternative<std::shared_ptr<Shell::ScriptRef>>(got[7]));
+  // And back: the same user data, not a copy.
+  lua->binder().function("", "Give", [&] { return got[7]; });
+  EXPECT_EQ(eval("local c = Give() c:Add(4) return c.value"), ScriptValue{std::int64_t{5}});
+}
+
 TEST_F(LuaBinderTest, ReadOnlyMembersRefuseAssignmentByName) {
   const struct {
     const char* statement;
@@ -256,6 +279,9 @@ TEST_F(LuaSceneTest, ADestroyedSceneObjectReadsAsDestroyed) {
   frames(1);
 
   EXPECT_EQ(eval("return LuaBinding.IsNull(hero) and LuaBinding.IsNull(marker)"), ScriptValue{true});
+  lua->binder().class_<Guard>("Shell", "Util");
+  lua->binder().cfunction("Shell.Util", "IsNull", &Shell::Lua::IsNull);
+  EXPECT_EQ(eval("return Shell.Util.IsNull(hero) and not Shell.Util.IsNull(Find('Nobody') or {})"), ScriptValue{true});
   EXPECT_THAT(luaError("return hero.name"), HasSubstr("GameObject.name: the object has been destroyed"));
   EXPECT_THAT(luaError("return marker.note"), HasSubstr("Shell.Marker.note: the object has been destroyed"));
   EXPECT_THAT(luaError("marker.note = 'x'"), HasSubstr("the object has been destroyed"));

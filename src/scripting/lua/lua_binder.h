@@ -167,6 +167,19 @@ class LuaBinder {
     return *this;
   }
 
+  // module.name = a hand-written lua_CFunction, for what the typed forms cannot say
+  // (variable arguments, several kinds of result). It must not let C++ exceptions out, and
+  // may raise Lua errors only while no C++ object with a destructor is alive in it. Also
+  // places functions on a class table: cfunction("Shell.Util", "IsNull", &IsNull).
+  LuaBinder& cfunction(std::string_view module, std::string_view name, lua_CFunction fn) {
+    LuaContext::pushModule(L_, module);
+    lua_pushlstring(L_, name.data(), name.size());
+    lua_pushcfunction(L_, fn);
+    lua_rawset(L_, -3);
+    lua_pop(L_, 1);
+    return *this;
+  }
+
  private:
   lua_State* L_;
 };

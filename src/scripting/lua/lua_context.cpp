@@ -366,6 +366,16 @@ void pushBox(lua_State* L, ObjectBox&& box, bool cached) {
   }
 }
 
+int IsNull(lua_State* L) {
+  if (lua_isnoneornil(L, 1)) {
+    lua_pushboolean(L, 1);
+  } else {
+    ObjectBox* box = ObjectBox::from(L, 1);
+    lua_pushboolean(L, box && !box->alive());
+  }
+  return 1;
+}
+
 BindError argError(lua_State* L, int idx, const std::string& expected) {
   std::string got = lua_type(L, idx) == LUA_TNONE ? std::string("no value") : describeValue(L, idx);
   if (ObjectBox* box = ObjectBox::from(L, idx); box && !box->alive()) got += " (destroyed)";

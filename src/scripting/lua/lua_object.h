@@ -136,6 +136,10 @@ void pushCopy(lua_State* L, const T& value) {
   pushBox(L, std::move(box), false);
 }
 
+// A lua_CFunction: true for nil and for a destroyed object, false for anything else. The
+// start script offers it as LuaBinding.IsNull; hosts may bind it under other names too.
+int IsNull(lua_State* L);
+
 // "bad argument #idx (expected expected, got <what is there>)".
 BindError argError(lua_State* L, int idx, const std::string& expected);
 

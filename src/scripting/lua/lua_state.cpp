@@ -78,17 +78,6 @@ int readerLoadFile(lua_State* L) {
   return 2;
 }
 
-// LuaBinding.IsNull(v): nil or a destroyed object.
-int isNull(lua_State* L) {
-  if (lua_isnoneornil(L, 1)) {
-    lua_pushboolean(L, 1);
-  } else {
-    ObjectBox* box = ObjectBox::from(L, 1);
-    lua_pushboolean(L, box && !box->alive());
-  }
-  return 1;
-}
-
 // LuaBinding.TypeName(v): the registered class of an object, else Lua's type name.
 int typeName(lua_State* L) {
   luaL_checkany(L, 1);
@@ -185,7 +174,7 @@ void LuaState::installReader() {
 
 void LuaState::runStartScript() {
   lua_createtable(L_, 0, 3);
-  lua_pushcfunction(L_, isNull);
+  lua_pushcfunction(L_, IsNull);
   lua_setfield(L_, -2, "IsNull");
   lua_pushcfunction(L_, typeName);
   lua_setfield(L_, -2, "TypeName");
@@ -225,8 +214,9 @@ namespace {
 
 std::vector<ScriptValue> collectResults(lua_State* L, int base) {
   const int top = lua_gettop(L);
-  std::vector<ScriptValue> results(top > base ? top - base : 0);
-  for (int i = base + 1; i <= top; ++i) results[i - base - 1] = toScriptValue(L, i);
+  std::vector<ScriptValue> results;
+  results.reserve(top > base ? top - base : 0);
+  for (int i = base + 1; i <= top; ++i) results.emplace_back(toScriptValue(L, i));
   return results;
 }
 
