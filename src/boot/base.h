@@ -39,6 +39,7 @@ class Base : public platform::Component {
   // BattleManager(), SingletonManager(), SDKManager(), UIEventManager()) over the slot below
   // that is already kept for it.
   Shell::ThreadManager* ThreadManager();
+  Shell::ResourceManager* ResManager();
 
   // Subscribes or unsubscribes a view for a list of notification names (nothing for an empty
   // list).

@@ -1,5 +1,6 @@
 #include "boot/start_up_command.h"
 
+#include "assets/resource_manager.h"
 #include "boot/app_const.h"
 #include "boot/app_facade.h"
 #include "boot/app_view.h"
@@ -36,7 +37,7 @@ const ManagerRow kManagers[] = {
     {ManagerName::Sound, "SoundManager", nullptr},        // sound
     {ManagerName::Timer, "TimerManager", nullptr},        // script timers ("TimeManager")
     {ManagerName::Network, "NetworkManager", nullptr},    // the socket and its events
-    {ManagerName::Resource, "ResourceManager", nullptr},  // asset bundles
+    {ManagerName::Resource, "ResourceManager", &addTyped<ResourceManager>},  // asset bundles
     {ManagerName::Thread, "ThreadManager", &addTyped<ThreadManager>},
     {ManagerName::ObjectPool, "ObjectPoolManager", nullptr},  // pools
     {ManagerName::Game, "GameManager", nullptr},              // the resource flow
