@@ -426,6 +426,17 @@ std::string_view KindName(CdnFaultKind kind) {
   return "?";
 }
 
+std::string_view KindName(GameFaultKind kind) {
+  switch (kind) {
+    case GameFaultKind::Split: return "split";
+    case GameFaultKind::Coalesce: return "coalesce";
+    case GameFaultKind::Slow: return "slow";
+    case GameFaultKind::Drop: return "drop";
+    case GameFaultKind::Garbage: return "garbage";
+  }
+  return "?";
+}
+
 Config ParseConfig(std::string_view text, const std::filesystem::path& file) {
   Checker c(file.string());
   JsonNodePtr root;

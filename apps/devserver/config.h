@@ -81,7 +81,7 @@ struct CdnConfig {
   std::vector<CdnFault> faults;
 };
 
-// ---- game server (read and checked; not served yet) ----
+// ---- game server ----
 
 struct GamePush {
   int m = 0;
@@ -129,5 +129,6 @@ Config ParseConfig(std::string_view text, const std::filesystem::path& file);
 
 std::string_view KindName(GatewayFaultKind kind);
 std::string_view KindName(CdnFaultKind kind);
+std::string_view KindName(GameFaultKind kind);
 
 }  // namespace devserver

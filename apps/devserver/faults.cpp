@@ -82,4 +82,21 @@ const CdnFault* CdnFaults::Decide(std::string_view host, std::string_view name) 
   return first;
 }
 
+GameFaults::GameFaults(std::vector<GameFault> faults, std::uint64_t seed)
+    : faults_(std::move(faults)), dice_(StreamSeed(seed, "game")) {
+  counters_.reserve(faults_.size());
+  for (const auto& f : faults_) counters_.emplace_back(f.odds);
+}
+
+const GameFault* GameFaults::Decide(std::optional<std::string_view> code) {
+  std::lock_guard lock(mutex_);
+  const GameFault* first = nullptr;
+  for (std::size_t i = 0; i < faults_.size(); ++i) {
+    const GameFault& fault = faults_[i];
+    if (fault.code && (!code || *fault.code != *code)) continue;
+    if (counters_[i].Roll(dice_) && !first) first = &fault;
+  }
+  return first;
+}
+
 }  // namespace devserver

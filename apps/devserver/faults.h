@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,24 @@ class CdnFaults {
  private:
   std::mutex mutex_;  // guards dice_ and counters_
   std::vector<CdnFault> faults_;
+  std::vector<FaultCounter> counters_;
+  FaultDice dice_;
+};
+
+// Decides the fault of each outgoing game-server frame (stream "game"). An answer to request
+// `code` is matched against the faults' `code` filters; a push (no code) only against the faults
+// without one. All matching faults are rolled in list order; the first one that fires applies.
+// Thread-safe: decisions are made one frame at a time.
+class GameFaults {
+ public:
+  GameFaults(std::vector<GameFault> faults, std::uint64_t seed);
+
+  // The fault for an answer to request `code` (nullopt: a push), or null.
+  const GameFault* Decide(std::optional<std::string_view> code);
+
+ private:
+  std::mutex mutex_;  // guards dice_ and counters_
+  std::vector<GameFault> faults_;
   std::vector<FaultCounter> counters_;
   FaultDice dice_;
 };

@@ -1,6 +1,6 @@
-// devserver: the local gateway and CDN (and later the game server) that the shell's
-// end-to-end tests and the demo run against. Prints one "devserver ready ..." line on standard
-// output once every listener is bound, then serves until SIGINT or SIGTERM (exit 0).
+// devserver: the local gateway, CDN and game server that the shell's end-to-end tests and the
+// demo run against. Prints one "devserver ready ..." line on standard output once every
+// listener is bound, then serves until SIGINT or SIGTERM (exit 0).
 // Configuration errors exit with 2 and one line that names the file and the member.
 #include <csignal>
 #include <cstdint>
@@ -15,6 +15,7 @@
 
 #include "cdn.h"
 #include "config.h"
+#include "game.h"
 #include "gateway.h"
 #include "request_log.h"
 
@@ -26,8 +27,8 @@ constexpr int kStartError = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Local development server for the game shell: the gateway's status check and the CDN hosts, "
-               "driven by one JSON config (see docs/devserver.md), with seeded fault injection."};
+  CLI::App app{"Local development server for the game shell: the gateway's status check, the CDN hosts and "
+               "the game server, driven by one JSON config (see docs/devserver.md), with seeded fault injection."};
   std::string configFile;
   std::string host = "127.0.0.1";
   int port = 0;
@@ -58,9 +59,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<devserver::RequestLog> log;
   try {
     config = devserver::LoadConfig(configFile);
-    if (!config.gateway && !config.cdn) {
-      throw devserver::ConfigError(configFile + ": (top level): nothing to serve; add a \"gateway\" or a \"cdn\" "
-                                   "section (the game server is not built yet)");
+    if (!config.gateway && !config.cdn && !config.game) {
+      throw devserver::ConfigError(configFile + ": (top level): nothing to serve; add a \"gateway\", a \"cdn\" or a "
+                                   "\"game\" section");
     }
     log = logFile.empty() ? std::make_unique<devserver::RequestLog>()
                           : std::make_unique<devserver::RequestLog>(std::filesystem::path(logFile));
@@ -71,10 +72,10 @@ int main(int argc, char** argv) {
   if (*seedOption) config.seed = seed;
 
   log->Line("devserver: config " + configFile + ", seed " + std::to_string(config.seed));
-  if (config.game) log->Line("devserver: the \"game\" section is valid but the game server is not built yet; ignored");
 
   std::unique_ptr<devserver::Gateway> gateway;
   std::unique_ptr<devserver::Cdn> cdn;
+  std::unique_ptr<devserver::Game> game;
   std::string ready = "devserver ready";
   try {
     if (config.gateway) {
@@ -88,6 +89,10 @@ int main(int argc, char** argv) {
       for (int bound : cdn->Listen(host)) hosts += (hosts.empty() ? "" : ",") + host + ":" + std::to_string(bound);
       ready += " cdn=" + hosts;
     }
+    if (config.game) {
+      game = std::make_unique<devserver::Game>(*config.game, config.seed, *log);
+      ready += " game=" + host + ":" + std::to_string(game->Listen(host, config.game->port));
+    }
   } catch (const std::exception& e) {
     std::cerr << "devserver: " << e.what() << std::endl;
     return kStartError;
@@ -98,6 +103,7 @@ int main(int argc, char** argv) {
   int signal = 0;
   sigwait(&stopSignals, &signal);
   log->Line(std::string("devserver: stopping on ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+  if (game) game->Stop();
   if (cdn) cdn->Stop();
   if (gateway) gateway->Stop();
   return 0;

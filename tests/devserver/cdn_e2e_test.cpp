@@ -328,7 +328,7 @@ TEST_F(CdnE2E, StartErrors) {
   EXPECT_TRUE(second.out.empty()) << second.out;
   EXPECT_NE(second.err.find("cdn host \"z\": cannot listen on 127.0.0.1:" + busy), std::string::npos) << second.err;
 
-  const auto nothing = tmp.Write("nothing.json", R"({"game": {}})");
+  const auto nothing = tmp.Write("nothing.json", R"({"seed": 4})");
   const auto third = testing_support::runProcess({DEVSERVER_PATH, "--config", nothing.string()}, 20);
   EXPECT_EQ(third.exitCode, 2);
   EXPECT_NE(third.err.find("nothing to serve"), std::string::npos) << third.err;

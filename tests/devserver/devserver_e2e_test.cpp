@@ -155,7 +155,8 @@ TEST(DevserverE2E, ConfigErrorsExitWithTwoNamingFileAndMember) {
   const auto empty = tmp.Write("empty.json", "{}");
   const auto second = testing_support::runProcess({DEVSERVER_PATH, "--config", empty.string()}, 20);
   EXPECT_EQ(second.exitCode, 2);
-  EXPECT_NE(second.err.find("(top level): nothing to serve; add a \"gateway\" or a \"cdn\" section"), std::string::npos)
+  EXPECT_NE(second.err.find("(top level): nothing to serve; add a \"gateway\", a \"cdn\" or a \"game\" section"),
+            std::string::npos)
       << second.err;
 
   const auto usage = testing_support::runProcess({DEVSERVER_PATH, "--port", "0"}, 20);
@@ -174,7 +175,7 @@ TEST(DevserverE2E, PortInUseExitsWithOne) {
   EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:" + std::to_string(first.port)), std::string::npos) << second.err;
 }
 
-TEST(DevserverE2E, RunsGatewayAndCdnTogetherAndNotesTheGameSection) {
+TEST(DevserverE2E, RunsAllThreeHalvesTogether) {
   TempDir tmp;
   tmp.Write("cdn/StreamingAssets/files.txt", "");
   Devserver server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs +
@@ -182,15 +183,16 @@ TEST(DevserverE2E, RunsGatewayAndCdnTogetherAndNotesTheGameSection) {
                                               "game": {"replies": {"*": {}}}})"),
                    {"--log", (tmp.path() / "requests.log").string()});
   EXPECT_EQ(server.Statuses(1), "200");
-  // The ready line: gateway first, then the CDN hosts in file order.
+  // The ready line: gateway first, then the CDN hosts in file order, then the game server.
   const std::string ready = server.process.Stdout();
-  EXPECT_TRUE(std::regex_search(ready, std::regex(R"(^devserver ready gateway=127\.0\.0\.1:\d+ cdn=127\.0\.0\.1:\d+,127\.0\.0\.1:\d+\n$)")))
+  EXPECT_TRUE(std::regex_search(
+      ready, std::regex(R"(^devserver ready gateway=127\.0\.0\.1:\d+ cdn=127\.0\.0\.1:\d+,127\.0\.0\.1:\d+ game=127\.0\.0\.1:\d+\n$)")))
       << ready;
   server.process.Stop();
   std::ifstream in(tmp.path() / "requests.log");
   const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(log.find("cdn a: serving "), std::string::npos) << log;
-  EXPECT_NE(log.find("\"game\" section is valid"), std::string::npos) << log;
+  EXPECT_NE(log.find("game: serving on 127.0.0.1:"), std::string::npos) << log;
   EXPECT_NE(log.find("gateway GET /api/v1/server/status/?cc=4&lang=en -> 200"), std::string::npos) << log;
 }
 
