@@ -3,6 +3,8 @@
 // built in code, moved under "ForwardRoot" as the boot does.
 #pragma once
 
+#include "support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -108,21 +110,9 @@ inline platform::GameObject* setSceneNodes(platform::Scene& scene) {
   return root;
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "loading-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+// Each suite's folders carry its own prefix, so a leftover names its owner.
+struct TempFolder : testing_support::TempFolder {
+  TempFolder() : testing_support::TempFolder("loading-test") {}
 };
 
 struct ScreenSetup {

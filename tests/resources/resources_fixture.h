@@ -3,6 +3,8 @@
 // and after each test.
 #pragma once
 
+#include "support/temp_folder.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -29,21 +31,9 @@ inline void resetResourceStatics() {
   Shell::LuaConst::ResetToDefaults();
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "resources-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+// Each suite's folders carry its own prefix, so a leftover names its owner.
+struct TempFolder : testing_support::TempFolder {
+  TempFolder() : testing_support::TempFolder("resources") {}
 };
 
 // Writes a file, creating its folders.
