@@ -108,7 +108,10 @@ int main(int argc, char** argv) {
   config.packagedContentFolder = content.string();
   config.frameRate = opt.frameRate;
   config.logFile = opt.log;
-  if (opt.simulated) config.clock = std::make_unique<platform::ManualClock>(1.0 / opt.frameRate);
+  if (opt.simulated)
+    config.clock = std::make_unique<platform::ManualClock>(1.0 / opt.frameRate);
+  else
+    config.clock = std::make_unique<platform::RealClock>(opt.speed);
 
   std::unique_ptr<platform::DesktopPlatform> desktop;
   try {

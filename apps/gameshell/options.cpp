@@ -29,7 +29,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time and exit 0")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--log", o.log, "Also append the log to this file");
-  app.add_flag("--simulated", o.simulated, "Simulated time: each frame advances 1/frame-rate seconds at once, without waiting");
+  auto* simulated = app.add_flag("--simulated", o.simulated,
+                                 "Simulated time: each frame advances 1/frame-rate seconds at once, without waiting");
+  app.add_option("--speed", o.speed,
+                 "Fast-forward: time runs this many times faster than the wall clock, while transfers keep real time")
+      ->check(CLI::Range(0.01, 1000.0))
+      ->excludes(simulated);
   app.add_option("--screen-width", o.screenWidth, "Screen width in pixels")->check(CLI::Range(1, 100000));
   app.add_option("--screen-height", o.screenHeight, "Screen height in pixels")->check(CLI::Range(1, 100000));
   try {

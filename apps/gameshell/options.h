@@ -21,6 +21,7 @@ struct Options {
   std::optional<double> seconds;  // stop after this much game time
   std::string log;                // also write the log here
   bool simulated = false;         // frames advance game time without waiting
+  double speed = 1;               // real time runs this many times faster
   int screenWidth = 1334;
   int screenHeight = 750;
 };

@@ -20,15 +20,19 @@ class Clock {
   virtual void waitForFrame(double frameStart, double interval) = 0;
 };
 
-// Wall time from std::chrono::steady_clock; sleeps to hold the frame rate.
+// Wall time from std::chrono::steady_clock; sleeps to hold the frame rate. With a speed
+// above 1 time runs that many times faster than the wall (a fast-forward that still leaves
+// real transfers real time to finish, unlike a manual clock).
 class RealClock final : public Clock {
  public:
-  RealClock();
+  // speed > 0; throws std::invalid_argument otherwise.
+  explicit RealClock(double speed = 1);
   double now() const override;
   void waitForFrame(double frameStart, double interval) override;
 
  private:
   std::chrono::steady_clock::time_point start_;
+  double speed_;
 };
 
 // Test time: starts at 0, moves on by `step` seconds per frame and by whatever advance()

@@ -57,13 +57,14 @@ class StatusCheckE2E : public ::testing::Test {
     return "http://" + m[1].str();
   }
 
-  // An Android build pointed at `gateway`, on simulated time. At 300 frames a game second
-  // the watchdog's 7 seconds take about a tenth of a real second, plenty for loopback.
+  // An Android build pointed at `gateway`, fast-forwarded twenty times: the watchdog's
+  // 7 seconds take 0.35 real seconds, which a loopback reply meets even on a loaded machine
+  // (on a manual clock a busy machine could let the watchdog outrun the reply).
   ProcessResult runShell(const std::string& gateway) {
     const std::string meta = write("meta.json", "{\"address\": \"" + gateway + "\"}");
     return runProcess({GAMESHELL_PATH, "--content", (root_ / "content").string(), "--data", (root_ / "data").string(),
-                       "--platform", "android", "--app-version", "1.0.0", "--meta", meta, "--simulated",
-                       "--frame-rate", "300", "--seconds", "60"},
+                       "--platform", "android", "--app-version", "1.0.0", "--meta", meta, "--speed", "20",
+                       "--frame-rate", "30", "--seconds", "30"},
                       60);
   }
 

@@ -5,17 +5,19 @@
 
 namespace platform {
 
-RealClock::RealClock() : start_(std::chrono::steady_clock::now()) {}
+RealClock::RealClock(double speed) : start_(std::chrono::steady_clock::now()), speed_(speed) {
+  if (!(speed > 0)) throw std::invalid_argument("RealClock: the speed must be positive");
+}
 
 double RealClock::now() const {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  return speed_ * std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
 void RealClock::waitForFrame(double frameStart, double interval) {
   if (interval <= 0) return;
   const double due = frameStart + interval;
   const double left = due - now();
-  if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+  if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left / speed_));
 }
 
 ManualClock::ManualClock(double step) : step_(step) {
