@@ -36,7 +36,7 @@ TEST_F(GameshellCli, HelpListsEveryOption) {
   auto r = runProcess({GAMESHELL_PATH, "--help"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (const char* option : {"--content", "--data", "--meta", "--platform", "--lang", "--network", "--app-version",
-                             "--frame-rate", "--seconds", "--log", "--simulated"})
+                             "--frame-rate", "--seconds", "--log", "--simulated", "--speed"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

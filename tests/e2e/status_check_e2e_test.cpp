@@ -1,5 +1,5 @@
 // The runner's status check against the local gateway: devserver on a free loopback port,
-// gameshell on simulated time pointed at it by the build meta "address".
+// gameshell, fast-forwarded, pointed at it by the build meta "address".
 #include <gtest/gtest.h>
 
 #include <unistd.h>
