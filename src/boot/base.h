@@ -40,6 +40,7 @@ class Base : public platform::Component {
   // that is already kept for it.
   Shell::ThreadManager* ThreadManager();
   Shell::ResourceManager* ResManager();
+  Shell::NetworkManager* NetManager();
 
   // Subscribes or unsubscribes a view for a list of notification names (nothing for an empty
   // list).

@@ -8,6 +8,7 @@
 #include "boot/translate_manager.h"
 #include "boot/util_device.h"
 #include "boot/util_log.h"
+#include "net/network_manager.h"
 #include "platform/engine.h"
 #include "platform/object_desc.h"
 #include "platform/platform.h"
@@ -21,9 +22,9 @@ platform::Component* addTyped(Facade& facade, const std::string& name) {
   return facade.AddManager<T>(name);
 }
 
-// One manager in start-up order. Managers of this subsystem are added by type; those of
-// later subsystems by their component type name in the component factory, so the boot does
-// not depend on them. A row whose type is not in the factory yet is skipped.
+// One manager in start-up order. Managers already built are added by type; those of later
+// subsystems by their component type name in the component factory, so the boot does not
+// depend on them. A row whose type is not in the factory yet is skipped.
 struct ManagerRow {
   const std::string& name;
   const char* componentType;
@@ -36,7 +37,7 @@ const ManagerRow kManagers[] = {
     {ManagerName::Panel, "PanelManager", nullptr},        // panels
     {ManagerName::Sound, "SoundManager", nullptr},        // sound
     {ManagerName::Timer, "TimerManager", nullptr},        // script timers ("TimeManager")
-    {ManagerName::Network, "NetworkManager", nullptr},    // the socket and its events
+    {ManagerName::Network, "NetworkManager", &addTyped<NetworkManager>},
     {ManagerName::Resource, "ResourceManager", &addTyped<ResourceManager>},  // asset bundles
     {ManagerName::Thread, "ThreadManager", &addTyped<ThreadManager>},
     {ManagerName::ObjectPool, "ObjectPoolManager", nullptr},  // pools

@@ -45,7 +45,7 @@ void SetAlias(const std::string& alias);
 // to "AndroidManager.ReceiveMsg") and "GoogleLoginBack" (PlayGames::NewSignCallback).
 class HostMessageReceiver : public platform::Component {
  public:
-  // Set by the networking subsystem: queues (event, text) for "Network.OnSocket".
+  // Set by NetworkManager while it lives: queues (event, text) for "Network.OnSocket".
   static inline std::function<void(int event, const std::string& text)> QueueSocketEvent;
   // Set by the store subsystem: keeps the purchase of a verify message until it is confirmed.
   static inline std::function<void(const std::string& text)> SavePendingPurchase;

@@ -1,0 +1,47 @@
+// MessagePack values as JSON text: how socket messages, HTTP replies and the Util helpers
+// show a MessagePack body to the scripts.
+//
+// Text form: maps are objects, arrays arrays, strings quoted with only '"' and '\' escaped
+// (the JSON model takes the character after a backslash as it is, so this reads back exactly),
+// integers and floats numbers (non-finite floats null), booleans and nil as such. Byte arrays
+// render as strings of their bytes, extension values as null, and a map key that is not a
+// string as its own text form in quotes. The compact form is that text read by the JSON model
+// and printed compact, which is what the scripts receive.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <msgpack.hpp>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace Shell {
+
+// The bytes are not one MessagePack value, or the value cannot be shown as JSON.
+class MsgpackDecodeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class MsgpackJson {
+ public:
+  MsgpackJson() = delete;
+
+  // Deeper nesting is refused: the JSON model would refuse it anyway.
+  static constexpr std::size_t kMaxDepth = 1000;
+
+  // Unpacks the first value of `bytes` (bytes after it are ignored). No count in the data may
+  // exceed the byte count, so a forged header cannot reserve more memory than the input
+  // justifies. Throws MsgpackDecodeError.
+  static msgpack::object_handle Unpack(std::span<const std::uint8_t> bytes);
+
+  static void AppendText(std::string& out, const msgpack::object& value);
+  // sizeHint: room to reserve for the text (the packed size is a fair guess).
+  static std::string Text(const msgpack::object& value, std::size_t sizeHint = 0);
+  // Text() read back by the JSON model and printed compact. Throws MsgpackDecodeError when the
+  // model refuses the text (a map with two keys of the same text, for one).
+  static std::string Compact(const msgpack::object& value, std::size_t sizeHint = 0);
+};
+
+}  // namespace Shell
