@@ -12,6 +12,7 @@
 #include "boot/app_view.h"
 #include "boot/base.h"
 #include "boot/controller.h"
+#include "net/network_manager.h"
 #include "boot/message.h"
 #include "boot/start_up_command.h"
 #include "boot/thread_manager.h"
@@ -246,7 +247,7 @@ TEST_F(StartUpTest, RunsOnceAndCreatesTheManagersInOrder) {
   EXPECT_THAT(onObject, ElementsAre("LuaManager", "SoundManager", "ThreadManager", "GameManager", "UIEventManager"));
   EXPECT_NE(facade().GetManager<RecordingManager>(ManagerName::Sound), nullptr);
   EXPECT_NE(facade().GetManager<Shell::ThreadManager>(ManagerName::Thread), nullptr);
-  EXPECT_FALSE(facade().HasManager(ManagerName::Network));  // not built: skipped
+  EXPECT_NE(facade().GetManager<Shell::NetworkManager>(ManagerName::Network), nullptr);
 
   // The translate manager on an object of its own beside "GameManager".
   auto* translate = facade().GetManager<Shell::TranslateManager>(ManagerName::Translate);
