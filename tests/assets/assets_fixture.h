@@ -4,6 +4,9 @@
 // functions and the task pipeline. Every static the asset code reads is reset around each test.
 #pragma once
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -169,8 +172,18 @@ class AssetsTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine().runFrame();
   }
   // Runs frames until done() holds; false after `limit` frames.
-  bool runUntil(const std::function<bool()>& done, int limit = 200) {
-    for (int i = 0; i < limit && !done(); ++i) engine().runFrame();
+  // Frames until `done`. Work on the web client's I/O thread takes real time that a manual
+  // clock does not wait for, so after `frames` frames each further frame leaves a millisecond
+  // of real time, up to ten real seconds in all.
+  bool runUntil(const std::function<bool()>& done, int frames = 200) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int i = 0; !done(); ++i) {
+      if (i >= frames) {
+        if (std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      engine().runFrame();
+    }
     return done();
   }
 
