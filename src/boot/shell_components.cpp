@@ -4,6 +4,7 @@
 #include "boot/main.h"
 #include "platform/object_desc.h"
 #include "platform/ui/ui_components.h"
+#include "resources/game_manager.h"
 #include "services/log_viewer.h"
 
 namespace Shell {
@@ -14,6 +15,7 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   LogViewer::Register(factory);
   factory.add<ErrorLog>("ErrorLog");
   Main::RegisterComponents(factory);
+  GameManager::Register(factory);
 }
 
 }  // namespace Shell

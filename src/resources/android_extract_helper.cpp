@@ -1,0 +1,181 @@
+#include "resources/android_extract_helper.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+#include <unordered_set>
+
+#include "boot/app_const.h"
+#include "boot/util_log.h"
+#include "platform/engine.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "platform/web_request.h"
+#include "resources/game_manager.h"
+#include "resources/util_atomic_file.h"
+#include "resources/util_files.h"
+#include "resources/util_paths.h"
+
+namespace Shell {
+
+namespace {
+
+std::string parentFolder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::vector<std::string> splitAtBars(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = text.find('|', start);
+    parts.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) return parts;
+    start = bar + 1;
+  }
+}
+
+platform::Task startUpdateAfterPause() {
+  co_await platform::waitSeconds(0.1);
+  if (GameManager::Instance) GameManager::Instance->StartUpdateResource();
+}
+
+}  // namespace
+
+void ExtractInfo::StartExtract() {
+  platform::WebRequestOptions options;
+  options.saveToFile = tempFile;
+  www = platform::web().get(infile, options);
+}
+
+AndroidExtractHelper* AndroidExtractHelper::StartExtracter(std::vector<std::string> lines) {
+  files = std::move(lines);
+  platform::Scene& scene = platform::engine().scene();
+  platform::GameObject* manager = scene.find("GameManager");
+  platform::GameObject* object = scene.createObject("AndroidExtractHelper", manager ? manager->parent() : nullptr);
+  return object->addComponent<AndroidExtractHelper>();
+}
+
+void AndroidExtractHelper::start() {
+  const std::string jumpText = AppConst::GetMetaValueString("jump_extract");
+  if (!jumpText.empty()) jumps = splitAtBars(jumpText);
+
+  const std::string content = Util::AppContentPath();
+  const std::string data = Util::DataPath();
+  std::unordered_set<std::string> names;
+  for (const std::string& text : files) names.insert(PackagedLine::Parse(text).name);
+  const auto listed = [&names](const std::string& name) { return names.count(name) != 0; };
+
+  for (const std::string& text : files) {
+    PackagedLine line = PackagedLine::Parse(text);
+    if (jumps && std::any_of(jumps->begin(), jumps->end(),
+                             [&](const std::string& jump) { return line.name.find(jump) != std::string::npos; })) {
+      continue;
+    }
+    std::optional<std::string> infile = Util::ResolveResourcePath(content, line.name);
+    std::optional<std::string> outfile = infile ? Util::ResolveResourcePath(data, line.name) : std::nullopt;
+    if (!outfile) continue;
+    auto info = std::make_shared<ExtractInfo>();
+    info->infile = std::move(*infile);
+    info->outfile = std::move(*outfile);
+    info->tempFile = Util::TempPathFor(info->outfile, line.name, listed);
+    info->line = std::move(line);
+    wait_extracts.push_back(std::move(info));
+  }
+  total = static_cast<std::int32_t>(wait_extracts.size());
+}
+
+void AndroidExtractHelper::update() {
+  if (isComplete || isError) return;
+  if (wait_extracts.empty() && running_extracts.empty()) {
+    isComplete = true;
+    Complete();
+    return;
+  }
+  StartWaitingReads();
+
+  for (std::size_t i = 0; i < running_extracts.size();) {
+    ExtractInfo& info = *running_extracts[i];
+    if (!info.www || !info.www->isDone()) {
+      ++i;
+      continue;
+    }
+    if (!Finish(info)) return;
+    ++extractCount;
+    running_extracts.erase(running_extracts.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  // Reads freed by this pass are replaced at once rather than a frame later.
+  StartWaitingReads();
+  ExtractHelper::ShowProgress(extractCount, total, true);
+}
+
+void AndroidExtractHelper::StartWaitingReads() {
+  platform::FileSystem& fs = platform::files();
+  while (running_extracts.size() < kMaxReads && !wait_extracts.empty()) {
+    ExtractInfoPtr info = wait_extracts.front();
+    wait_extracts.erase(wait_extracts.begin());
+    // The read writes into the target's folder from its first byte.
+    try {
+      fs.createDirectories(parentFolder(info->outfile));
+    } catch (const std::exception& e) {
+      Util::LogError(info->outfile + "_" + e.what());
+    }
+    info->StartExtract();
+    running_extracts.push_back(std::move(info));
+  }
+}
+
+bool AndroidExtractHelper::Finish(ExtractInfo& info) {
+  const std::string error = info.www->error();
+  info.www.reset();
+  std::string failure = error;
+  if (error.empty()) {
+    platform::FileSystem& fs = platform::files();
+    const std::optional<std::uint64_t> size = Util::RegularFileSize(info.tempFile);
+    try {
+      fs.rename(info.tempFile, info.outfile);
+      if (info.line.size && size && *size == static_cast<std::uint64_t>(*info.line.size)) {
+        auto [entry, created] = copied_.emplace(info.line.name, info.line.md5, *info.line.size);
+        if (!created) entry->md5 = info.line.md5;
+      }
+      return true;
+    } catch (const std::exception& e) {
+      failure = e.what();
+      try {
+        fs.remove(info.tempFile);
+      } catch (const std::exception&) {
+      }
+    }
+  } else if (!Util::IsDiskFull(error)) {
+    // A file the package cannot give is left to the update.
+    Util::Log(info.infile + "_" + error);
+    return true;
+  }
+  Util::LogError(info.outfile + "_" + failure);
+  if (!Util::IsDiskFull(failure)) return true;
+  if (!diskFullShown_) {
+    diskFullShown_ = true;
+    ExtractHelper::ShowDiskFull();
+  }
+  isError = true;
+  for (const ExtractInfoPtr& running : running_extracts) {
+    if (running->www && !running->www->isDone()) running->www->abort();
+    running->www.reset();
+  }
+  return false;
+}
+
+void AndroidExtractHelper::Complete() {
+  if (!ExtractHelper::SaveExtractedList(copied_)) return;
+  startTask(startUpdateAfterPause());
+}
+
+void AndroidExtractHelper::onDestroy() {
+  for (const ExtractInfoPtr& info : running_extracts) {
+    if (info->www && !info->www->isDone()) info->www->abort();
+  }
+}
+
+}  // namespace Shell

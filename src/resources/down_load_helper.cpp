@@ -1,0 +1,442 @@
+#include "resources/down_load_helper.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+#include <unordered_set>
+
+#include "boot/app_const.h"
+#include "boot/start_loading.h"
+#include "boot/util_device.h"
+#include "boot/util_log.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/web_request.h"
+#include "resources/game_manager.h"
+#include "resources/md5_manager.h"
+#include "resources/update_res_info.h"
+#include "resources/util_atomic_file.h"
+#include "resources/util_files.h"
+#include "resources/util_paths.h"
+#include "services/apps_flyer_manager.h"
+
+namespace Shell {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  constexpr std::string_view kSpace = " \t\n\r\v\f";
+  const std::size_t first = s.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// Percent-encodes every byte outside the unreserved set and "/", so a list name or stamp
+// holding "?", "#", "&" or "%" cannot change which URL is fetched.
+std::string escapeUrlPart(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (const unsigned char c : text) {
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~' || c == '/';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
+}
+
+std::string parentFolder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The install-attribution event; logged too, since the SDK call leaves no trace here.
+void trackAttribution(const std::string& name) {
+  Util::Log("TrackEvent:" + name);
+  if (AppsFlyerManager::Instance) AppsFlyerManager::Instance->TrackEvent(name, "");
+}
+
+bool listedAnywhere(const std::string& name) {
+  return Md5Manager::GetServerRes(name) != nullptr || Md5Manager::GetLocalRes(name) != nullptr;
+}
+
+}  // namespace
+
+// ---- LoadInfo ----
+
+std::int32_t LoadInfo::OrderOf(const std::string& name) {
+  if (contains(name, "basedata.txt") || contains(name, "game_lua")) return 1;
+  if (contains(name, "3dmodel/")) return 9;
+  return 2;
+}
+
+bool LoadInfo::StartsBefore(const LoadInfo& a, const LoadInfo& b) {
+  if (a.order != b.order) return a.order < b.order;
+  return a.size > b.size;
+}
+
+void LoadInfo::StartLoad() {
+  isLoad = true;
+  lastReceived = 0;
+  startTime = dtUpdateTime = DownLoadHelper::Now();
+  Dispose();
+  cdnUrl = AppConst::WebUrl;
+  fileUrl = AppConst::WebUrl + "StreamingAssets/" + escapeUrlPart(resName);
+  Util::Log(fileUrl);
+  fileUrl += "?v=" + escapeUrlPart(md5);
+  // The transfer writes into the target's folder from its first byte.
+  try {
+    platform::files().createDirectories(parentFolder(localFile));
+  } catch (const std::exception& e) {
+    Util::LogError(fmt::format("{}: cannot create the folder for the download: {}", localFile, e.what()));
+  }
+  platform::WebRequestOptions options;
+  options.saveToFile = tempFile;
+  www = platform::web().get(fileUrl, options);
+}
+
+void LoadInfo::Dispose() {
+  if (!www) return;
+  // Dropping the last reference aborts an unfinished transfer and removes its partial file.
+  if (!www->isDone()) www->abort();
+  www.reset();
+}
+
+bool LoadInfo::SaveFile(std::int64_t& savedSize) {
+  platform::FileSystem& files = platform::files();
+  const std::optional<std::uint64_t> received = Util::RegularFileSize(tempFile);
+  if (!received) {
+    savedSize = 0;
+    Util::LogError(fmt::format("保存文件{}失败，reason：{}", localFile, "the transfer left no file (" + tempFile + ")"));
+    return false;
+  }
+  savedSize = static_cast<std::int64_t>(*received);
+  if (savedSize != size) {
+    // The old file (if any) stays as it was; the wrong one is not kept under any name.
+    try {
+      files.remove(tempFile);
+    } catch (const std::exception&) {
+    }
+    return false;
+  }
+  try {
+    files.rename(tempFile, localFile);
+  } catch (const std::exception& e) {
+    const std::string failure = e.what();
+    try {
+      files.remove(tempFile);
+    } catch (const std::exception&) {
+    }
+    if (Util::IsDiskFull(failure)) {
+      helper->StopOnDiskFull(localFile, failure);
+    } else {
+      Util::LogError(fmt::format("保存文件{}失败，reason：{}", localFile, failure));
+    }
+    return false;
+  }
+  Util::Log(fmt::format("save file:{},size={}", localFile, savedSize));
+  return true;
+}
+
+void LoadInfo::Update() {
+  if (!isLoad || !helper || helper->isError || !www) return;
+  const double now = DownLoadHelper::Now();
+  const double received = static_cast<double>(www->bytesReceived());
+  const double dt = received - lastReceived;
+  lastReceived = received;
+  if (dt > 0) dtUpdateTime = now;
+
+  if (now - dtUpdateTime > DownLoadHelper::kStallSeconds) {
+    if (www->isDone() && !www->error().empty()) {
+      Util::Log("downlowadHelpler outtime. " + fileUrl + "_" + www->error());
+    }
+    Util::Log(fmt::format("{}_{}______________________22222222222222222222222{}", resName, www->progress(), errorCount));
+    if (errorCount >= 2) {
+      ++errorCount;
+      helper->LoadInfoFinish(*this, false);
+    } else {
+      // Those bytes were counted and will arrive again.
+      if (GameManager::Instance) GameManager::Instance->updateMaxSize += static_cast<float>(received);
+      ++errorCount;
+      helper->LoadInfoError(*this);
+    }
+    return;
+  }
+
+  helper->UpdateTotalLoadSize(dt);
+  if (!www->isDone()) return;
+
+  const std::string error = www->error();
+  if (error.empty()) {
+    isLoad = false;
+    std::int64_t savedSize = 0;
+    const bool saved = SaveFile(savedSize);
+    if (helper->isError) return;
+    if (saved) {
+      AppConst::cdnHostErrorCount = 0;
+      helper->LoadInfoFinish(*this, true);
+      return;
+    }
+    const UpdateResInfoPtr local = Md5Manager::GetLocalRes(resName);
+    Util::LogError(Util::FormatComposite(
+        "更新资源版本size不匹配，url={0},本地size={1}，本地md5={2}； 远程size={3},远程md5={4},socketType={5},saveFileSuc={6}",
+        {fileUrl, std::to_string(savedSize), local ? local->md5 : "", std::to_string(size), md5,
+         std::to_string(AppConst::socketType), "False"}));
+    if (contains(resName, "basedata.txt")) Util::LogError("basedata.txt load error");
+    md5 += "-" + MainState::serverVersion;
+    if (AppConst::ReGetCdnHost()) AppConst::RefreshCdnUrl();
+    ++errorCount;
+    if (errorCount == 1) {
+      helper->LoadInfoError(*this);
+      return;
+    }
+    Util::LogError("file error");
+    Util::LogError(contains(localFile, "game_lua.abpk") ? "game_lua file error" : "file error");
+    trackAttribution("ag_load_md5_error");
+    helper->LoadInfoFinish(*this, false);
+    return;
+  }
+
+  // The transfer's own write ran out of space: the storage, not the CDN, failed.
+  if (Util::IsDiskFull(error)) {
+    isLoad = false;
+    helper->StopOnDiskFull(localFile, error);
+    return;
+  }
+  Util::Log(fileUrl + "_" + error);
+  if (helper->changeHostTime == 0 && AppConst::cdnHostErrorCount <= 2) {
+    helper->changeHostTime = now + DownLoadHelper::kHostSwitchDelay;
+  }
+  isLoad = false;
+  ++errorCount;
+  if (errorCount == 1) {
+    helper->LoadInfoError(*this);
+    return;
+  }
+  if (!Util::NetAvailable()) {
+    helper->LoadInfoFinish(*this, false);
+    return;
+  }
+  Util::LogError(fileUrl + "__" + error + "____" + std::string(platform::toString(platform::device().reachability)));
+  trackAttribution("ag_load_error");
+  helper->LoadInfoFinish(*this, false);
+}
+
+// ---- DownLoadHelper ----
+
+double DownLoadHelper::Now() { return platform::engine().time().realtimeSinceStartup; }
+
+DownLoadHelper* DownLoadHelper::GetLoadHelper() {
+  platform::GameObject* object = platform::engine().scene().createObject("DownLoadHelper");
+  return object->addComponent<DownLoadHelper>();
+}
+
+void DownLoadHelper::StartLoad(const std::vector<UpdateEntry>& files, std::function<void()> onUpdate,
+                               std::function<void()> onComplete) {
+  platform::Preferences& prefs = platform::prefs();
+  UserStartLoadCount = prefs.getInt(kStartCountKey) + 1;
+  prefs.setInt(kStartCountKey, UserStartLoadCount);
+  try {
+    prefs.save();
+  } catch (const std::exception& e) {
+    Util::LogWarning(std::string("DownLoadHelper: the download counter was not saved: ") + e.what());
+  }
+
+  startTime = Now();
+  loadUpdate = std::move(onUpdate);
+  loadComplete = std::move(onComplete);
+  allLoadInfos.clear();
+  loadingList.clear();
+  const std::string dataPath = Util::DataPath();
+  std::unordered_set<std::string> seen;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const UpdateEntry& entry = files[i];
+    const std::string name(trim(entry[0]));
+    std::optional<std::string> localFile = Util::ResolveResourcePath(dataPath, name);
+    if (!localFile) continue;
+    if (!seen.insert(name).second) {
+      Util::LogWarning("DownLoadHelper: \"" + Util::PrintableName(name) + "\" is listed twice; downloaded once");
+      continue;
+    }
+    auto info = std::make_shared<LoadInfo>();
+    info->resName = name;
+    info->fileUrl = entry[1];
+    // The target is rebuilt from the checked name, whatever path the entry carried.
+    info->localFile = std::move(*localFile);
+    info->md5 = entry[3];
+    if (!UpdateResInfo::ParseSize(entry[4], info->size)) {
+      Util::LogError("DownLoadHelper: size \"" + Util::PrintableName(entry[4]) + "\" of \"" + Util::PrintableName(name) +
+                     "\" is not a number; the file cannot be checked and counts as 0 bytes");
+      info->size = 0;
+    }
+    info->index = static_cast<std::int32_t>(i);
+    info->order = LoadInfo::OrderOf(name);
+    info->helper = this;
+    info->tempFile = Util::TempPathFor(info->localFile, name, listedAnywhere);
+    allLoadInfos.push_back(std::move(info));
+  }
+  std::stable_sort(allLoadInfos.begin(), allLoadInfos.end(),
+                   [](const LoadInfoPtr& a, const LoadInfoPtr& b) { return LoadInfo::StartsBefore(*a, *b); });
+
+  // A file about to be replaced must not keep a list line from its old version, or a crash
+  // right after the new one lands would leave a line claiming the old size.
+  bool dropped = false;
+  for (const LoadInfoPtr& info : allLoadInfos) dropped = Md5Manager::RemoveLocalRes(info->resName) || dropped;
+  if (dropped) Md5Manager::SaveLocal();
+
+  totalCount = static_cast<std::int32_t>(allLoadInfos.size());
+  loadCount = correctCount = 0;
+  isStart = true;
+  saveTime = Now();
+  countWhenSave = 0;
+  Util::Log(fmt::format("allLoadInfos:{}__{}", totalCount, UserStartLoadCount));
+}
+
+void DownLoadHelper::StartWaitingFiles() {
+  while (loadingList.size() < kMaxLoading && !allLoadInfos.empty()) {
+    LoadInfoPtr info = allLoadInfos.front();
+    allLoadInfos.erase(allLoadInfos.begin());
+    loadingList.push_back(info);
+    info->StartLoad();
+  }
+}
+
+void DownLoadHelper::SwitchHost() {
+  changeHostTime = 0;
+  AppConst::ReGetCdnHost();
+  AppConst::RefreshCdnUrl();
+  Util::LogOnScreen(fmt::format("切换域名：{}__{}", AppConst::cdnHost, Now()));
+}
+
+void DownLoadHelper::update() {
+  if (!isStart || isError) return;
+  const double now = Now();
+  const bool switchPending = changeHostTime != 0;
+  if (switchPending) {
+    if (now > changeHostTime) SwitchHost();
+  } else {
+    StartWaitingFiles();
+  }
+
+  // A snapshot: finishing a file changes loadingList, and every file is polled once a frame.
+  const std::vector<LoadInfoPtr> inFlight = loadingList;
+  for (const LoadInfoPtr& info : inFlight) {
+    info->Update();
+    if (isError) return;
+  }
+  // Slots freed by this poll are filled at once rather than a frame later.
+  if (!switchPending && changeHostTime == 0) StartWaitingFiles();
+
+  if (loadUpdate) loadUpdate();
+
+  if (now - speedCheckTime > 1) {
+    if (speedCheckSize != 0) {
+      speed = static_cast<std::int32_t>((totalByteLoad - speedCheckSize) / 1024 / (now - speedCheckTime));
+    }
+    speedCheckTime = now;
+    speedCheckSize = totalByteLoad;
+  }
+
+  if (now - saveTime > kSaveInterval && loadCount != countWhenSave) {
+    Md5Manager::SaveLocal();
+    saveTime = now;
+    countWhenSave = loadCount;
+  }
+
+  if (loadCount >= totalCount) {
+    Md5Manager::SaveLocal();
+    const std::string label = CompletionLabel(correctCount, totalCount);
+    Util::LogOnScreen(fmt::format("更新完成:{}__{}", label, static_cast<float>(now - startTime)));
+    isStart = false;
+    const std::function<void()> complete = loadComplete;
+    if (complete) complete();
+    setEnabled(false);
+  }
+}
+
+void DownLoadHelper::LoadInfoFinish(LoadInfo& info, bool isCorrect) {
+  std::erase_if(loadingList, [&](const LoadInfoPtr& p) { return p.get() == &info; });
+  info.Dispose();
+  info.isLoad = false;
+  ++loadCount;
+  if (!isCorrect) return;
+  ++correctCount;
+  if (totalCount > 0 && correctCount * 100 / totalCount >= proTrack) {
+    Util::Log(fmt::format("ag_download_progress{}", proTrack));
+    if (proTrack == 5) proTrack = 50;
+    else if (proTrack == 50) proTrack = 100;
+  }
+  Md5Manager::UpdateLocalRes(info.resName, info.md5, info.size);
+}
+
+void DownLoadHelper::LoadInfoError(LoadInfo& info) {
+  info.startTime = Now();
+  LoadInfoPtr held;
+  for (auto it = loadingList.begin(); it != loadingList.end(); ++it) {
+    if (it->get() == &info) {
+      held = *it;
+      loadingList.erase(it);
+      break;
+    }
+  }
+  const bool waiting =
+      std::any_of(allLoadInfos.begin(), allLoadInfos.end(), [&](const LoadInfoPtr& p) { return p.get() == &info; });
+  if (!waiting && held) allLoadInfos.push_back(held);
+  info.Dispose();
+}
+
+void DownLoadHelper::UpdateTotalLoadSize(double dt) { totalByteLoad += dt; }
+
+void DownLoadHelper::StopOnDiskFull(const std::string& path, const std::string& failure) {
+  Util::LogError(fmt::format("保存文件{}失败，reason：{}", path, failure));
+  if (!diskFullShown_) {
+    diskFullShown_ = true;
+    if (StartLoading::Instance) StartLoading::Instance->ClientDisable("Disk full,Please Clear Disk");
+  }
+  isError = true;
+  // Nothing more can be written; the unfinished transfers go with their partial files.
+  for (const LoadInfoPtr& info : loadingList) info->Dispose();
+}
+
+std::string DownLoadHelper::CompletionLabel(std::int32_t correct, std::int32_t total) {
+  const double r = total > 0 ? static_cast<double>(correct) / total : 1.0;
+  if (r >= 1.0) return "ag_update_res_complete_1.0";
+  if (r >= 0.8) return "ag_update_res_complete_0.8";
+  if (r >= 0.6) return "ag_update_res_complete_0.6";
+  if (r >= 0.4) return "ag_update_res_complete_0.4";
+  return "ag_update_res_complete_0.2";
+}
+
+std::string DownLoadHelper::QuitBucket(double seconds) {
+  if (seconds < 60) return "af_downloadquit0_1";
+  if (seconds < 300) return "af_downloadquit1_5";
+  if (seconds < 600) return "af_downloadquit5_10";
+  if (seconds < 1800) return "af_downloadquit10_30";
+  return "af_downloadquit30_*";
+}
+
+void DownLoadHelper::onApplicationQuit() {
+  if (!platform::isMobile(platform::device().platform)) return;
+  if (!isStart || !GameManager::Instance || !GameManager::Instance->isExtractRes) return;
+  Util::Log("downloadquit:" + QuitBucket(Now() - startTime));
+}
+
+void DownLoadHelper::onDestroy() {
+  for (const LoadInfoPtr& info : loadingList) info->Dispose();
+  for (const LoadInfoPtr& info : allLoadInfos) info->Dispose();
+}
+
+}  // namespace Shell

@@ -1,0 +1,154 @@
+// DownLoadHelper: one run of the parallel downloader, a component on its own "DownLoadHelper"
+// object, driven once a frame on the main thread.
+//
+// StartLoad takes the update flow's entries, orders them (the base data and the script
+// bundle first, 3D model bundles last, larger files first within a class) and keeps up to
+// five transfers in flight. Each transfer streams into a temporary file beside its target on
+// the web client's I/O thread (so a large file costs the main thread nothing); once complete
+// and of the listed size it is renamed over the target and recorded in the local list with
+// Md5Manager::UpdateLocalRes. The local list is saved (atomically) at most every 6 seconds
+// when files finished since, and once at the end.
+//
+// Failures: a request error retries the file once later and schedules a switch to the next
+// CDN host 2 seconds on (no switch while AppConst::cdnHostErrorCount is above 2; a correct
+// file resets it); a wrong size retries once with the URL stamp md5 + "-" + server version and
+// moves to the next host; a transfer without a byte for 15 seconds is restarted (twice at
+// most) and its bytes are added to GameManager::updateMaxSize. A file that finally fails is
+// left out of the local list and the run goes on. A full disk stops the run for good with the
+// blocking message "Disk full,Please Clear Disk". loadUpdate runs every frame, loadComplete
+// once when every file has finished; the caller destroys the object then.
+//
+// Before the first transfer, the entries of the files to be replaced are dropped from the
+// local list and the list is saved, so that a crash at any moment leaves no list line that
+// describes a file of another size. Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+
+namespace platform {
+class WebRequest;
+}
+
+namespace Shell {
+
+class DownLoadHelper;
+
+// One file for the downloader: list name, remote URL, local path, remote md5, and the remote
+// size as the list wrote it.
+using UpdateEntry = std::array<std::string, 5>;
+
+class LoadInfo {
+ public:
+  std::string resName;
+  // URL of the current attempt, cache stamp included.
+  std::string fileUrl;
+  // AppConst::WebUrl when the current attempt started.
+  std::string cdnUrl;
+  std::string localFile;
+  // The remote md5: the URL stamp, and what the local list records on success.
+  std::string md5;
+  std::int32_t size = 0;
+  // 1 base data and script bundle, 2 ordinary files, 9 3D model bundles.
+  std::int32_t order = 2;
+  std::int32_t index = 0;
+  DownLoadHelper* helper = nullptr;
+  bool isLoad = false;
+  std::shared_ptr<platform::WebRequest> www;
+  double lastReceived = 0;
+  double dtUpdateTime = 0;
+  double startTime = 0;
+  std::int32_t errorCount = 0;
+  // Where the transfer streams to; renamed over localFile once complete.
+  std::string tempFile;
+
+  // Starts one attempt at the current CDN host.
+  void StartLoad();
+  // The per-frame poll of an attempt in flight.
+  void Update();
+  // Moves the completed transfer over the target when it has the expected size; savedSize
+  // gets the transfer's size. False when the size differs (the target is left as it was) or
+  // the move failed.
+  bool SaveFile(std::int64_t& savedSize);
+  // Releases the request (aborting an unfinished transfer, whose partial file goes with it).
+  void Dispose();
+
+  // The start order: ascending order class, then larger files first.
+  static bool StartsBefore(const LoadInfo& a, const LoadInfo& b);
+  static std::int32_t OrderOf(const std::string& name);
+};
+
+using LoadInfoPtr = std::shared_ptr<LoadInfo>;
+
+class DownLoadHelper : public platform::Component {
+ public:
+  static constexpr std::size_t kMaxLoading = 5;
+  static constexpr double kStallSeconds = 15;
+  static constexpr double kHostSwitchDelay = 2;
+  static constexpr double kSaveInterval = 6;
+  static inline const std::string kStartCountKey = "UserStartLoadCount";
+
+  std::vector<LoadInfoPtr> allLoadInfos;
+  std::vector<LoadInfoPtr> loadingList;
+  std::int32_t totalCount = 0;
+  std::int32_t loadCount = 0;
+  std::int32_t correctCount = 0;
+  bool isStart = false;
+  bool isError = false;
+  std::function<void()> loadUpdate;
+  std::function<void()> loadComplete;
+  double totalByteLoad = 0;
+  // When a pending CDN host switch happens (seconds since start); 0 when none is pending.
+  double changeHostTime = 0;
+  double saveTime = 0;
+  std::int32_t countWhenSave = 0;
+  std::int32_t proTrack = 5;
+  double speedCheckTime = 0;
+  double speedCheckSize = 0;
+  // Kilobytes per second.
+  std::int32_t speed = 0;
+  double startTime = 0;
+  std::int32_t UserStartLoadCount = 0;
+
+  // A new "DownLoadHelper" object at the scene root with a downloader on it.
+  static DownLoadHelper* GetLoadHelper();
+
+  // Starts the run. An entry whose name is refused (Util::IsSafeResourceName) or repeats an
+  // earlier one is logged and left out.
+  void StartLoad(const std::vector<UpdateEntry>& files, std::function<void()> loadUpdate,
+                 std::function<void()> loadComplete);
+  // The file is done; recorded in the local list when correct.
+  void LoadInfoFinish(LoadInfo& info, bool isCorrect);
+  // The file waits again, at the end of the waiting list.
+  void LoadInfoError(LoadInfo& info);
+  void UpdateTotalLoadSize(double dt);
+  // Storage full: the blocking message (once per run) and the end of the run.
+  void StopOnDiskFull(const std::string& path, const std::string& failure);
+
+  // The completion label for correct of total files ("ag_update_res_complete_0.6").
+  static std::string CompletionLabel(std::int32_t correct, std::int32_t total);
+  // The "downloadquit" bucket for a run that has lasted this long.
+  static std::string QuitBucket(double seconds);
+
+  // Seconds since start as the downloader measures them (the frame's clock time).
+  static double Now();
+
+ protected:
+  void update() override;
+  void onApplicationQuit() override;
+  void onDestroy() override;
+
+ private:
+  void StartWaitingFiles();
+  void SwitchHost();
+
+  bool diskFullShown_ = false;
+};
+
+}  // namespace Shell

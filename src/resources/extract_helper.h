@@ -1,0 +1,81 @@
+// ExtractHelper: the first-run copy of the packaged resources into the data folder on every
+// platform but Android, as a resumable task on its own "ExtractHelper" object.
+//
+// Each line of the packaged list names a file (the text before the first "|"); in list order
+// it is copied from Util::AppContentPath() to Util::DataPath() through a temporary file that
+// is renamed over the target once complete, so a kill leaves no torn file under a resource
+// name. A missing source is skipped. The loading screen shows Release_Tips with the whole
+// percentage after every file; the task waits for the end of the frame after every fifth file
+// and whenever 8 MiB have been copied since the last wait, so one large file does not hold a
+// frame. When the copy is done the data folder's "files.txt" is written (atomically) with the
+// entries of the files that were copied with the size the line gives, then, 0.1 seconds
+// later, GameManager::StartUpdateResource. A failed copy ends the task: the blocking message
+// "Disk is full,Please Clear Disk" when the storage is full, an error line otherwise; no list
+// is written, so the next start extracts again.
+//
+// The helpers for the packaged list (PackagedLine, SaveExtractedList, ShowProgress) serve the
+// Android copy too. Main thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/task.h"
+#include "resources/update_res_info.h"
+
+namespace Shell {
+
+// One line of the packaged list.
+struct PackagedLine {
+  // The text before the first "|".
+  std::string name;
+  // Set when the line has a valid md5 and size: the entry recorded once the file is copied.
+  std::string md5;
+  std::optional<std::int32_t> size;
+
+  static PackagedLine Parse(std::string_view line);
+};
+
+class ExtractHelper : public platform::Component {
+ public:
+  static constexpr std::size_t kFilesPerFrame = 5;
+  static constexpr std::uint64_t kBytesPerFrame = 8u << 20;
+  static inline const std::string kBlockingMessage = "Disk is full,Please Clear Disk";
+
+  // The packaged list's lines, handed over at start.
+  static inline std::vector<std::string> files;
+
+  // Stores the lines and puts a new "ExtractHelper" object, with the helper on it, beside the
+  // game manager's object; the copy begins with the helper's start.
+  static ExtractHelper* StartExtracter(std::vector<std::string> lines);
+
+  // Writes the data folder's "files.txt" with these entries (atomically). False when the
+  // storage is full (after the blocking message); other failures are logged and answered
+  // with true, since the update then simply downloads what the list would have named.
+  static bool SaveExtractedList(const ResInfoDict& copied);
+  // Release_Tips + done * 100 / total (truncated) + "%", with progress done of total; the
+  // percentage text too when withPercentText.
+  static void ShowProgress(std::int32_t done, std::int32_t total, bool withPercentText);
+  // The blocking message for a full disk.
+  static void ShowDiskFull();
+
+ protected:
+  void start() override;
+
+ private:
+  platform::Task Extract();
+  // Copies source to target through a temporary file; co_awaits the end of the frame when
+  // the frame's byte budget is spent. Sets copiedBytes, or missing when there is no source;
+  // throws platform::IoError for other failures.
+  platform::Task CopyFile(std::string source, std::string target, std::string temp, std::uint64_t* copiedBytes,
+                          bool* missing);
+
+  std::uint64_t bytesThisFrame_ = 0;
+};
+
+}  // namespace Shell

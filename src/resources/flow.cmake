@@ -1,0 +1,8 @@
+# First-run extraction, the update flow and the parallel downloader.
+target_sources(shell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/android_extract_helper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/down_load_helper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/extract_helper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/util_atomic_file.cpp
+)

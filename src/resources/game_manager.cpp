@@ -1,0 +1,500 @@
+#include "resources/game_manager.h"
+
+#include <fmt/format.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "boot/app_const.h"
+#include "boot/client_settings.h"
+#include "boot/start_loading.h"
+#include "boot/util_log.h"
+#include "platform/credential_store.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/file_system.h"
+#include "platform/object_desc.h"
+#include "platform/platform.h"
+#include "platform/preferences.h"
+#include "platform/web_request.h"
+#include "resources/android_extract_helper.h"
+#include "resources/extract_helper.h"
+#include "resources/md5_manager.h"
+#include "resources/update_res_info.h"
+#include "resources/util_atomic_file.h"
+#include "resources/util_files.h"
+#include "resources/util_paths.h"
+#include "services/util_services.h"
+
+namespace Shell {
+
+namespace {
+
+const char* trueFalse(bool b) { return b ? "True" : "False"; }
+
+bool onPlatform(platform::RuntimePlatform p) { return platform::device().platform == p; }
+
+void showTips(const std::string& text, float value, float maxValue) {
+  if (StartLoading::Instance) StartLoading::Instance->SetLoadTips(text, value, maxValue);
+}
+
+void clearPercentText() {
+  if (!StartLoading::Instance) return;
+  if (platform::Text* text = StartLoading::Instance->PercentTxt.get()) text->setText("");
+}
+
+std::string parentFolder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string withSlash(std::string path) {
+  if (path.empty() || path.back() != '/') path += '/';
+  return path;
+}
+
+std::string lowerAppName() {
+  std::string name = AppConst::AppName;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::string buildPriorityModels() {
+  std::string codes;
+  const auto add = [&codes](const std::string& code) {
+    if (!codes.empty()) codes += '|';
+    codes += code;
+  };
+  for (int i = 101; i <= 112; ++i) add("r" + std::to_string(i));
+  for (int i = 201; i <= 216; ++i) add("r" + std::to_string(i));
+  for (int i = 301; i <= 320; ++i) add("r" + std::to_string(i));
+  for (const char* code : {"r445",   "r503",   "r10301", "r10403", "r20301", "r401",   "r402",   "r403",   "r407",
+                           "r410",   "r411",   "r413",   "r414",   "r415",   "r416",   "r417",   "r422",   "r423",
+                           "r424",   "r427",   "r430",   "r431",   "r487",   "r10402", "r10404", "r20402", "r20403",
+                           "r20404", "r507",   "r508",   "r509",   "r510",   "r511",   "r512",   "r572",   "dimian"}) {
+    add(code);
+  }
+  return codes;
+}
+
+}  // namespace
+
+const std::string GameManager::kDefaultPriorityModels = buildPriorityModels();
+
+void GameManager::Register(platform::ComponentFactory& factory) { factory.add<GameManager>("GameManager"); }
+
+// ---- start ----
+
+void GameManager::Init() {
+  Instance = this;
+  AppConst::systemLanguage = static_cast<std::int32_t>(platform::device().language);
+  Util::LogOnScreen("systemLanguage:" + std::to_string(AppConst::systemLanguage));
+  GetLocalData();
+  // The headless engine has one scene for the whole process, so the object needs nothing
+  // to survive scene changes.
+  BuildPriorityModels();
+  CheckExtractResource();
+}
+
+void GameManager::GetLocalData() {
+  const std::string& key = ClientSettings::AUTH_TOKEN;
+  platform::CredentialStore& store = platform::credentials();
+  bool stored = false;
+  try {
+    if (std::optional<std::string> token = store.read(key)) {
+      AppConst::auth_token = *token;
+      stored = true;
+    }
+  } catch (const std::exception& e) {
+    Util::LogError(std::string("GetLocalData: the protected storage cannot be read: ") + e.what());
+  }
+  platform::Preferences& prefs = platform::prefs();
+  if (!prefs.hasKey(key)) return;
+  // An older installation kept the token in the plain preferences: move it once.
+  const std::string legacy = prefs.getString(key);
+  if (!legacy.empty() && !stored) {
+    try {
+      store.write(key, legacy);
+      AppConst::auth_token = legacy;
+    } catch (const std::exception& e) {
+      Util::LogError(std::string("GetLocalData: the login token stays in the preferences, the protected storage "
+                                 "refused it: ") +
+                     e.what());
+      return;
+    }
+  }
+  prefs.deleteKey(key);
+  try {
+    prefs.save();
+  } catch (const std::exception& e) {
+    Util::LogError(std::string("GetLocalData: the preferences were not saved after moving the token: ") + e.what());
+  }
+}
+
+void GameManager::SaveAuthTokenToLocal(const std::string& token) {
+  if (token.empty()) throw std::invalid_argument("token is Null or Empty:");
+  AppConst::auth_token = token;
+  platform::credentials().write(ClientSettings::AUTH_TOKEN, token);
+}
+
+void GameManager::BuildPriorityModels() {
+  priorityModels.clear();
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = priorityModelStr.find('|', start);
+    const std::string code =
+        priorityModelStr.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    priorityModels.push_back("3dmodel/" + code + ".abpk");
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+}
+
+// ---- first-run extraction ----
+
+void GameManager::CheckExtractResource() {
+  const std::string dataPath = Util::DataPath();
+  platform::FileSystem& fs = platform::files();
+  const bool exists = fs.isDirectory(dataPath) && Util::Exists(dataPath + Md5Manager::kListName);
+  Util::ForceLog("gamelog:本地路径：" + dataPath);
+  Util::ForceLog(std::string("gamelog:检测本地是否有路径") + trueFalse(exists));
+  bool isSkip = exists || AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::gameroom);
+  const std::string& version = platform::device().appVersion;
+  if (onPlatform(platform::RuntimePlatform::IPhonePlayer) && AppConst::isVm()) {
+    if (AppConst::betaVer == version) {
+      isSkip = false;
+      StartLoading::Release_Tips = "正在进入游戏";
+    } else {
+      isSkip = true;
+    }
+  }
+  Util::ForceLog(std::string("files.txt exist:") + trueFalse(isSkip) + ",Application.version = " + version);
+  if (isSkip) {
+    StartUpdateResource();
+  } else {
+    startTask(OnExtractResource());
+  }
+}
+
+bool GameManager::WipeDataFolder() {
+  const platform::DeviceInfo& device = platform::device();
+  const std::string folder = Util::DataPath();
+  const auto refuse = [&folder](const std::string& why) {
+    Util::LogError("WipeDataFolder: " + folder + " is not wiped: " + why);
+    return false;
+  };
+  if (folder.size() < 2 || folder.back() != '/') return refuse("it is not a folder path");
+  if (folder.find("/./") != std::string::npos || folder.find("/../") != std::string::npos) {
+    return refuse("the path has \".\" or \"..\" segments");
+  }
+  if (platform::isMobile(device.platform)) {
+    const std::string expected = device.persistentDataPath + "/" + lowerAppName() + "/";
+    if (folder != expected) return refuse("it is not the data folder of the device settings (" + expected + ")");
+  }
+  const std::string persistent = withSlash(device.persistentDataPath);
+  if (startsWith(persistent, folder)) return refuse("it holds the persistent data folder (preferences, secrets)");
+  const std::string installed = withSlash(device.dataPath);
+  if (!device.dataPath.empty() && startsWith(installed, folder)) return refuse("it holds the installation folder");
+  const std::string content = withSlash(Util::AppContentPath());
+  if (!startsWith(content, "jar:") && (startsWith(content, folder) || startsWith(folder, content))) {
+    return refuse("it overlaps the packaged content (" + content + ")");
+  }
+
+  platform::FileSystem& fs = platform::files();
+  try {
+    if (!fs.isDirectory(folder)) {
+      fs.createDirectories(folder);
+      return true;
+    }
+    // The list goes first: a wipe cut short must not leave it naming files already gone.
+    fs.remove(folder + Md5Manager::kListName);
+    for (std::string entry : fs.list(folder)) {
+      // Without the trailing "/" a link to a folder is removed itself, not what it points to.
+      if (!entry.empty() && entry.back() == '/') entry.pop_back();
+      fs.removeAll(folder + entry);
+    }
+    return true;
+  } catch (const std::exception& e) {
+    Util::LogError("WipeDataFolder: " + folder + ": " + e.what());
+    return false;
+  }
+}
+
+platform::Task GameManager::OnExtractResource() {
+  isExtractRes = true;
+  Util::SelfTrackEvent("game_release_res");
+  const std::string dataPath = Util::DataPath();
+  Util::LogOnScreen("开始释放资源.." + dataPath);
+  showTips(StartLoading::Release_Tips, 0, 100);
+  clearPercentText();
+
+  if (!WipeDataFolder()) {
+    // Copying into a folder that may hold something else would be worse than no copy: the
+    // update brings the data folder up to date instead.
+    isExtractRes = false;
+    StartUpdateResource();
+    co_return;
+  }
+  if (!AppConst::auth_token.empty()) {
+    try {
+      SaveAuthTokenToLocal(AppConst::auth_token);
+    } catch (const std::exception& e) {
+      Util::LogError(std::string("OnExtractResource: the login token was not stored again: ") + e.what());
+    }
+  }
+
+  const std::string infile = Util::AppContentPath() + Md5Manager::kListName;
+  const std::string outfile = dataPath + Md5Manager::kListName;
+  Util::ForceLog("正在解包文件:>" + Md5Manager::kListName + " infile=" + infile + ",outfile=" + outfile);
+  // The list is kept in memory: the data folder's "files.txt" is written once the files it
+  // names are there, so a start that dies during the copy extracts again.
+  std::string listText;
+  if (onPlatform(platform::RuntimePlatform::Android)) {
+    std::shared_ptr<platform::WebRequest> request = platform::web().get(infile);
+    co_await platform::awaitRequest(request);
+    if (request->error().empty()) {
+      listText = request->text();
+    } else {
+      Util::ForceLog("本地的file文件不存在");
+    }
+    co_await platform::nextFrame();
+  } else if (Util::Exists(infile)) {
+    try {
+      listText = platform::files().readText(infile);
+    } catch (const std::exception& e) {
+      Util::LogError(infile + "_" + e.what());
+    }
+  }
+  co_await platform::endOfFrame();
+
+  std::vector<std::string> lines;
+  for (std::string_view line : UpdateResInfo::SplitLines(listText)) {
+    if (!line.empty()) lines.emplace_back(line);
+  }
+  if (StartLoading::Instance) {
+    if (platform::Slider* slider = StartLoading::Instance->slider.get()) {
+      slider->setMinValue(0);
+      slider->setMaxValue(static_cast<float>(lines.size()));
+    }
+  }
+  if (onPlatform(platform::RuntimePlatform::Android)) {
+    AndroidExtractHelper::StartExtracter(std::move(lines));
+  } else {
+    ExtractHelper::StartExtracter(std::move(lines));
+  }
+}
+
+bool GameManager::SaveFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  try {
+    Util::WriteFileAtomic(path, bytes);
+    return true;
+  } catch (const std::exception& e) {
+    Util::LogError(e.what());
+    if (!Util::IsDiskFull(e.what())) return true;
+    ExtractHelper::ShowDiskFull();
+    return false;
+  }
+}
+
+// ---- update ----
+
+void GameManager::StartUpdateResource() {
+  if (AppConst::isBanshu() || AppConst::IsBeta() || AppConst::GetMetaValueInt("update_close") == 1) {
+    OnResourceInited();
+    return;
+  }
+  if (updateResCount > 3) {
+    showTips(StartLoading::Check_Loading + " Fail", 0, 100);
+    return;
+  }
+  if (updateResCount == 0) Util::SelfTrackEvent("game_update_res");
+  ++updateResCount;
+  std::string text = StartLoading::Check_Loading;
+  if (updateResCount > 1) {
+    if (AppConst::ReGetCdnHost()) AppConst::RefreshCdnUrl();
+    text += "  " + std::to_string(updateResCount);
+  }
+  showTips(text, 0, 100);
+  clearPercentText();
+  startTask(CheckUpdateResource());
+  startTask(OnUpdateResource());
+}
+
+platform::Task GameManager::CheckUpdateResource() {
+  co_await platform::waitSeconds(updateResCount == 4 ? 30 : 12);
+  if (!isUpdateRes) StartUpdateResource();
+}
+
+platform::Task GameManager::OnUpdateResource() {
+  if (isUpdateRes) co_return;
+  const std::string base = AppConst::WebUrl + "StreamingAssets/";
+  const std::string dataPath = Util::DataPath();
+  Util::LogOnScreen("dataPath:" + dataPath);
+  std::string stamp = MainState::serverVersion;
+  if (AppConst::betaVer == platform::device().appVersion) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    stamp = ListStamp(local);
+  }
+  const std::string url = base + Md5Manager::kListName + "?v=" + stamp;
+  Util::LogOnScreen("启动更新流程，下载远程files.txt：" + url);
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(url);
+  co_await platform::awaitRequest(request);
+  if (!request->error().empty()) {
+    Util::LogError("下载files.txt失败:" + url + "," + request->error());
+    co_return;
+  }
+  if (isUpdateRes) co_return;
+
+  // A list that cannot be read counts as a failed attempt, so the watchdog tries the next host.
+  std::vector<RemoteResLine> remote;
+  try {
+    remote = UpdateResInfo::ParseRemoteList(request->text(), url);
+  } catch (const std::exception& e) {
+    Util::LogError("下载files.txt失败:" + url + "," + e.what());
+    co_return;
+  }
+  request.reset();
+  Util::ForceLog(fmt::format("open_gameload={},isExtractRes:{}", AppConst::open_gameload, trueFalse(isExtractRes)));
+  platform::FileSystem& fs = platform::files();
+  try {
+    fs.createDirectories(dataPath);
+  } catch (const std::exception& e) {
+    Util::LogError("OnUpdateResource: " + dataPath + ": " + e.what());
+  }
+  isUpdateRes = true;
+
+  try {
+    Md5Manager::InitLocal();
+  } catch (const std::exception& e) {
+    // A damaged local list describes nothing reliably: every file is compared as unknown.
+    Util::LogError(std::string("OnUpdateResource: the local list is unreadable and is ignored: ") + e.what());
+    Md5Manager::localResDict.emplace();
+  }
+  std::vector<UpdateEntry> entries;
+  updateMaxSize = 0;
+
+  // A name listed twice is downloaded once, with its last line's values.
+  std::unordered_map<std::string, std::size_t> lastLine;
+  for (std::size_t i = 0; i < remote.size(); ++i) {
+    Md5Manager::AddServer(remote[i].name, remote[i].md5, remote[i].size);
+    lastLine[remote[i].name] = i;
+  }
+  const std::unordered_set<std::string> priority(priorityModels.begin(), priorityModels.end());
+  const bool holdBackModels = isExtractRes && AppConst::open_gameload == 1;
+  std::unordered_set<std::string> folders;
+  for (std::size_t i = 0; i < remote.size(); ++i) {
+    const std::string& name = remote[i].name;
+    auto last = lastLine.find(name);
+    if (last == lastLine.end() || last->second == SIZE_MAX) continue;
+    const RemoteResLine& line = remote[last->second];
+    last->second = SIZE_MAX;
+    const UpdateResInfoPtr entry = Md5Manager::GetServerRes(name);
+    std::optional<std::string> localPath = Util::ResolveResourcePath(dataPath, name);
+    if (!entry || !localPath) continue;
+    if (const std::string folder = parentFolder(*localPath); folders.insert(folder).second) {
+      try {
+        fs.createDirectories(folder);
+      } catch (const std::exception& e) {
+        Util::LogError("OnUpdateResource: " + folder + ": " + e.what());
+      }
+    }
+    bool wanted = Md5Manager::CanUpdate(name);
+    if (wanted && holdBackModels && name.find("3dmodel/") != std::string::npos) wanted = priority.count(name) != 0;
+    if (!wanted) continue;
+    entries.push_back({name, base + name, *localPath, line.md5, line.sizeText});
+    updateMaxSize += static_cast<float>(line.size);
+  }
+
+  if (entries.empty() || !AppConst::UpdateMode) {
+    OnResourceInited();
+    co_return;
+  }
+  Util::Log(fmt::format("maxSize:{}_count:{}", updateMaxSize, entries.size()));
+  const std::string& version = platform::device().appVersion;
+  const bool quietTrial = AppConst::socketType > 700 && AppConst::socketType < 1000 && AppConst::betaVer == version;
+  if (!quietTrial) {
+    showTips(StartLoading::UpdateRes_Tips + "0" + "%  " + SizeInMegabytes(updateMaxSize) + "M", 0, updateMaxSize);
+  }
+  Util::Log("DoUpdateLoad");
+  DownLoadHelper* helper = DownLoadHelper::GetLoadHelper();
+  downloader_.reset(helper);
+  // The manager may go before the downloader; the callbacks check.
+  const platform::Handle<GameManager> self(this);
+  helper->StartLoad(
+      entries,
+      [self] {
+        if (GameManager* manager = self.get()) manager->OnDownloadProgress();
+      },
+      [self] {
+        if (GameManager* manager = self.get()) manager->OnDownloadComplete();
+      });
+}
+
+void GameManager::OnDownloadProgress() {
+  DownLoadHelper* helper = downloader_.get();
+  if (!helper) return;
+  if (onPlatform(platform::RuntimePlatform::IPhonePlayer) && AppConst::IsBeta()) return;
+  const double received = helper->totalByteLoad;
+  showTips(StartLoading::UpdateRes_Tips + ProgressPercent(received, updateMaxSize) + "%  " +
+               SizeInMegabytes(updateMaxSize) + "M    " + std::to_string(helper->speed) + "KB/S",
+           static_cast<float>(received / 100), updateMaxSize / 100);
+}
+
+void GameManager::OnDownloadComplete() {
+  SetPreLoadTips(0, 1);
+  OnResourceInited();
+  if (DownLoadHelper* helper = downloader_.get()) platform::engine().scene().destroy(helper->gameObject());
+  downloader_.reset();
+}
+
+void GameManager::OnResourceInited() {
+  Util::LogOnScreen("OnResourceInited");
+  StartAssetsAndScripts();
+}
+
+void GameManager::StartAssetsAndScripts() {
+  Util::Log("GameManager: resources are ready; the asset manager (manifest \"StreamingAssets\") and the scripts "
+            "take over from here once their subsystems are built");
+}
+
+void GameManager::SetPreLoadTips(std::int32_t prepareTickCount, std::int32_t prepareTotal) {
+  const std::int32_t percent =
+      prepareTotal > 0 ? static_cast<std::int32_t>(static_cast<double>(prepareTickCount) / prepareTotal * 100) : 0;
+  showTips(StartLoading::Loading_Tips + std::to_string(percent) + "%", static_cast<float>(prepareTickCount),
+           static_cast<float>(prepareTotal));
+}
+
+// ---- texts ----
+
+std::string GameManager::SizeInMegabytes(double bytes) {
+  // nearbyint rounds halves to even in the default rounding mode.
+  const double rounded = std::nearbyint(bytes / 1048576.0 * 100) / 100;
+  return fmt::format("{}", rounded);
+}
+
+std::string GameManager::ProgressPercent(double received, double total) {
+  const double percent = total > 0 ? std::min(received * 100 / total, 100.0) : 100.0;
+  return fmt::format("{:.2f}", percent);
+}
+
+std::string GameManager::ListStamp(const std::tm& local) {
+  const int hour12 = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+  return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", local.tm_year + 1900, local.tm_min, local.tm_mday, hour12,
+                     local.tm_min, local.tm_sec);
+}
+
+void GameManager::onDestroy() {
+  if (Instance == this) Instance = nullptr;
+  Util::Log("~GameManager was destroyed");
+}
+
+}  // namespace Shell

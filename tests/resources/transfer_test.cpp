@@ -1,0 +1,174 @@
+// The downloader over real transfers: the libcurl client against a local HTTP server on
+// loopback. A large file streams on the I/O thread without holding up frames, and bodies cut
+// short or of the wrong size never land under the resource's name.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "flow_fixture.h"
+
+namespace flow_test {
+namespace {
+
+using Shell::AppConst;
+using Shell::DownLoadHelper;
+
+// Serves GET .../StreamingAssets/<name> from memory. A name can be set to answer some
+// requests cut short (the full length announced, half the body sent, then the connection
+// closed) or complete but shorter than the file.
+class LocalCdn {
+ public:
+  enum class Answer { Full, CutShort, Shorter };
+
+  LocalCdn() {
+    // One request per connection: stopping then never waits out an idle keep-alive.
+    server_.set_keep_alive_max_count(1);
+    server_.Get(R"(.*/StreamingAssets/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+      Serve(req.matches[1].str(), req, res);
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~LocalCdn() {
+    server_.stop();
+    thread_.join();
+  }
+
+  std::string webUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/assets/Norvax/"; }
+  void put(const std::string& name, std::string body, std::vector<Answer> answers = {}) {
+    std::lock_guard lock(mutex_);
+    files_[name] = std::make_shared<const std::string>(std::move(body));
+    answers_[name] = std::move(answers);
+  }
+  // The query strings of the requests for name, in order.
+  std::vector<std::string> stamps(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    auto it = stamps_.find(name);
+    return it == stamps_.end() ? std::vector<std::string>{} : it->second;
+  }
+
+ private:
+  void Serve(const std::string& name, const httplib::Request& req, httplib::Response& res) {
+    std::shared_ptr<const std::string> body;
+    Answer answer = Answer::Full;
+    {
+      std::lock_guard lock(mutex_);
+      stamps_[name].push_back(req.get_param_value("v"));
+      auto file = files_.find(name);
+      if (file == files_.end()) {
+        res.status = 404;
+        return;
+      }
+      body = file->second;
+      auto& queue = answers_[name];
+      if (!queue.empty()) {
+        answer = queue.front();
+        queue.erase(queue.begin());
+      }
+    }
+    if (answer == Answer::Shorter) {
+      res.set_content(body->substr(0, body->size() / 2), "application/octet-stream");
+      return;
+    }
+    const std::size_t limit = answer == Answer::CutShort ? body->size() / 2 : body->size();
+    res.set_content_provider(body->size(), "application/octet-stream",
+                             [body, limit](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               if (offset >= limit) return false;  // drops the connection mid-body
+                               const std::size_t n = std::min({length, limit - offset, std::size_t{256 * 1024}});
+                               sink.write(body->data() + offset, n);
+                               return true;
+                             });
+  }
+
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;  // guards files_, answers_, stamps_
+  std::map<std::string, std::shared_ptr<const std::string>> files_;
+  std::map<std::string, std::vector<Answer>> answers_;
+  std::map<std::string, std::vector<std::string>> stamps_;
+};
+
+class TransferTest : public FlowTest {
+ protected:
+  TransferTest() {
+    AppConst::WebUrl = cdn.webUrl();
+    AppConst::cdns.reset();  // one host: a switch keeps the URL
+    AppConst::cdnHost.clear();
+  }
+
+  Shell::UpdateEntry entry(const std::string& name, std::size_t size, const std::string& md5) {
+    return {name, AppConst::WebUrl + "StreamingAssets/" + name, data() + name, md5, std::to_string(size)};
+  }
+  void start(const std::vector<Shell::UpdateEntry>& files) {
+    helper = DownLoadHelper::GetLoadHelper();
+    helper->StartLoad(files, {}, [this] { ++completions; });
+  }
+
+  LocalCdn cdn;
+  DownLoadHelper* helper = nullptr;
+  int completions = 0;
+};
+
+TEST_F(TransferTest, AFiftyMegabyteFileStreamsWithoutHoldingUpFrames) {
+  std::string big(50u << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>(i / 4096);
+  cdn.put("3dmodel/r101.abpk", big);
+  cdn.put("ui/a.abpk", "small");
+  start({entry("3dmodel/r101.abpk", big.size(), "m1"), entry("ui/a.abpk", 5, "m2")});
+
+  std::chrono::steady_clock::duration longest{};
+  int frames = 0;
+  ASSERT_TRUE(framesUntil([&] {
+    const auto began = std::chrono::steady_clock::now();
+    engine().runFrame();
+    longest = std::max(longest, std::chrono::steady_clock::now() - began);
+    ++frames;
+    return completions == 1;
+  }));
+  EXPECT_GT(frames, 3) << "the transfer spans frames";
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 50)
+      << "no frame reads or writes the body";
+  EXPECT_TRUE(readFile(data() + "3dmodel/r101.abpk") == big);
+  EXPECT_FALSE(exists(data() + "3dmodel/r101.abpk.tmp"));
+  EXPECT_EQ(localList(), "ui/a.abpk|m2|5\n3dmodel/r101.abpk|m1|" + std::to_string(big.size()) + "\n");
+  EXPECT_EQ(helper->totalByteLoad, static_cast<double>(big.size() + 5));
+}
+
+TEST_F(TransferTest, CutAndShortBodiesNeverLandUnderTheName) {
+  const std::string body(300000, 'b');
+  cdn.put("ui/cut.abpk", body, {LocalCdn::Answer::CutShort, LocalCdn::Answer::CutShort});
+  cdn.put("ui/short.abpk", body, {LocalCdn::Answer::Shorter});
+  writeFile(data() + "ui/cut.abpk", "old");
+  Shell::MainState::serverVersion = "10009";
+  start({entry("ui/cut.abpk", body.size(), "c1"), entry("ui/short.abpk", body.size(), "s1")});
+
+  ASSERT_TRUE(framesUntil([&] {
+    if (exists(data() + "ui/cut.abpk")) {
+      EXPECT_EQ(readFile(data() + "ui/cut.abpk"), "old");
+    }
+    return completions == 1;
+  })) << logText();
+
+  EXPECT_EQ(readFile(data() + "ui/cut.abpk"), "old") << "the old file stays whole";
+  EXPECT_FALSE(exists(data() + "ui/cut.abpk.tmp"));
+  EXPECT_TRUE(logged("TrackEvent:ag_load_error"));
+  EXPECT_EQ(cdn.stamps("ui/cut.abpk"), (std::vector<std::string>{"c1", "c1"})) << "a request error keeps the stamp";
+
+  EXPECT_TRUE(readFile(data() + "ui/short.abpk") == body);
+  EXPECT_EQ(cdn.stamps("ui/short.abpk"), (std::vector<std::string>{"s1", "s1-10009"}));
+  EXPECT_EQ(localList(), "ui/short.abpk|s1-10009|300000\n");
+}
+
+}  // namespace
+}  // namespace flow_test
