@@ -1,5 +1,6 @@
-// The first run of an Android build end to end: devserver as gateway and CDN, gameshell on
-// simulated time, trees built by shellpack. The runner extracts the packaged content, fetches
+// The first run of an Android build end to end: devserver as gateway and CDN, gameshell
+// fast-forwarded ten times (real transfers keep real time, so no watchdog outruns them),
+// trees built by shellpack. The runner extracts the packaged content, fetches
 // the CDN's list and downloads what changed, through a host that is down and one that cuts
 // bodies short; a second run with the faults gone downloads what the first could not finish,
 // a third nothing. Another run is killed several times during the download: the data folder
@@ -154,7 +155,7 @@ class UpdateE2E : public ::testing::Test {
     const std::string meta = write("meta.json", "{\"address\": \"" + gatewayUrl_ + "\", \"enableLog\": 1}");
     return std::make_unique<BackgroundProcess>(std::vector<std::string>{
         GAMESHELL_PATH, "--content", (root_ / "out/packaged/StreamingAssets").string(), "--data", data().string(),
-        "--platform", "android", "--app-version", "1.0.0", "--meta", meta, "--simulated", "--frame-rate", "300"});
+        "--platform", "android", "--app-version", "1.0.0", "--meta", meta, "--speed", "10", "--frame-rate", "100"});
   }
 
   // Runs the shell until the resource flow hands over; returns its log (and, when asked, what
