@@ -139,7 +139,9 @@ TEST_F(AdsTest, OnlyTheTwoRewardEventsCallTheScripts) {
     reward->calls.clear();
     HeyzapAdsManager::Callback(c.network, c.event);
     EXPECT_EQ(reward->calls.size(), c.rewards ? 1u : 0u);
-    if (c.rewards) EXPECT_TRUE(reward->calls[0].empty());
+    if (c.rewards) {
+      EXPECT_TRUE(reward->calls[0].empty());
+    }
   }
   // Without a callback, an event is harmless.
   HeyzapAdsManager::luaFun.reset();
