@@ -4,6 +4,8 @@
 // functions and the task pipeline. Every static the asset code reads is reset around each test.
 #pragma once
 
+#include "support/desktop_config.h"
+
 #include <chrono>
 #include <thread>
 
@@ -141,15 +143,7 @@ class AssetsTest : public ::testing::Test {
  protected:
   AssetsTest() {
     resetAssetStatics();
-    platform::DesktopPlatformConfig config;
-    config.device.platform = platform::RuntimePlatform::LinuxPlayer;
-    config.device.persistentDataPath = folder.path() + "/data";
-    config.device.streamingAssetsPath = folder.path() + "/content";
-    config.device.dataPath = folder.path() + "/install";
-    config.packagedContentFolder = folder.path() + "/content";
-    config.clock = std::make_unique<platform::ManualClock>(0.1);
-    config.frameRate = 10;
-    config.logStream = &console;
+    auto config = testing_support::desktopConfig(folder.path(), console);
     desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
     manager = engine().scene().createObject("GameManager")->addComponent<Shell::ResourceManager>();
     // Script callbacks get the assets' names, so tests can read what a script would see.

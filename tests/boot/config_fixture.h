@@ -3,6 +3,8 @@
 // to their defaults before and after each test.
 #pragma once
 
+#include "support/desktop_config.h"
+
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -50,19 +52,8 @@ class ConfigTest : public ::testing::Test {
   explicit ConfigTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer,
                       double step = 0.1) {
     resetShellStatics();
-    platform::DesktopPlatformConfig config;
-    config.device.platform = runtime;
-    config.device.appVersion = "1.2.5";
-    config.device.appIdentifier = "com.example.game";
-    config.device.persistentDataPath = folder.path() + "/data";
-    config.device.streamingAssetsPath = folder.path() + "/content";
-    config.device.dataPath = folder.path() + "/install";
-    config.packagedContentFolder = folder.path() + "/content";
-    auto clock = std::make_unique<platform::ManualClock>(step);
-    manualClock = clock.get();
-    config.clock = std::move(clock);
-    config.frameRate = 1.0 / step;
-    config.logStream = &console;
+    auto config = testing_support::desktopConfig(folder.path(), console, step, runtime);
+    manualClock = static_cast<platform::ManualClock*>(config.clock.get());
     desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
   }
   ~ConfigTest() override {

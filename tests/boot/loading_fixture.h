@@ -3,6 +3,8 @@
 // built in code, moved under "ForwardRoot" as the boot does.
 #pragma once
 
+#include "support/desktop_config.h"
+
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -132,17 +134,10 @@ class LoadingTest : public ::testing::Test {
   // A fresh platform with the scene built and "ForwardRoot" in place (no controller yet).
   void boot(ScreenSetup setup = {}, const std::vector<ObjectDesc>& scene = firstScene()) {
     desktop.reset();
-    platform::DesktopPlatformConfig config;
-    config.device.platform = setup.platform;
+    auto config = testing_support::desktopConfig(folder.path(), logText, 1.0 / 30, setup.platform);
     config.device.screenWidth = setup.width;
     config.device.screenHeight = setup.height;
     config.device.appVersion = "1.0.3";
-    config.device.appIdentifier = "com.example.game";
-    config.device.persistentDataPath = folder.path() + "/data";
-    config.device.streamingAssetsPath = folder.path() + "/content";
-    config.packagedContentFolder = folder.path() + "/content";
-    config.clock = std::make_unique<platform::ManualClock>(1.0 / 30);
-    config.logStream = &logText;
     desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
     platform::registerUiComponents(platform::ComponentFactory::global());
     for (const auto& desc : scene) this->scene().instantiate(desc);

@@ -3,6 +3,8 @@
 // record of the shell put back to its defaults before and after each test.
 #pragma once
 
+#include "support/desktop_config.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,17 +109,7 @@ class ShellTest : public ::testing::Test {
  protected:
   explicit ShellTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer) {
     resetAllStatics();
-    platform::DesktopPlatformConfig config;
-    config.device.platform = runtime;
-    config.device.appVersion = "1.2.5";
-    config.device.appIdentifier = "com.example.game";
-    config.device.persistentDataPath = folder.path() + "/data";
-    config.device.streamingAssetsPath = folder.path() + "/content";
-    config.device.dataPath = folder.path() + "/install";
-    config.packagedContentFolder = folder.path() + "/content";
-    config.clock = std::make_unique<platform::ManualClock>(0.1);
-    config.frameRate = 10;
-    config.logStream = &console;
+    auto config = testing_support::desktopConfig(folder.path(), console, 0.1, runtime);
     desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
     platform::registerUiComponents(platform::ComponentFactory::global());
     Shell::setScriptHost(&scripts);

@@ -8,6 +8,8 @@
 // URL), data folder <tmp>/data/norvax/.
 #pragma once
 
+#include "support/desktop_config.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -63,20 +65,13 @@ class FlowTest : public ::testing::Test {
  protected:
   explicit FlowTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer, double step = 0.1) {
     resetFlowStatics();
-    platform::DesktopPlatformConfig config;
-    config.device.platform = runtime;
+    auto config = testing_support::desktopConfig(folder.path(), console, step, runtime);
     config.device.appVersion = "1.0.0";
-    config.device.appIdentifier = "com.example.game";
-    config.device.persistentDataPath = folder.path() + "/data";
-    config.device.dataPath = folder.path() + "/install";
+    // The packaged content sits in the installation, as on a desktop player.
     config.device.streamingAssetsPath = folder.path() + "/install/StreamingAssets";
     config.device.temporaryCachePath = folder.path() + "/work";
     config.packagedContentFolder = folder.path() + "/install/StreamingAssets";
-    auto clock = std::make_unique<platform::ManualClock>(step);
-    clock_ = clock.get();
-    config.clock = std::move(clock);
-    config.frameRate = 1 / step;
-    config.logStream = &console;
+    clock_ = static_cast<platform::ManualClock*>(config.clock.get());
     desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
     desktop->log().addListener([this](platform::LogLevel level, std::string_view line) {
       std::lock_guard lock(logMutex_);

@@ -3,6 +3,8 @@
 // and after each test.
 #pragma once
 
+#include "support/desktop_config.h"
+
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -55,16 +57,8 @@ class ResourcesTest : public ::testing::Test {
  protected:
   explicit ResourcesTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer) {
     resetResourceStatics();
-    platform::DesktopPlatformConfig config;
-    config.device.platform = runtime;
-    config.device.persistentDataPath = folder.path() + "/data";
-    config.device.streamingAssetsPath = folder.path() + "/content";
-    config.device.dataPath = folder.path() + "/install";
+    auto config = testing_support::desktopConfig(folder.path(), console, 0.1, runtime);
     config.device.temporaryCachePath = folder.path() + "/work";
-    config.packagedContentFolder = folder.path() + "/content";
-    config.clock = std::make_unique<platform::ManualClock>(0.1);
-    config.frameRate = 10;
-    config.logStream = &console;
     desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
   }
   ~ResourcesTest() override {
