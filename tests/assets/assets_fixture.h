@@ -4,6 +4,10 @@
 // functions and the task pipeline. Every static the asset code reads is reset around each test.
 #pragma once
 
+#include "support/temp_folder.h"
+
+#include "support/script_doubles.h"
+
 #include "support/desktop_config.h"
 
 #include <chrono>
@@ -60,33 +64,11 @@ inline void writeFile(const std::string& path, const std::vector<std::uint8_t>& 
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "assets-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+struct TempFolder : testing_support::TempFolder {
+  TempFolder() : testing_support::TempFolder("assets") {}
 };
 
-// A script function that records the arguments of every call.
-class RecordingFunction : public Shell::ScriptFunction {
- public:
-  std::vector<std::vector<Shell::ScriptValue>> calls;
-  std::vector<Shell::ScriptValue> call(const std::vector<Shell::ScriptValue>& args) override {
-    calls.push_back(args);
-    return {};
-  }
-  bool equals(const Shell::ScriptRef& other) const override { return this == &other; }
-};
+using testing_support::RecordingFunction;
 
 // Answers every named call with one fixed value and records the calls.
 class AnsweringScriptHost : public Shell::ScriptHost {

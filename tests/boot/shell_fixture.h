@@ -3,6 +3,8 @@
 // record of the shell put back to its defaults before and after each test.
 #pragma once
 
+#include "support/script_doubles.h"
+
 #include "support/desktop_config.h"
 
 #include <gtest/gtest.h>
@@ -37,16 +39,7 @@
 
 namespace registry_test {
 
-// A script function that records its calls; released when the last holder lets go.
-class RecordingFunction : public Shell::ScriptFunction {
- public:
-  std::vector<std::vector<Shell::ScriptValue>> calls;
-  std::vector<Shell::ScriptValue> call(const std::vector<Shell::ScriptValue>& args) override {
-    calls.push_back(args);
-    return {};
-  }
-  bool equals(const Shell::ScriptRef& other) const override { return this == &other; }
-};
+using testing_support::RecordingFunction;
 
 // Stands in for the Lua host: records every named call and answers with no results.
 class RecordingScriptHost : public Shell::ScriptHost {

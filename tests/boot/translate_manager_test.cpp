@@ -1,5 +1,7 @@
 // TranslateManager: direct translation over HTTP and translation through the Android host.
 #include <gtest/gtest.h>
+
+#include "support/script_doubles.h"
 #include <httplib.h>
 
 #include <memory>
@@ -22,15 +24,7 @@ using Shell::TranslateManager;
 
 constexpr const char* kApiKey = "SECRET-KEY-123";
 
-class RecordingFunction : public Shell::ScriptFunction {
- public:
-  std::vector<ScriptValue> call(const std::vector<ScriptValue>& args) override {
-    calls.push_back(args);
-    return {};
-  }
-  bool equals(const Shell::ScriptRef& other) const override { return this == &other; }
-  std::vector<std::vector<ScriptValue>> calls;
-};
+using testing_support::RecordingFunction;
 
 class TranslateManagerTest : public lang_test::PlatformTest {
  protected:
