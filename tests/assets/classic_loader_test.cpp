@@ -46,14 +46,6 @@ class ClassicLoaderTest : public AssetsTest {
     initializeClassic();
     loadsBefore = manager->count;
   }
-  // Frames with a little real time each, for work on the web client's I/O thread.
-  bool runUntilIo(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i) {
-      engine().runFrame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
   // A second manager for content of its own (a manager initialises once: afterwards even
   // "StreamingAssets" resolves through the first manifest).
   void initializeAnew(const std::vector<std::pair<std::string, std::vector<std::string>>>& bundles) {
@@ -157,7 +149,7 @@ TEST_F(ClassicLoaderTest, AFailedLoadAnswersScriptsWithoutArgumentsAndDropsADama
     auto func = std::make_shared<RecordingFunction>();
     manager->LoadPrefab(c.shortName, "X", [&](const AssetList*) { actionCalled = true; });
     manager->LoadPrefab(c.shortName, std::vector<std::string>{"X"}, func);
-    ASSERT_TRUE(runUntilIo([&] { return logged("OnLoadAsset--->>>" + c.full); }));
+    ASSERT_TRUE(runUntil([&] { return logged("OnLoadAsset--->>>" + c.full); }));
     EXPECT_TRUE(logged("gamelog   加载错误 ............." + c.url + "_", platform::LogLevel::Error));
     EXPECT_TRUE(logged(c.why, platform::LogLevel::Error)) << "the reason is in the line";
     EXPECT_FALSE(actionCalled);
@@ -176,7 +168,7 @@ TEST_F(ClassicLoaderTest, ABundleOnlyOnTheCdnIsReadFromThere) {
   std::filesystem::remove(dataFolder() + "3dmodel/r101.abpk");
   AssetList got;
   manager->LoadPrefab("r101", "FromCdn", [&](const AssetList* a) { got = *a; });
-  ASSERT_TRUE(runUntilIo([&] { return !got.empty(); })) << console.str();
+  ASSERT_TRUE(runUntil([&] { return !got.empty(); })) << console.str();
   EXPECT_EQ(names(got), std::vector<std::string>{"FromCdn"});
   EXPECT_FALSE(std::filesystem::exists(dataFolder() + "3dmodel/r101.abpk")) << "the classic loader keeps no copy";
 }
