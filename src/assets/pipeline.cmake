@@ -1,0 +1,5 @@
+# The task-mode bundle load pipeline (LoadManager, LoadTask, LoadUnit) and the bundle helpers of Util.
+target_sources(shell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/util_bundles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/load_unit.cpp
+)
