@@ -5,6 +5,7 @@
 #include "platform/object_desc.h"
 #include "platform/ui/ui_components.h"
 #include "resources/game_manager.h"
+#include "scripting/lua_manager.h"
 #include "services/log_viewer.h"
 
 namespace Shell {
@@ -16,6 +17,7 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   factory.add<ErrorLog>("ErrorLog");
   Main::RegisterComponents(factory);
   GameManager::Register(factory);
+  LuaManager::Register(factory);
 }
 
 }  // namespace Shell

@@ -1,0 +1,238 @@
+#include "scripting/lua_manager.h"
+
+#include <exception>
+
+#include <luajit-2.1/lua.hpp>
+
+#include "assets/util_bundles.h"
+#include "boot/app_const.h"
+#include "boot/util_log.h"
+#include "platform/engine.h"
+#include "platform/file_system.h"
+#include "platform/object_desc.h"
+#include "platform/platform.h"
+#include "platform/web_request.h"
+#include "resources/lua_const.h"
+#include "resources/md5_manager.h"
+#include "resources/util_atomic_file.h"
+#include "resources/util_paths.h"
+#include "scripting/api/script_api.h"
+#include "scripting/entry_points.h"
+
+namespace Shell {
+
+void LuaManager::Register(platform::ComponentFactory& factory) { factory.add<LuaManager>("LuaManager"); }
+
+LuaManager::LuaManager() {
+  // The loader first: it is the reader the state's scripts and modules come through.
+  loader_ = std::make_shared<LuaLoader>();
+  lua = std::make_unique<Lua::LuaState>();
+  lua->SetReader(loader_);
+  lua_settop(lua->L(), 0);
+  RegisterScriptApi(lua->binder());
+  // The waits of the start script resume once StartLooper has given the state a looper.
+  Instance = this;
+}
+
+LuaManager::~LuaManager() {
+  Close();
+  if (Instance == this) Instance = nullptr;
+}
+
+void LuaManager::onDestroy() { Close(); }
+
+// ---- start ----
+
+void LuaManager::InitPaths() {
+  if (pathInited) return;
+  pathInited = true;
+  if (loader_->beZip) {
+    lua->AddSearchPath(Util::DataPath() + "lua");
+    return;
+  }
+  LuaConst::Init();
+  if (!LuaConst::luaDir.empty()) lua->AddSearchPath(LuaConst::luaDir);
+  if (!LuaConst::toluaDir.empty()) lua->AddSearchPath(LuaConst::toluaDir);
+}
+
+void LuaManager::InitStart(std::function<void()> initSuccess) {
+  Util::LogOnScreen("LuaInitStart");
+  if (!lua) {
+    Util::LogError("LuaManager.InitStart: the Lua state is closed; the scripts cannot start");
+    return;
+  }
+  InitPaths();
+  if (loader_->beZip || testLuaBundle) {
+    const std::string url = Util::DataPath() + luaFileName;
+    if (platform::files().exists(url)) {
+      LoadLuaBundleMemeory(url, std::move(initSuccess));
+    } else {
+      fetchTask_ = startTask(ReadLuaBundleFromCDN(this, std::move(initSuccess)));
+    }
+    return;
+  }
+  // Development: the scripts are read from the folders and start themselves; Main is not run.
+  StartLua();
+  StartLooper();
+  Started(initSuccess);
+}
+
+bool LuaManager::OpenLuaBundle(const std::string& url) {
+  std::optional<std::vector<std::uint8_t>> bytes = Util::GetEncryptAbBytes(url);
+  if (!bytes) return false;
+  try {
+    loader_->luaBunde = platform::loadAssetBundleFromMemory(std::move(*bytes));
+  } catch (const std::exception& e) {
+    Util::LogError("LoadLuaBundle: " + url + " is not a script bundle (damaged or cut off?): " + e.what());
+    return false;
+  }
+  Util::Log("LoadLuaBundle");
+  // The binding layer's start script is built into the program, so the bundle's own
+  // entry script is what proves it is a script bundle.
+  LuaLoader* reader = LuaLoader::Instance();
+  if (!reader || !reader->ReadFile(EntryPoints::MainFile)) {
+    Util::LogError("LoadLuaBundle: " + url + " holds no " + EntryPoints::MainFile + " (not a script bundle?)");
+    return false;
+  }
+  return true;
+}
+
+void LuaManager::LoadLuaBundleMemeory(const std::string& url, std::function<void()> initSuccess) {
+  if (!lua) return;  // closed while the bundle was fetched
+  // A development build that tests the bundle reads its scripts from it too.
+  if (testLuaBundle) loader_->beZip = true;
+  if (OpenLuaBundle(url)) {
+    StartLua();
+    StartMain();
+    StartLooper();
+    Started(initSuccess);
+    return;
+  }
+
+  if (loader_->luaBunde) {
+    loader_->luaBunde->unload(true);
+    loader_->luaBunde.reset();
+  }
+  const std::string file = Util::DataPath() + luaFileName;
+  try {
+    if (platform::files().exists(file)) platform::files().remove(file);
+  } catch (const platform::IoError& e) {
+    Util::LogError(std::string("LoadLuaBundle: cannot delete the bad script bundle: ") + e.what());
+  }
+  if (!initFail) {
+    // Set before the retry: a retry that fails at once must not retry again.
+    initFail = true;
+    InitStart(std::move(initSuccess));
+  } else {
+    Util::LogError("LoadLuaBundle: the script bundle failed again; the scripts do not start");
+  }
+}
+
+platform::Task LuaManager::ReadLuaBundleFromCDN(LuaManager* self, std::function<void()> initSuccess) {
+  Util::LogOnScreen("ReadLuaBundleFromCDN");
+  const std::string source = AppConst::WebUrl + "StreamingAssets/" + self->luaFileName;
+  const std::string target = Util::DataPath() + self->luaFileName;
+  platform::FileSystem& files = platform::files();
+  try {
+    if (files.exists(target)) files.remove(target);
+    const std::size_t slash = target.rfind('/');
+    if (slash != std::string::npos && slash > 0) files.createDirectories(target.substr(0, slash));
+  } catch (const platform::IoError& e) {
+    Util::LogError(std::string("ReadLuaBundleFromCDN: cannot prepare the target file: ") + e.what());
+  }
+
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(source);
+  platform::WaitFor finished = platform::awaitRequest(request);
+  co_await finished;
+
+  if (request->isDone() && request->error().empty()) {
+    Util::Log("load lua from cdn success.len=" + std::to_string(request->data().size()));
+    try {
+      Util::WriteFileAtomic(target, request->data());
+      Md5Manager::UpdateLocalResFromServer(self->luaFileName);
+    } catch (const platform::IoError& e) {
+      Util::LogError(std::string("load lua from cdn: cannot save the script bundle: ") + e.what());
+    }
+  } else {
+    Util::LogError("load lua from cdn fail." + request->error());
+  }
+  request.reset();
+  self->LoadLuaBundleMemeory(target, std::move(initSuccess));
+}
+
+void LuaManager::StartLua() {
+  // The state is already started (its start script ran when it was made); from now on the
+  // shell's named calls reach it.
+  setScriptHost(this);
+}
+
+void LuaManager::StartMain() {
+  lua->DoFile(EntryPoints::MainFile);
+  std::shared_ptr<Lua::LuaFunctionRef> main = lua->GetFunction(EntryPoints::MainFunction);
+  if (main) main->call({});
+}
+
+void LuaManager::StartLooper() {
+  if (!loop) loop = std::make_unique<Lua::LuaLooper>(*lua, engine());
+}
+
+void LuaManager::Started(const std::function<void()>& initSuccess) {
+  // Script functions cross as std::function by themselves; nothing to set up for them.
+  if (initSuccess) initSuccess();
+  // After the continuation: the scripts it loads may define the network entry.
+  if (lua) luaSocket = lua->GetFunction(EntryPoints::NetworkOnSocket);
+}
+
+// ---- calls ----
+
+std::vector<ScriptValue> LuaManager::DoFile(const std::string& filename) {
+  if (!lua) throw std::logic_error("LuaManager.DoFile(" + filename + "): the Lua state is closed");
+  return lua->DoFile(filename);
+}
+
+std::optional<std::vector<ScriptValue>> LuaManager::CallFunction(const std::string& funcName,
+                                                                 const std::vector<ScriptValue>& args) {
+  if (!lua) return std::nullopt;
+  return lua->CallFunction(funcName, args, true);
+}
+
+std::optional<std::vector<ScriptValue>> LuaManager::callFunction(const std::string& path,
+                                                                 const std::vector<ScriptValue>& args) {
+  return CallFunction(path, args);
+}
+
+std::optional<std::vector<ScriptValue>> LuaManager::CallLuaNetwork(const std::vector<ScriptValue>& args) {
+  if (!luaSocket) return std::nullopt;
+  return luaSocket->call(args);
+}
+
+void LuaManager::LuaGC() {
+  if (lua) lua->LuaGC();
+}
+
+void LuaManager::Close() {
+  if (scriptHost() == this) setScriptHost(nullptr);
+  fetchTask_.stop();
+  if (luaSocket) luaSocket.reset();
+  if (loop) loop.reset();
+  if (lua) {
+    lua->Close();
+    lua.reset();
+  }
+  if (loader_) loader_.reset();
+}
+
+void LuaManager::OpenZbsDebugger(const std::string& ip) {
+  LuaConst::Init();
+  if (LuaConst::zbsDir.empty() || !platform::files().isDirectory(LuaConst::zbsDir)) {
+    Util::LogWarning("ZeroBraneStudio not install or LuaConst.zbsDir not right");
+    return;
+  }
+  if (!lua || !lua->L()) return;
+  // Set as a value, never spliced into a chunk: a quote in the address cannot run code.
+  lua_State* L = lua->L();
+  lua_pushlstring(L, ip.data(), ip.size());
+  lua_setglobal(L, "DebugServerIp");
+}
+
+}  // namespace Shell

@@ -1,0 +1,3 @@
+shell_add_test(scripting_host_tests LABEL unit SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/lua_manager_test.cpp
+)
