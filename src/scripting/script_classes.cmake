@@ -1,0 +1,6 @@
+# The engine's classes for the scripts, the registry base classes and the classes that
+# exist only for the scripts (LuaHelper, ByteBuffer, LuaDebugTool).
+target_sources(shell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/api/bind_engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/api/bind_registry.cpp
+)
