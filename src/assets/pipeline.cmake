@@ -2,4 +2,6 @@
 target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/util_bundles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/load_unit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/load_task.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/load_manager.cpp
 )
