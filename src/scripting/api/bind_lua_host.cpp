@@ -14,12 +14,13 @@ namespace Shell {
 
 namespace {
 
-using Args = std::optional<std::vector<ScriptValue>>;
+using Args = std::vector<ScriptValue>;
 using Results = std::optional<std::vector<ScriptValue>>;
 
-Results callMethod(const std::string& module, const std::string& func, Args args) {
-  return Util::CallMethod(module, func, args.value_or(std::vector<ScriptValue>{}));
+Results callMethod(const std::string& module, const std::string& func, const Args& args) {
+  return Util::CallMethod(module, func, args);
 }
+Results callMethodNoArgs(const std::string& module, const std::string& func) { return Util::CallMethod(module, func); }
 
 LuaManager* instance() { return LuaManager::Instance; }
 
@@ -30,9 +31,9 @@ void BindLuaHost(Lua::LuaBinder& bind) {
       .staticProperty("Instance", &instance)
       .method("InitStart", [](LuaManager& self, std::function<void()> initSuccess) { self.InitStart(std::move(initSuccess)); })
       .method("DoFile", &LuaManager::DoFile)
-      .method("CallFunction", [](LuaManager& self, const std::string& funcName, Args args) -> Results {
-        return self.CallFunction(funcName, args.value_or(std::vector<ScriptValue>{}));
-      })
+      .method("CallFunction", &LuaManager::CallFunction)
+      // The argument array may be left out.
+      .method("CallFunction", [](LuaManager& self, const std::string& funcName) { return self.CallFunction(funcName, {}); })
       .method("LuaGC", &LuaManager::LuaGC)
       .method("Close", &LuaManager::Close)
       .method("OpenZbsDebugger", &LuaManager::OpenZbsDebugger)
@@ -41,7 +42,9 @@ void BindLuaHost(Lua::LuaBinder& bind) {
       .field("luaFileName", &LuaManager::luaFileName)
       .field("testLuaBundle", &LuaManager::testLuaBundle);
 
-  bind.class_<ScriptApi::UtilClass>("Shell", "Util").staticMethod("CallMethod", &callMethod);
+  bind.class_<ScriptApi::UtilClass>("Shell", "Util")
+      .staticMethod("CallMethod", &callMethod)
+      .staticMethod("CallMethod", &callMethodNoArgs);
 }
 
 }  // namespace Shell
