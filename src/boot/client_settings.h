@@ -15,7 +15,8 @@ namespace Shell {
 
 class ClientSettings {
  public:
-  ClientSettings() = delete;
+  // Constructible for the scripts; an instance holds nothing.
+  ClientSettings() = default;
 
   // Names of persisted preference keys; each holds its own name. "AUTH_TOKEN" keys the
   // authentication token in the protected credential storage.

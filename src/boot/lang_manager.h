@@ -12,7 +12,8 @@ namespace Shell {
 
 class LangManager {
  public:
-  LangManager() = delete;
+  // Constructible for the scripts; an instance holds nothing.
+  LangManager() = default;
 
   static inline std::unordered_map<std::string, std::string> langDict;
 
