@@ -1,5 +1,7 @@
-// shellpack: the content builder. Writes resource lists and lays out the CDN tree and the
-// packaged-content tree of a release; "md5" prints a file's digest as the shell computes it.
+// shellpack: the content builder. Builds asset bundles and their manifest, the script bundle
+// and the base data archive, writes resource lists and lays out the CDN tree and the
+// packaged-content tree of a release; "game" does all of it for a game folder; "md5" prints a
+// file's digest as the shell computes it.
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
@@ -8,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base_data_builder.h"
+#include "bundle_builder.h"
 #include "content_packer.h"
+#include "game_builder.h"
 #include "platform/desktop/desktop_file_system.h"
 #include "platform/log_sink.h"
 #include "platform/platform.h"
@@ -33,7 +38,8 @@ constexpr int kFailure = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"shellpack: builds the resource lists and content trees of a release"};
+  CLI::App app{"shellpack: builds the bundles, script bundle, base data, resource lists and content trees of a "
+               "release"};
   app.require_subcommand(1);
 
   std::string listDir;
@@ -54,6 +60,45 @@ int main(int argc, char** argv) {
   cdnCommand->add_option("--packaged-only", packagedOnly,
                          "Put only the names listed in this file into the packaged tree (one per line, text before "
                          "a \"|\"; \"#\" starts a comment line)");
+
+  const char* keyHelp =
+      "Scramble the bundles with this key (each byte XOR the key's low 8 bits, as the shell unscrambles them; "
+      "the gateway's \"abkey\" must match). The manifest bundle stays plain";
+
+  std::string bundleSrc, bundleOut;
+  int bundleKey = 0;
+  CLI::App* bundlesCommand = app.add_subcommand(
+      "bundles", "Build the bundles SRC/bundles.json lists into OUT/<name>.abpk, plus the manifest bundle "
+                 "OUT/StreamingAssets (format: docs/content-layout.md)");
+  bundlesCommand->add_option("SRC", bundleSrc, "Folder of bundles.json and the files it names")->required();
+  bundlesCommand->add_option("OUT", bundleOut, "Output folder (created when missing)")->required();
+  bundlesCommand->add_option("--key", bundleKey, keyHelp);
+
+  std::string luaSrc, luaOut;
+  int luaKey = 0;
+  CLI::App* luaCommand = app.add_subcommand(
+      "lua", "Build the script bundle OUT/lua/game_lua.abpk: every *.lua below SCRIPTS as the text asset "
+             "\"<file name>.bytes\" (file names must be unique across folders)");
+  luaCommand->add_option("SCRIPTS", luaSrc, "Folder of the game's Lua scripts")->required();
+  luaCommand->add_option("OUT", luaOut, "Output folder (created when missing)")->required();
+  luaCommand->add_option("--key", luaKey, keyHelp);
+
+  std::string tablesSrc, tablesOut;
+  CLI::App* baseDataCommand = app.add_subcommand(
+      "basedata", "Build the base data archive OUT/basedata.txt (a ZIP): each file of TABLES as the entry "
+                  "\"<file name>.dat\"");
+  baseDataCommand->add_option("TABLES", tablesSrc, "Folder with one file per table (no sub-folders)")->required();
+  baseDataCommand->add_option("OUT", tablesOut, "Output folder (created when missing)")->required();
+
+  shellpack::GameOptions game;
+  CLI::App* gameCommand = app.add_subcommand(
+      "game", "Pack a game folder (resources/, bundles/, scripts/, tables/) into OUT/release, then lay out "
+              "OUT/cdn/StreamingAssets and OUT/packaged/StreamingAssets with their files.txt");
+  gameCommand->add_option("GAME", game.game, "Game folder")->required();
+  gameCommand->add_option("OUT", game.out, "Output folder (created when missing)")->required();
+  gameCommand->add_option("--key", game.key, keyHelp);
+  gameCommand->add_option("--packaged-exclude", game.packagedExclude,
+                          "Leave names matching this glob out of the packaged tree (\"*\" crosses \"/\"); repeatable");
 
   std::string md5File;
   CLI::App* md5 = app.add_subcommand("md5", "Print FILE's MD5 digest (as the shell computes it) and its name");
@@ -88,6 +133,23 @@ int main(int argc, char** argv) {
       std::cout << fmt::format("cdn: {} ({} files, {} bytes)\npackaged: {} ({} files, {} bytes)\n", cdnTree.folder,
                                cdnTree.files, cdnTree.bytes, packagedTree.folder, packagedTree.files,
                                packagedTree.bytes);
+    } else if (*bundlesCommand) {
+      const shellpack::BuildResult built = shellpack::BundleBuilder::buildBundles(bundleSrc, bundleOut, bundleKey);
+      std::cout << fmt::format("{}: {} bundles and the manifest, {} bytes\n", bundleOut, built.files.size() - 1,
+                               built.bytes);
+    } else if (*luaCommand) {
+      const shellpack::BuildResult built = shellpack::BundleBuilder::buildLua(luaSrc, luaOut, luaKey);
+      std::cout << fmt::format("{}/{}: {} bytes\n", luaOut, built.files.front(), built.bytes);
+    } else if (*baseDataCommand) {
+      const shellpack::BuildResult built = shellpack::BaseDataBuilder::build(tablesSrc, tablesOut);
+      std::cout << fmt::format("{}/{}: {} bytes\n", tablesOut, built.files.front(), built.bytes);
+    } else if (*gameCommand) {
+      const shellpack::GameSummary built = shellpack::GameBuilder::build(game);
+      std::cout << fmt::format("release: {}/release ({} files, {} bytes)\ncdn: {} ({} files, {} bytes)\n"
+                               "packaged: {} ({} files, {} bytes)\n",
+                               game.out, built.release.files.size(), built.release.bytes, built.cdn.folder,
+                               built.cdn.files, built.cdn.bytes, built.packaged.folder, built.packaged.files,
+                               built.packaged.bytes);
     } else if (*md5) {
       std::cout << shellpack::ContentPacker::md5(md5File) << "  " << md5File << "\n";
     }

@@ -1,0 +1,85 @@
+#include "game_builder.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <set>
+
+#include "base_data_builder.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+
+namespace shellpack {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+void add(BuildResult& total, const BuildResult& part, std::set<std::string>& seen, const std::string& origin) {
+  for (const std::string& name : part.files) {
+    if (!seen.insert(name).second)
+      throw PackError(fmt::format("{} writes \"{}\", which another part of the game already wrote; rename one", origin, name));
+    total.files.push_back(name);
+  }
+  total.bytes += part.bytes;
+}
+
+}  // namespace
+
+GameSummary GameBuilder::build(const GameOptions& options) {
+  platform::FileSystem& files = platform::files();
+  if (!files.isDirectory(options.game))
+    throw PackError(fmt::format("{}: no such folder (give the game folder: resources/, bundles/, scripts/, tables/)",
+                                options.game));
+  const std::string scripts = joinPath(options.game, "scripts");
+  if (!files.isDirectory(scripts))
+    throw PackError(fmt::format("{}: no such folder; a game needs its scripts", scripts));
+
+  const std::string release = joinPath(options.out, "release");
+  try {
+    files.removeAll(release);
+    files.createDirectories(release);
+  } catch (const platform::IoError& e) {
+    throw PackError(fmt::format("cannot create the output folder: {}", e.what()));
+  }
+
+  GameSummary summary;
+  std::set<std::string> seen;
+  const std::string resources = joinPath(options.game, "resources");
+  if (files.isDirectory(resources)) {
+    BuildResult copied;
+    for (const std::string& name : files.list(resources, true)) {
+      if (name.empty() || name.back() == '/') continue;
+      const std::string target = joinPath(release, name);
+      try {
+        files.createDirectories(fs::path(target).parent_path().string());
+        const std::vector<std::uint8_t> bytes = files.readAll(joinPath(resources, name));
+        files.writeAll(target, bytes);
+        copied.bytes += bytes.size();
+      } catch (const platform::IoError& e) {
+        throw PackError(fmt::format("cannot copy {} into the release: {}", joinPath(resources, name), e.what()));
+      }
+      copied.files.push_back(name);
+    }
+    add(summary.release, copied, seen, resources);
+  }
+  const std::string bundles = joinPath(options.game, "bundles");
+  if (files.isDirectory(bundles))
+    add(summary.release, BundleBuilder::buildBundles(bundles, release, options.key), seen, bundles);
+  add(summary.release, BundleBuilder::buildLua(scripts, release, options.key), seen, scripts);
+  const std::string tables = joinPath(options.game, "tables");
+  if (files.isDirectory(tables)) add(summary.release, BaseDataBuilder::build(tables, release), seen, tables);
+
+  CdnOptions cdn;
+  cdn.source = release;
+  cdn.out = options.out;
+  cdn.packagedExclude = options.packagedExclude;
+  std::tie(summary.cdn, summary.packaged) = ContentPacker::buildCdn(cdn);
+  return summary;
+}
+
+}  // namespace shellpack

@@ -1,0 +1,89 @@
+-- The demo game. The shell calls these functions by name while it starts:
+--   Game.Start                 right after this file has run
+--   Game.CreateTable(name, db) once per base data table, in archive order (db: Bases.DataBuffer)
+--   Game.ShowLoad, Game.PrepareLoad   once the font set is ready
+-- PrepareLoad drives the loading screen for a few frames, then marks the scripts ready
+-- (AppConst.LuaOK) and starts the network module when there is one.
+
+Game = Game or {}
+Game.tables = {}
+
+-- The shell's log when the engine classes are there, else standard output.
+local function say(text)
+  if Debug and Debug.Log then
+    Debug.Log(text)
+  else
+    print(text)
+    io.stdout:flush()
+  end
+end
+
+-- The network module is optional: the demo runs without it.
+local hasNetwork, networkError = pcall(require, "Logic/Network")
+if not hasNetwork then
+  say("Game: no network module (" .. tostring(networkError):match("^[^\n]*") .. ")")
+end
+
+function Game.Start()
+  say("Game.Start")
+end
+
+-- Every demo table has the same layout, in network byte order: an int32 row count, then per
+-- row an int32 id, a string (int16 byte count + UTF-8) and an int32 value.
+local function readRows(reader)
+  local rows = {}
+  local count = reader:ReadInt32()
+  for _ = 1, count do
+    local id = reader:ReadInt32()
+    local name = reader:ReadString()
+    local value = reader:ReadInt32()
+    rows[#rows + 1] = { id = id, name = name, value = value }
+  end
+  return rows
+end
+
+-- The table's byte count, when the stream tells it.
+local function byteCount(buffer)
+  local ok, length = pcall(function() return buffer.stream.Length end)
+  return ok and length or "?"
+end
+
+function Game.CreateTable(name, buffer)
+  local ok, rows = pcall(readRows, buffer.reader)
+  if not ok then
+    say(string.format("Game.CreateTable %s: cannot decode (%s)", name, tostring(rows)))
+    return
+  end
+  Game.tables[name] = rows
+  local first = rows[1]
+  say(string.format("Game.CreateTable %s: %s bytes, %d rows, first %d %s %d", name, tostring(byteCount(buffer)),
+    #rows, first and first.id or 0, first and first.name or "-", first and first.value or 0))
+end
+
+function Game.ShowLoad()
+  say("Game.ShowLoad")
+end
+
+local kSteps = 5
+
+local function prepare()
+  local manager = Shell.GameManager.Instance
+  for step = 1, kSteps do
+    manager:SetPreLoadTips(step, kSteps)
+    WaitForSeconds(0.2)
+  end
+  if manager.PrepareEnd then manager:PrepareEnd() end
+  Shell.AppConst.LuaOK = true
+  local names = {}
+  for name in pairs(Game.tables) do names[#names + 1] = name end
+  table.sort(names)
+  say("Game ready: LuaOK = " .. tostring(Shell.AppConst.LuaOK) .. ", tables " .. table.concat(names, ","))
+  if type(Network) == "table" and type(Network.Start) == "function" then
+    Network.Start()
+  end
+end
+
+function Game.PrepareLoad()
+  say("Game.PrepareLoad: " .. kSteps .. " loading steps")
+  StartCoroutine(prepare)
+end
