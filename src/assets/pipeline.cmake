@@ -5,3 +5,5 @@ target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/load_task.cpp
   ${CMAKE_CURRENT_LIST_DIR}/load_manager.cpp
 )
+# Its script classes.
+target_sources(shell PRIVATE ${CMAKE_SOURCE_DIR}/src/scripting/api/bind_load_pipeline.cpp)
