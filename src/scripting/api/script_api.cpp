@@ -1,11 +1,30 @@
 #include "scripting/api/script_api.h"
 
+#include "scripting/api/bind_assets.h"
+#include "scripting/api/bind_bases.h"
+#include "scripting/api/bind_boot.h"
+#include "scripting/api/bind_engine.h"
+#include "scripting/api/bind_lua_host.h"
+#include "scripting/api/bind_net.h"
+#include "scripting/api/bind_registry.h"
+#include "scripting/api/bind_services.h"
 #include "scripting/lua/lua_binder.h"
 
 namespace Shell {
 
 void RegisterScriptApi(Lua::LuaBinder& bind) {
   bind.class_<ScriptApi::UtilClass>("Shell", "Util").constructor<>();
+  // The engine first: the shell's components and managers derive from its classes.
+  BindEngineApi(bind);
+  BindRegistryApi(bind);
+  // "Shell" and the globals that belong to its subsystems.
+  BindBootApi(bind);
+  BindServicesApi(bind);
+  BindAssetsApi(bind);
+  BindLuaHost(bind);
+  BindNetApi(bind);
+  // "Bases".
+  BindBasesApi(bind);
 }
 
 }  // namespace Shell
