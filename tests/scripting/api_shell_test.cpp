@@ -17,6 +17,7 @@
 #include "boot/app_const.h"
 #include "boot/client_settings.h"
 #include "boot/lang_manager.h"
+#include "boot/translate_manager.h"
 #include "boot/util_log.h"
 #include "json/data_buffer.h"
 #include "platform/asset_bundle.h"
@@ -52,6 +53,8 @@ void resetStatics() {
   Shell::HeyzapAdsManager::luaFun.reset();
   Shell::HeyzapAdsManager::isDebug = false;
   Shell::SetScriptAssetsCaller({});
+  Shell::TranslateManager::key = 0;
+  Shell::TranslateManager::transDict.clear();
 }
 
 class ApiShellTest : public ::testing::Test {
@@ -221,6 +224,10 @@ TEST_F(ApiShellTest, ClientSettingsAndLangManagerServeTheScripts) {
             "Loading... d 4");
   EXPECT_EQ(evalString("return Shell.LangManager.getLang('pipe') .. '/' .. Shell.LangManager.getLang('none')"), "a|b/");
   EXPECT_EQ(Shell::LangManager::getLang("hello"), "Hello");
+  lua->DoString("local d = Shell.LangManager.langDict d.hello = 'Hi' Shell.LangManager.langDict = d");
+  EXPECT_EQ(Shell::LangManager::getLang("hello"), "Hi");
+  EXPECT_EQ(Shell::LangManager::getLang("pipe"), "a|b");
+  EXPECT_NE(luaError("Shell.LangManager.langDict = { 'no key' }").find("not a string"), std::string::npos);
 }
 
 // --- Util ---------------------------------------------------------------------------------
@@ -328,6 +335,21 @@ TEST_F(ApiShellAndroidTest, HostCallsTakeTheirArgumentsOneByOneOrAsOneArray) {
   EXPECT_NE(luaError("Shell.Util.CallAndroid('signIn')").find("no activity"), std::string::npos);
 }
 
+TEST_F(ApiShellAndroidTest, TranslationThroughTheHostReachesTheLuaCallbackOnce) {
+  engine().scene().createObject("TranslateManager")->addComponent<Shell::TranslateManager>();
+  lua->DoString(R"(
+    heard = {}
+    local tm = Shell.TranslateManager.Instance
+    tm:Translate2("hello", "en", "es", function(text) heard[#heard + 1] = text end)
+    tm:TransBack("hola||" .. Shell.TranslateManager.key)
+    tm:TransBack("again||" .. Shell.TranslateManager.key)
+  )");
+  EXPECT_EQ(evalString("return table.concat(heard, ',')"), "hola");
+  const auto calls = desktop->android().calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args, (std::vector<std::string>{"hello", "en", "es", "1"}));
+}
+
 // --- byte readers -------------------------------------------------------------------------
 
 std::vector<std::uint8_t> tableBytes() {
@@ -419,6 +441,9 @@ TEST_F(ApiShellTest, LoadPrefabFromLuaCallsTheLuaFunctionBack) {
   EXPECT_EQ(manager->WaitForUnLoads[0]->m_ReferencedCount, 0);
   EXPECT_EQ(manager->forerverList, (std::vector<std::string>{"shader.abpk"}));
   EXPECT_EQ(evalString("return resMgr.WaitForUnLoads[1].m_abName"), "ui/login.abpk");
+  // Units belong to task mode.
+  EXPECT_EQ(evalString("return tostring(resMgr:GetLoadUnit('ui/login.abpk'))"), "nil");
+  EXPECT_TRUE(logged("非newLoad,请调用GetLoadedAssetBundle接口"));
 }
 
 }  // namespace

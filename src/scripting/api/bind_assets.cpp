@@ -15,58 +15,10 @@
 #include "platform/asset_bundle.h"
 #include "resources/util_files.h"
 #include "resources/util_paths.h"
+#include "scripting/api/bind_boot.h"
 #include "scripting/api/script_api.h"
 #include "scripting/lua/lua_binder.h"
 
-namespace Shell::ScriptApi {
-
-// A map keyed by name, as a Lua table crosses for it.
-template <class V>
-struct NameTable {
-  std::map<std::string, V> entries;
-};
-
-}  // namespace Shell::ScriptApi
-
-namespace Shell::Lua {
-
-template <class V>
-struct Stack<ScriptApi::NameTable<V>> {
-  using E = Stack<V>;
-  static constexpr bool kValue = true;
-  static int match(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE ? 1 : 0; }
-  static ScriptApi::NameTable<V> get(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TTABLE) throw argError(L, idx, "table");
-    if (idx < 0) idx = lua_gettop(L) + idx + 1;
-    ScriptApi::NameTable<V> out;
-    StackGuard guard(L);
-    lua_pushnil(L);
-    while (lua_next(L, idx)) {
-      // lua_tolstring would turn a number key into a string and confuse lua_next.
-      if (lua_type(L, -2) != LUA_TSTRING) throw BindError("a table keyed by bundle names holds a key that is not a string");
-      size_t len = 0;
-      const char* key = lua_tolstring(L, -2, &len);
-      if constexpr (E::kValue)
-        out.entries.emplace(std::string(key, len), E::get(L, -1));
-      else
-        out.entries.emplace(std::string(key, len), V(E::get(L, -1)));
-      lua_pop(L, 1);
-    }
-    return out;
-  }
-  static int push(lua_State* L, const ScriptApi::NameTable<V>& v) {
-    lua_createtable(L, 0, static_cast<int>(v.entries.size()));
-    for (const auto& [key, value] : v.entries) {
-      lua_pushlstring(L, key.data(), key.size());
-      E::push(L, value);
-      lua_rawset(L, -3);
-    }
-    return 1;
-  }
-  static std::string name(lua_State*) { return "table"; }
-};
-
-}  // namespace Shell::Lua
 
 namespace Shell {
 

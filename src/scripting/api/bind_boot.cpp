@@ -225,6 +225,16 @@ void BindSettings(Lua::LuaBinder& bind) {
 
   bind.class_<LangManager>("Shell", "LangManager")
       .constructor<>()
+      .staticProperty(
+          "langDict",
+          [] {
+            ScriptApi::NameTable<std::string> t;
+            t.entries.insert(LangManager::langDict.begin(), LangManager::langDict.end());
+            return t;
+          },
+          [](ScriptApi::NameTable<std::string> t) {
+            LangManager::langDict = {t.entries.begin(), t.entries.end()};
+          })
       .staticMethod("Init", &LangManager::Init)
       .staticMethod("getLang", &LangManager::getLang);
 
