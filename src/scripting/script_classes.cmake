@@ -3,4 +3,8 @@
 target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/api/bind_engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/bind_registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/api/bind_script_classes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/byte_buffer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lua_debug_tool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lua_helper.cpp
 )

@@ -36,9 +36,17 @@ namespace Shell {
 namespace ScriptApi {
 
 std::string ClassTableName(lua_State* L, int idx) {
-  if (lua_type(L, idx) != LUA_TTABLE || !luaL_callmeta(L, idx, "__tostring")) return {};
+  if (lua_type(L, idx) != LUA_TTABLE || !lua_getmetatable(L, idx)) return {};
+  // Only the binding layer's own (C) __tostring is called: it cannot raise an error.
+  lua_getfield(L, -1, "__tostring");
+  if (!lua_iscfunction(L, -1)) {
+    lua_pop(L, 2);
+    return {};
+  }
+  lua_pushvalue(L, idx < 0 && idx > LUA_REGISTRYINDEX ? idx - 2 : idx);
+  lua_call(L, 1, 1);
   std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-  lua_pop(L, 1);
+  lua_pop(L, 2);
   constexpr std::string_view prefix = "class ";
   if (text.compare(0, prefix.size(), prefix) != 0) return {};
   return text.substr(prefix.size());
