@@ -55,6 +55,7 @@ Environments Environments::FromJson(std::string_view text, const std::string& so
       {"testServerHost", &Environments::testServerHost},
       {"testServerAddress", &Environments::testServerAddress},
       {"socketAddress", &Environments::socketAddress},
+      {"devServer2", &Environments::devServer2},
   };
   for (const auto& [key, node] : static_cast<const JsonNode_Object&>(*root)) {
     if (!node) throw EnvironmentsError(fmt::format("{}: \"{}\" has no value", source, key));

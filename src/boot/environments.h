@@ -41,6 +41,8 @@ struct Environments {
   std::string testServerAddress = "10.0.0.20";
   // Default game server host (AppConst::SocketAddress).
   std::string socketAddress = "192.168.1.100";
+  // Base URL of the second development server, whose CDN folder holds its own base data.
+  std::string devServer2 = "http://192.168.1.101:8080";
 
   // Fixed paths of the environments.
   static constexpr std::string_view kLanGatewayPath = "/csp";
@@ -48,6 +50,7 @@ struct Environments {
   static constexpr std::string_view kLanHttpPath = "/appz/";
   static constexpr std::string_view kLanStatusPath = "/appz/api/v1/server/status/?cc=1&lang=ch";
   static constexpr std::string_view kTestCdnPath = "/csp/assets/GPTest/";
+  static constexpr std::string_view kDevServer2CdnPath = "/appz/cdn/assets/Norvax/";
 
   // socketType 1: the gateway and CDN of the LAN server.
   std::string LanGateway() const { return lanServer + std::string(kLanGatewayPath); }
@@ -56,6 +59,8 @@ struct Environments {
   std::string LanHttpAddress() const { return lanServer + std::string(kLanHttpPath); }
   // The status URL of the LAN probe (editor only).
   std::string LanStatusUrl() const { return lanServer + std::string(kLanStatusPath); }
+  // The asset folder of the second development server.
+  std::string DevServer2Cdn() const { return devServer2 + std::string(kDevServer2CdnPath); }
   // socketType 2: the test CDN with its folder.
   std::string TestCdnUrl() const { return testCdn + std::string(kTestCdnPath); }
   // True when the gateway address points at a test server (either marker; empty markers

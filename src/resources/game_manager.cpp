@@ -10,10 +10,15 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "assets/resource_manager.h"
 #include "boot/app_const.h"
 #include "boot/client_settings.h"
+#include "boot/environments.h"
+#include "boot/error_log.h"
 #include "boot/start_loading.h"
 #include "boot/util_log.h"
+#include "net/network_manager.h"
+#include "platform/asset_bundle.h"
 #include "platform/credential_store.h"
 #include "platform/device.h"
 #include "platform/engine.h"
@@ -29,6 +34,12 @@
 #include "resources/util_atomic_file.h"
 #include "resources/util_files.h"
 #include "resources/util_paths.h"
+#include "resources/zip_helper.h"
+#include "scripting/entry_points.h"
+#include "scripting/lua_behaviour.h"
+#include "scripting/lua_manager.h"
+#include "scripting/script_calls.h"
+#include "scripting/tick_manager.h"
 #include "services/util_services.h"
 
 namespace Shell {
@@ -462,9 +473,234 @@ void GameManager::OnResourceInited() {
 }
 
 void GameManager::StartAssetsAndScripts() {
-  Util::Log("GameManager: resources are ready; the asset manager (manifest \"StreamingAssets\") and the scripts "
-            "take over from here once their subsystems are built");
+  ResourceManager* resources = ResManager();
+  if (!resources) {
+    Util::LogError("OnResourceInited: no ResourceManager is registered, so the scripts cannot start");
+    return;
+  }
+  const platform::Handle<GameManager> self(this);
+  resources->Initialize("StreamingAssets", [self] {
+    if (GameManager* manager = self.get()) manager->OnInitialize();
+  });
 }
+
+// ---- start of the scripts ----
+
+void GameManager::OnInitialize() {
+  if (AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::gameroom)) ZipHelper::utf8Names = true;
+  Util::SelfTrackEvent("game_lua_start");
+  showTips(ClientSettings::getMessageByLang("LUA_INIT", kLuaInitDefault), 0, 100);
+  LuaManager* lua = cached<LuaManager>(m_LuaMgr, ManagerName::Lua);
+  if (!lua) {
+    Util::LogError("OnInitialize: no LuaManager is registered, so the scripts cannot start");
+    return;
+  }
+  const platform::Handle<GameManager> self(this);
+  lua->InitStart([self] {
+    if (GameManager* manager = self.get()) manager->OnLuaStarted();
+  });
+}
+
+void GameManager::OnLuaStarted() {
+  LuaManager* lua = cached<LuaManager>(m_LuaMgr, ManagerName::Lua);
+  if (!lua) return;
+  try {
+    lua->DoFile(EntryPoints::GameFile);
+    // The SDK facade comes with the platform services; until it is built the start goes on
+    // without it.
+    static bool sdkMissingLogged = false;
+    if (!sdkMissingLogged) {
+      sdkMissingLogged = true;
+      Util::LogWarning("OnInitialize: this build has no SDKManager; the SDKs are not initialised");
+    }
+    Util::CallMethod(EntryPoints::GameModule, EntryPoints::GameStart);
+  } catch (const std::exception& e) {
+    Util::LogError(std::string("OnInitialize: the scripts failed to start: ") + e.what());
+    return;
+  }
+  if (AppConst::loadBaseDataInLua) return;
+  const platform::Handle<GameManager> self(this);
+  LoadBaseData([self] {
+    if (GameManager* manager = self.get()) manager->LoadFontSet();
+  });
+}
+
+std::string GameManager::BaseDataPath() {
+  const platform::DeviceInfo& device = platform::device();
+  if (platform::isEditor(device.platform) && AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::google_test)) {
+    return device.dataPath + "/AssetLibary/Data/" + kBaseDataName;
+  }
+  if (device.platform == platform::RuntimePlatform::WindowsPlayer) {
+    std::string relative = Util::GetRelativePath();
+    if (startsWith(relative, "file://")) relative.erase(0, 7);
+    return relative + kBaseDataName;
+  }
+  return Util::DataPath() + kBaseDataName;
+}
+
+std::string GameManager::BaseDataCdnUrl() {
+  const Environments& env = Environments::Current();
+  const std::string second = env.DevServer2Cdn();
+  if (AppConst::WebUrl.find(second) != std::string::npos) return second + kBaseDataName;
+  return env.LanCdn() + kBaseDataName;
+}
+
+void GameManager::LoadBaseData(std::function<void()> loadBack) {
+  if (AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::pt147)) {
+    startTask(LoadBaseDataFromCdn(std::move(loadBack)));
+    return;
+  }
+  const std::string path = BaseDataPath();
+  Util::LogOnScreen("basedataPath:" + path);
+  if (!ZipHelper::UnZipBaseData(path)) {
+    Util::LogError("FIRST unzip table出错.");
+    ZipHelper::utf8Names = true;
+    if (!ZipHelper::UnZipBaseData(path)) {
+      Util::LogError("SECOND unzip table出错.");
+      return;
+    }
+  }
+  if (loadBack) loadBack();
+}
+
+platform::Task GameManager::LoadBaseDataFromCdn(std::function<void()> loadBack) {
+  const std::string url = BaseDataCdnUrl();
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(url);
+  co_await platform::awaitRequest(request);
+  Util::ForceLog("LoadBaseDataFromCdn:" + url);
+  std::string target;
+  if (onPlatform(platform::RuntimePlatform::WindowsPlayer)) {
+    target = Util::GetRelativePath();
+    if (startsWith(target, "file://")) target.erase(0, 7);
+    target += kBaseDataName;
+  } else {
+    target = Util::DataPath() + kBaseDataName;
+  }
+  Util::LogOnScreen("basedataPath:" + target);
+  if (request->error().empty()) {
+    try {
+      // Replaced whole, so a reading never sees half a new archive.
+      Util::WriteFileAtomic(target, request->data());
+    } catch (const std::exception& e) {
+      Util::LogError("LoadBaseDataFromCdn: " + target + ": " + e.what());
+    }
+  } else {
+    Util::LogOnScreen("加载配置数据错误___" + request->error());
+  }
+  request.reset();
+  co_await platform::waitSeconds(0.1);
+  ZipHelper::UnZipBaseData(target);
+  Util::LogOnScreen("加载配置数据完成");
+  if (loadBack) loadBack();
+}
+
+bool GameManager::UnZipBaseData(const std::string& fileName) {
+  // The name comes from the scripts: it must not reach outside the data folder.
+  const std::string dataPath = Util::DataPath();
+  std::optional<std::string> path = Util::ResolveResourcePath(dataPath, fileName);
+  if (!path) {
+    Util::LogError("UnZipBaseData: '" + fileName + "' is not a file name inside the data folder");
+    return false;
+  }
+  return ZipHelper::UnZipBaseData(*path);
+}
+
+void GameManager::LoadFontSet() {
+  ResourceManager* resources = ResManager();
+  if (!resources) {
+    Util::LogError("LoadFontSet: no ResourceManager is registered; the font registry stays empty");
+    FontSetComplete();
+    return;
+  }
+  const platform::Handle<GameManager> self(this);
+  resources->LoadPrefab("common", "FontSet", [self](const AssetList* assets) {
+    if (GameManager* manager = self.get()) manager->OnFontSetLoaded(assets);
+  });
+}
+
+namespace {
+
+// The font of the Text component of a style's object ("" when it has none).
+const platform::ComponentDesc* textOf(const platform::ObjectDesc& style) {
+  for (const platform::ComponentDesc& component : style.components) {
+    if (component.type == "Text") return &component;
+  }
+  return nullptr;
+}
+
+const platform::ObjectDesc* childNamed(const platform::ObjectDesc& parent, const std::string& name) {
+  for (const platform::ObjectDesc& child : parent.children) {
+    if (child.name == name) return &child;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void GameManager::OnFontSetLoaded(const std::vector<std::shared_ptr<platform::Asset>>* assets) {
+  std::shared_ptr<platform::GameObjectTemplate> set;
+  if (assets && !assets->empty()) set = std::dynamic_pointer_cast<platform::GameObjectTemplate>(assets->front());
+  if (!set) {
+    Util::LogError("LoadFontSet: the template FontSet of the bundle common did not load; the font registry stays as "
+                   "it is");
+  } else {
+    for (const platform::ObjectDesc& fontSet : set->desc().children) {
+      std::string names[2];
+      const bool isNew = LuaBehaviour::fonts.find(fontSet.name) == LuaBehaviour::fonts.end();
+      std::map<std::string, LuaBehaviour::Font> styles;
+      const char* styleNames[2] = {"Bold", "Regular"};
+      for (int i = 0; i < 2; ++i) {
+        const platform::ObjectDesc* style = childNamed(fontSet, styleNames[i]);
+        const platform::ComponentDesc* text = style ? textOf(*style) : nullptr;
+        if (!text) {
+          Util::LogWarning("LoadFontSet: " + fontSet.name + "/" + styleNames[i] + " has no Text; that style is left out");
+          continue;
+        }
+        names[i] = style->name;
+        auto font = text->properties.find("font");
+        styles[style->name] = font == text->properties.end() ? std::string() : font->second;
+      }
+      if (isNew) LuaBehaviour::fonts.emplace(fontSet.name, std::move(styles));
+      Util::Log(fontSet.name + "__" + names[0] + "__" + names[1]);
+    }
+  }
+  try {
+    FontSetComplete();
+  } catch (const std::exception& e) {
+    Util::LogError(std::string("LoadFontSet: the scripts failed to show their loading: ") + e.what());
+  }
+}
+
+void GameManager::FontSetComplete() {
+  Util::SelfTrackEvent("game_lua_ok");
+  Util::CallMethod(EntryPoints::GameModule, EntryPoints::GameShowLoad);
+  Util::CallMethod(EntryPoints::GameModule, EntryPoints::GamePrepareLoad);
+}
+
+void GameManager::PrepareEnd() {
+  if (StartLoading::Instance) StartLoading::Instance->HidLoadTips();
+}
+
+void GameManager::CreateLoad() {
+  StartLoading::loadDisposed = false;
+  platform::GameObject* root = platform::engine().scene().findWithTag("ForwardRoot");
+  if (!root) throw std::runtime_error("CreateLoad: no scene object is tagged ForwardRoot");
+  platform::GameObject* load = root->findChild("Load");
+  platform::GameObject* tips = root->findChild("SystemTips");
+  if (!load || !tips) throw std::runtime_error("CreateLoad: ForwardRoot has no Load or no SystemTips child");
+  StartLoading::Create(load, tips);
+}
+
+void GameManager::LoadDispose() {
+  if (StartLoading::Instance) StartLoading::Instance->Dispose();
+}
+
+void GameManager::ReLoad() {
+  ErrorLog::Clear();
+  if (Main::Instance) Main::Instance->Begin();
+}
+
+void GameManager::update() { TickManager::Update(); }
 
 void GameManager::SetPreLoadTips(std::int32_t prepareTickCount, std::int32_t prepareTotal) {
   const std::int32_t percent =
@@ -493,6 +729,15 @@ std::string GameManager::ListStamp(const std::tm& local) {
 }
 
 void GameManager::onDestroy() {
+  // The network scripts unload while the Lua host still runs.
+  if (NetworkManager* network = NetManager()) {
+    try {
+      network->Unload();
+    } catch (const std::exception& e) {
+      Util::LogError(std::string("~GameManager: Network.Unload failed: ") + e.what());
+    }
+  }
+  if (LuaManager* lua = cached<LuaManager>(m_LuaMgr, ManagerName::Lua)) lua->Close();
   if (Instance == this) Instance = nullptr;
   Util::Log("~GameManager was destroyed");
 }

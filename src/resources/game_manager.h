@@ -11,6 +11,16 @@
 // start stops. When every file has finished (or nothing was outdated) OnResourceInited hands
 // over to the asset manager and the scripts.
 //
+// The start of the scripts (OnResourceInited onwards): the asset manager with the manifest
+// "StreamingAssets", then OnInitialize starts the Lua host; once it runs, "Logic/Game" runs,
+// the SDKs start, "Game.Start" is called, the base data archive is handed to the scripts
+// table by table (LoadBaseData, unless the scripts load it themselves), the font set fills
+// LuaBehaviour::fonts, and "Game.ShowLoad" and "Game.PrepareLoad" hand over to the scripts'
+// own loading screen. A step that cannot run (no manager, a script error, an unreadable
+// archive) is logged as an error and the start stops there. Every frame the manager runs the
+// script timers (TickManager). On destruction it unloads the scripts' network module and
+// closes the Lua host.
+//
 // Files are never left torn: the extraction and the downloads write under a temporary name
 // and rename over the target once complete, and the local list only names files that are on
 // disk with the listed size (see ExtractHelper and DownLoadHelper). Every name from a list
@@ -20,6 +30,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +44,7 @@
 #include "resources/down_load_helper.h"
 
 namespace platform {
+class Asset;
 class ComponentFactory;
 }
 
@@ -100,6 +113,50 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   // Loading_Tips + the whole percentage + "%", with progress tick of total.
   void SetPreLoadTips(std::int32_t prepareTickCount, std::int32_t prepareTotal);
 
+  // ---- start of the scripts ----
+  // The text shown while the Lua host starts when the message table has no "LUA_INIT".
+  static inline const std::string kLuaInitDefault = "Loading scripts......";
+  static inline const std::string kBaseDataName = "basedata.txt";
+
+  // UTF-8 entry names for socketType 1100, "game_lua_start", the "LUA_INIT" text, then the
+  // Lua host; once it runs: "Logic/Game", the SDKs, "Game.Start", and (unless
+  // AppConst::loadBaseDataInLua) LoadBaseData followed by LoadFontSet.
+  void OnInitialize();
+  // Hands the archive to the scripts, then calls loadBack (may be empty). A failed reading is
+  // retried once with UTF-8 names; when that fails too, loadBack is not called. In the
+  // development environment (socketType 1) the archive is fetched first (LoadBaseDataFromCdn).
+  void LoadBaseData(std::function<void()> loadBack);
+  // Fetches the archive from the development server into the data folder (a failed request
+  // keeps the file there), reads it whatever the result, then calls loadBack.
+  platform::Task LoadBaseDataFromCdn(std::function<void()> loadBack);
+  // ZipHelper::UnZipBaseData(DataPath() + fileName); for scripts that read the base data
+  // themselves. The name must stay inside the data folder.
+  bool UnZipBaseData(const std::string& fileName);
+  // Loads the template "FontSet" of the bundle "common", fills LuaBehaviour::fonts (a set
+  // already there is kept), then FontSetComplete. A missing template is logged and the
+  // registry stays as it is.
+  void LoadFontSet();
+  // "game_lua_ok", then "Game.ShowLoad" and "Game.PrepareLoad".
+  void FontSetComplete();
+  // Hides the loading screen's progress bar.
+  void PrepareEnd();
+  // A new loading screen on "Load" and "SystemTips" under the object tagged "ForwardRoot".
+  // Throws std::runtime_error when they are missing.
+  void CreateLoad();
+  // Disposes the loading screen, if there is one.
+  void LoadDispose();
+  // Clears the on-screen error list and calls Main::Begin (which does nothing once begun).
+  void ReLoad();
+  // Kept for the scripts; does nothing.
+  void goComment() {}
+
+  // The archive LoadBaseData reads: DataPath() + "basedata.txt", except in the editor with
+  // socketType 2 (the installation's "AssetLibary/Data/") and on a Windows player (the
+  // relative path without "file://").
+  static std::string BaseDataPath();
+  // The development server's archive URL (see docs/base-data.md).
+  static std::string BaseDataCdnUrl();
+
   // The downloader of the current run, or null.
   DownLoadHelper* downloader() const { return downloader_.get(); }
 
@@ -116,13 +173,15 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   static void Register(platform::ComponentFactory& factory);
 
  protected:
+  void update() override;
   void onDestroy() override;
 
  private:
-  // The next step of the start once the data folder is current: the asset manager with the
-  // manifest "StreamingAssets", then the scripts. Their subsystems fill this in; until then
-  // the start ends here, logged.
+  // The asset manager with the manifest "StreamingAssets", then OnInitialize.
   void StartAssetsAndScripts();
+  // The steps after the Lua host reported success.
+  void OnLuaStarted();
+  void OnFontSetLoaded(const std::vector<std::shared_ptr<platform::Asset>>* assets);
   void OnDownloadProgress();
   void OnDownloadComplete();
 

@@ -1,8 +1,9 @@
 // The values that cross between the shell and the Lua scripts.
 //
 // A ScriptValue is nil, a bool, a 64-bit integer, a double, a string, or a reference to a
-// script object (a function or a table) that lives in the Lua state. The Lua host implements
-// ScriptRef and ScriptFunction; the shell only holds them. Dropping the last shared pointer
+// script object (a function or a table) that lives in the Lua state, or to a native object
+// the shell hands over (ScriptObject). The Lua host implements ScriptRef and ScriptFunction;
+// the shell only holds them. Dropping the last shared pointer
 // releases the script-side reference, so a one-shot callback is released by letting go of it.
 // References belong to the main thread: create, call and release them there.
 #pragma once
@@ -12,6 +13,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+struct lua_State;
 
 namespace Shell {
 
@@ -35,6 +38,21 @@ class ScriptFunction : public ScriptRef {
   // Calls the function with the arguments in order and returns all its results. A script
   // error reaches the caller as an exception carrying the Lua message.
   virtual std::vector<ScriptValue> call(const std::vector<ScriptValue>& args) = 0;
+};
+
+// A native object handed to the scripts as user data of its registered class (a table's
+// Bases.DataBuffer, for instance). Make one with Lua::NativeObjectRef (lua/native_object_ref.h);
+// the shell side reads the object back from there. Two handles are equal when they hold the
+// same object.
+class ScriptObject : public ScriptRef {
+ public:
+  // Pushes the object onto the Lua stack; throws when its class is not registered there.
+  virtual void push(lua_State* L) const = 0;
+  virtual const void* address() const = 0;
+  bool equals(const ScriptRef& other) const override {
+    const auto* object = dynamic_cast<const ScriptObject*>(&other);
+    return object && object->address() == address();
+  }
 };
 
 inline bool isNil(const ScriptValue& v) { return std::holds_alternative<std::monostate>(v); }

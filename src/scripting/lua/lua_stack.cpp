@@ -68,6 +68,10 @@ void pushScriptRef(lua_State* L, const std::shared_ptr<ScriptRef>& ref) {
     lua->push(L);
     return;
   }
+  if (const auto* object = dynamic_cast<const ScriptObject*>(ref.get())) {
+    object->push(L);
+    return;
+  }
   if (auto fn = std::dynamic_pointer_cast<ScriptFunction>(ref)) {
     pushCallable(L, std::move(fn));
     return;

@@ -10,7 +10,8 @@
 //   std::optional<T>                     nil or T
 //   std::tuple<T...> (results only)      several results
 //   ScriptValue                          nil, boolean, number (an integral one as int64),
-//                                        string, or a reference (LuaFunctionRef/LuaTableRef)
+//                                        string, or a reference (LuaFunctionRef/LuaTableRef;
+//                                        a NativeObjectRef pushes its object's user data)
 //   std::shared_ptr<ScriptFunction> / LuaFunctionRef    function (nil = null)
 //   std::shared_ptr<ScriptRef> / LuaTableRef           table, function or user data
 //   std::function<R(A...)> (arguments)   function (nil = empty), called with A..., R from its
@@ -45,8 +46,8 @@ namespace Shell::Lua {
 
 void pushScriptValue(lua_State* L, const ScriptValue& value);
 ScriptValue toScriptValue(lua_State* L, int idx);
-// A reference of this state (pushes its value) or a C++ ScriptFunction (pushes a callable
-// user data); null pushes nil.
+// A reference of this state (pushes its value), a native ScriptObject (pushes its user data)
+// or a C++ ScriptFunction (pushes a callable user data); null pushes nil.
 void pushScriptRef(lua_State* L, const std::shared_ptr<ScriptRef>& ref);
 
 // Registered classes by value (copied in, copied out).
