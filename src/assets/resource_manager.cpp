@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "assets/classic_loader.h"
+#include "assets/load_manager.h"
 #include "assets/task_pipeline.h"
 #include "boot/app_const.h"
 #include "boot/util_log.h"
@@ -105,6 +106,8 @@ void ResourceManager::Initialize(const std::string& manifestName, std::function<
       Util::LogError("Initialize: the bundle '" + manifestName + "' holds no AssetBundleManifest; names stay unresolved");
     }
     newLoad = true;
+    // Task mode from here on: the load pipeline installs itself behind the seam.
+    LoadManager::Init();
     SetForeverAsset();
     if (initOK) initOK();
   };

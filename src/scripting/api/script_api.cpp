@@ -4,6 +4,7 @@
 #include "scripting/api/bind_bases.h"
 #include "scripting/api/bind_boot.h"
 #include "scripting/api/bind_engine.h"
+#include "scripting/api/bind_load_pipeline.h"
 #include "scripting/api/bind_lua_host.h"
 #include "scripting/api/bind_net.h"
 #include "scripting/api/bind_registry.h"
@@ -21,6 +22,7 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   BindBootApi(bind);
   BindServicesApi(bind);
   BindAssetsApi(bind);
+  BindLoadPipeline(bind);
   BindLuaHost(bind);
   BindNetApi(bind);
   // "Bases".
