@@ -15,6 +15,17 @@ local received = 0
 local requests = 1
 local connected = false
 
+-- The shell's log when the engine classes are there, else standard output (flushed: it may
+-- be a pipe).
+local function say(text)
+  if Debug and Debug.Log then
+    Debug.Log(text)
+  else
+    print(text)
+    io.stdout:flush()
+  end
+end
+
 local function manager()
   local nm = Shell.NetworkManager.Instance
   if nm == nil and Shell.LuaHelper ~= nil then nm = Shell.LuaHelper.GetNetManager() end
@@ -35,7 +46,7 @@ function Network.OnConnected()
     expected[code + 1] = i
     nm:SendMsgPack(string.format('{"c":%d,"n":%d,"name":"demo"}', code, i))
   end
-  print(string.format("[network] sent %d request(s)", requests))
+  say(string.format("[network] sent %d request(s)", requests))
 end
 
 function Network.Start()
@@ -43,7 +54,7 @@ function Network.Start()
   if address ~= nil and address ~= "" then
     local host, port = string.match(address, "^(.+):(%d+)$")
     if host == nil then
-      print("[network] DEMO_GAME_ADDRESS should read host:port, not " .. address)
+      say("[network] DEMO_GAME_ADDRESS should read host:port, not " .. address)
       return
     end
     Shell.AppConst.SocketAddress = host
@@ -51,7 +62,7 @@ function Network.Start()
   end
   local nm = manager()
   if nm == nil then
-    print("[network] no network manager")
+    say("[network] no network manager")
     return
   end
   requests = requestCount()
@@ -59,13 +70,13 @@ function Network.Start()
   received = 0
   connected = false
   nm:SetConnectCall(Network.OnConnected)
-  print(string.format("[network] connecting to %s:%d", Shell.AppConst.SocketAddress, Shell.AppConst.SocketPort))
+  say(string.format("[network] connecting to %s:%d", Shell.AppConst.SocketAddress, Shell.AppConst.SocketPort))
   nm:SendConnect()
   -- A failed connect raises no event: the scripts' own time-out reports it.
   if StartCoroutine ~= nil then
     StartCoroutine(function()
       WaitForSeconds(kConnectTimeout)
-      if not connected then print(string.format("[network] not connected after %d s", kConnectTimeout)) end
+      if not connected then say(string.format("[network] not connected after %d s", kConnectTimeout)) end
     end)
   end
 end
@@ -73,18 +84,18 @@ end
 function Network.OnSocket(code, text)
   if code == Shell.Protocal.Connect then
     connected = true
-    print("[network] connected")
+    say("[network] connected")
   elseif code == Shell.Protocal.Exception then
-    print("[network] socket error")
+    say("[network] socket error")
   else
     local number = expected[code]
     if number ~= nil then
       expected[code] = nil
       received = received + 1
-      print(string.format("[network] reply %d/%d m=%d %s", number, requests, code, text))
-      if received == requests then print(string.format("[network] all %d replies received", requests)) end
+      say(string.format("[network] reply %d/%d m=%d %s", number, requests, code, text))
+      if received == requests then say(string.format("[network] all %d replies received", requests)) end
     else
-      print(string.format("[network] message m=%d %s", code, text))
+      say(string.format("[network] message m=%d %s", code, text))
     end
   end
 end
@@ -92,7 +103,7 @@ end
 function Network.Unload()
   local nm = manager()
   if nm ~= nil then nm:CloseConnect() end
-  print("[network] unloaded")
+  say("[network] unloaded")
 end
 
 return Network

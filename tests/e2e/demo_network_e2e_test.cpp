@@ -1,0 +1,140 @@
+// The demo's network module end to end: shellpack packs examples/demo, devserver serves the
+// gateway, the CDN and the game server, and gameshell plays the demo to its loading screen,
+// where Logic/Network.lua connects and sends several requests at once. The game server cuts
+// its frames into small pieces with pauses, paces some and holds others back to go out
+// together, so the client reads replies split across reads and several in one read; every
+// reply must still reach the scripts exactly once and in request order.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/background_process.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+using testing_support::BackgroundProcess;
+
+namespace {
+
+constexpr int kRequests = 8;
+
+class DemoNetworkE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("demo-network-e2e-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    const auto packed = testing_support::runProcess(
+        {SHELLPACK_PATH, "game", DEMO_DIR, (root_ / "out").string(), "--packaged-exclude", "3dmodel/*"});
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  }
+  void TearDown() override {
+    server_.reset();
+    fs::remove_all(root_);
+  }
+
+  // Starts devserver with these game faults; fills gameAddress_ and writes the build's meta.
+  void startServer(const std::string& gameFaults) {
+    const fs::path config = root_ / "devserver.json";
+    std::ofstream(config) << R"({"seed": 11,
+      "gateway": {"status": {"*": {"*": {"r_ver": "10001", "ver": "1.0.0", "res_ver": 1, "cdn_dir": "Norvax"}}}},
+      "cdn": {"hosts": [{"name": "main", "root": ")"
+                          << (root_ / "out/cdn").string() << R"("}]},
+      "game": {"replies": {"*": {"ok": 1, "text": "a reply long enough to be cut into many pieces"}},
+               "faults": )" << gameFaults << "}}";
+    server_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
+        DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0", "--log",
+        (root_ / "devserver.log").string()});
+    const std::string ready = server_->WaitForLine("devserver ready", 20);
+    std::smatch gateway, cdn, game;
+    ASSERT_TRUE(std::regex_search(ready, gateway, std::regex(R"(gateway=(\S+))"))) << ready;
+    ASSERT_TRUE(std::regex_search(ready, cdn, std::regex(R"(cdn=([^ ,]+))"))) << ready;
+    ASSERT_TRUE(std::regex_search(ready, game, std::regex(R"(game=(\S+))"))) << ready;
+    gameAddress_ = game[1].str();
+    std::ofstream(root_ / "meta.json") << R"({"address": "http://)" << gateway[1].str() << R"(/", "web": "http://)"
+                                       << cdn[1].str() << R"(/assets/Norvax/", "enableLog": 1})";
+  }
+
+  // Plays the demo until the scripts have every reply (or give up); the log and the output.
+  std::string play() {
+    BackgroundProcess::Options options;
+    options.environment = {"DEMO_GAME_ADDRESS=" + gameAddress_, "DEMO_REQUESTS=" + std::to_string(kRequests)};
+    BackgroundProcess shell({GAMESHELL_PATH, "--content", (root_ / "out/packaged/StreamingAssets").string(), "--data",
+                             (root_ / "data").string(), "--platform", "android", "--meta",
+                             (root_ / "meta.json").string(), "--speed", "10", "--frame-rate", "100"},
+                            options);
+    const std::string done = "[network] all " + std::to_string(kRequests) + " replies received";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool finished = false;
+    while (!finished && std::chrono::steady_clock::now() < deadline && !shell.Poll()) {
+      const std::string all = shell.Stderr() + shell.Stdout();
+      finished = all.find(done) != std::string::npos || all.find("[network] socket error") != std::string::npos;
+      if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // A moment more, so a reply delivered twice would show.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    shell.Stop();
+    return shell.Stderr() + "\n--- standard output ---\n" + shell.Stdout();
+  }
+
+  std::string serverLog() const {
+    std::ifstream in(root_ / "devserver.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // The request number of every "[network] reply i/N" line, in output order, and the lines
+  // of replies the module did not expect.
+  static std::vector<int> replyOrder(const std::string& log) { return matches(log, R"(\[network\] reply (\d+)/)"); }
+  static std::vector<int> unexpected(const std::string& log) {
+    return matches(log, R"(\[network\] message m=(\d+))");
+  }
+  static std::vector<int> matches(const std::string& log, const std::string& pattern) {
+    std::vector<int> out;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), re); it != std::sregex_iterator(); ++it)
+      out.push_back(std::stoi((*it)[1].str()));
+    return out;
+  }
+  static std::string tail(const std::string& text) {
+    return text.size() > 20000 ? text.substr(text.size() - 20000) : text;
+  }
+
+  fs::path root_;
+  std::unique_ptr<BackgroundProcess> server_;
+  std::string gameAddress_;
+};
+
+TEST_F(DemoNetworkE2E, EveryReplyArrivesOnceAndInOrderThroughSplitAndHeldFrames) {
+  // Each reply gets one of: 3-byte pieces 20 ms apart, a paced write, or held back and sent
+  // with the next one (one seed, so the same choices on every run).
+  startServer(R"([{"kind": "split", "bytes": 3, "pause_seconds": 0.02, "probability": 0.4},
+                  {"kind": "coalesce", "frames": 2, "probability": 0.5},
+                  {"kind": "slow", "bytes_per_second": 400}])");
+  const std::string log = play();
+  std::vector<int> expected;
+  for (int i = 1; i <= kRequests; ++i) expected.push_back(i);
+  EXPECT_EQ(replyOrder(log), expected) << tail(log);
+  EXPECT_TRUE(unexpected(log).empty()) << "a reply the module did not wait for (twice?)\n" << tail(log);
+  EXPECT_EQ(log.find("[network] socket error"), std::string::npos) << tail(log);
+  EXPECT_NE(log.find("[network] connected"), std::string::npos);
+  EXPECT_NE(log.find("[network] reply 1/8 m=1002 {\"m\":1002,\"ok\":1,"), std::string::npos) << tail(log);
+
+  // The faults did fire: otherwise this run proves nothing about split or joined reads.
+  const std::string requests = serverLog();
+  EXPECT_NE(requests.find("(fault split)"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("(fault coalesce)"), std::string::npos) << requests;
+}
+
+}  // namespace
