@@ -3,6 +3,7 @@
 // Lua and reached through a script host over that state.
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -218,8 +219,10 @@ TEST_F(BindNetTest, ReqHttpFromLua) {
   serverThread.join();
   ASSERT_TRUE(replied);
   EXPECT_EQ(events(), std::vector<std::string>{R"(7:{"ok":1})"});
+  // The two requests run side by side: either may reach the server first.
   std::lock_guard guard(lock);
-  EXPECT_EQ(targets, (std::vector<std::string>{"/api/echo?z=0", "/api/echo?a=1&b=y"}));
+  std::sort(targets.begin(), targets.end());
+  EXPECT_EQ(targets, (std::vector<std::string>{"/api/echo?a=1&b=y", "/api/echo?z=0"}));
 }
 
 TEST_F(BindNetTest, UtilFunctions) {
