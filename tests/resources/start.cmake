@@ -1,0 +1,9 @@
+# Compression, the base data reader and the start of the scripts. The archives are written
+# with libzip in the tests.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+shell_add_test(resources_start_tests LABEL unit SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/compress_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/zip_helper_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game_start_test.cpp
+  LIBS PkgConfig::LIBZIP
+)
