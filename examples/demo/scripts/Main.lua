@@ -2,5 +2,11 @@
 -- Lua state has started. The game itself lives in Logic/Game.lua, which the shell runs next.
 
 function Main()
-  print("Main: the script bundle is running (" .. _VERSION .. ")")
+  local text = "Main: the script bundle is running (" .. _VERSION .. ")"
+  if Debug and Debug.Log then
+    Debug.Log(text)
+  else
+    print(text)
+    io.stdout:flush()
+  end
 end

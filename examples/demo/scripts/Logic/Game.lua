@@ -29,35 +29,32 @@ function Game.Start()
 end
 
 -- Every demo table has the same layout, in network byte order: an int32 row count, then per
--- row an int32 id, a string (int16 byte count + UTF-8) and an int32 value.
+-- row an int32 id, a string (int16 byte count + UTF-8) and an int32 value. Answers the rows
+-- and the number of bytes they took.
 local function readRows(reader)
   local rows = {}
   local count = reader:ReadInt32()
+  local bytes = 4
   for _ = 1, count do
     local id = reader:ReadInt32()
     local name = reader:ReadString()
     local value = reader:ReadInt32()
     rows[#rows + 1] = { id = id, name = name, value = value }
+    bytes = bytes + 4 + 2 + #name + 4
   end
-  return rows
-end
-
--- The table's byte count, when the stream tells it.
-local function byteCount(buffer)
-  local ok, length = pcall(function() return buffer.stream.Length end)
-  return ok and length or "?"
+  return rows, bytes
 end
 
 function Game.CreateTable(name, buffer)
-  local ok, rows = pcall(readRows, buffer.reader)
+  local ok, rows, bytes = pcall(readRows, buffer.reader)
   if not ok then
     say(string.format("Game.CreateTable %s: cannot decode (%s)", name, tostring(rows)))
     return
   end
   Game.tables[name] = rows
   local first = rows[1]
-  say(string.format("Game.CreateTable %s: %s bytes, %d rows, first %d %s %d", name, tostring(byteCount(buffer)),
-    #rows, first and first.id or 0, first and first.name or "-", first and first.value or 0))
+  say(string.format("Game.CreateTable %s: %d bytes, %d rows, first %d %s %d", name, bytes, #rows,
+    first and first.id or 0, first and first.name or "-", first and first.value or 0))
 end
 
 function Game.ShowLoad()
