@@ -1,9 +1,11 @@
 #include "scripting/lua_manager.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include <luajit-2.1/lua.hpp>
 
+#include "assets/asset_callbacks.h"
 #include "assets/util_bundles.h"
 #include "boot/app_const.h"
 #include "boot/util_log.h"
@@ -18,8 +20,22 @@
 #include "resources/util_paths.h"
 #include "scripting/api/script_api.h"
 #include "scripting/entry_points.h"
+#include "scripting/lua/lua_stack.h"
 
 namespace Shell {
+
+namespace {
+
+// A script function handed to a bundle load gets the loaded assets as one array table.
+void CallLuaWithAssets(ScriptFunction& func, const AssetList& assets) {
+  auto* fn = dynamic_cast<Lua::LuaFunctionRef*>(&func);
+  if (!fn) throw std::logic_error("a bundle load's callback is not a Lua function; it cannot take the assets");
+  lua_State* L = fn->beginCall();
+  Lua::Stack<AssetList>::push(L, assets);
+  Lua::LuaFunctionRef::finishCall(L, 1, 0);
+}
+
+}  // namespace
 
 void LuaManager::Register(platform::ComponentFactory& factory) { factory.add<LuaManager>("LuaManager"); }
 
@@ -30,6 +46,7 @@ LuaManager::LuaManager() {
   lua->SetReader(loader_);
   lua_settop(lua->L(), 0);
   RegisterScriptApi(lua->binder());
+  SetScriptAssetsCaller(&CallLuaWithAssets);
   // The waits of the start script resume once StartLooper has given the state a looper.
   Instance = this;
 }
@@ -212,6 +229,7 @@ void LuaManager::LuaGC() {
 
 void LuaManager::Close() {
   if (scriptHost() == this) setScriptHost(nullptr);
+  if (lua) SetScriptAssetsCaller(nullptr);
   fetchTask_.stop();
   if (luaSocket) luaSocket.reset();
   if (loop) loop.reset();

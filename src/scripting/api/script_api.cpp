@@ -4,10 +4,12 @@
 #include "scripting/api/bind_bases.h"
 #include "scripting/api/bind_boot.h"
 #include "scripting/api/bind_engine.h"
+#include "scripting/api/bind_game.h"
 #include "scripting/api/bind_load_pipeline.h"
 #include "scripting/api/bind_lua_host.h"
 #include "scripting/api/bind_net.h"
 #include "scripting/api/bind_registry.h"
+#include "scripting/api/bind_script_classes.h"
 #include "scripting/api/bind_services.h"
 #include "scripting/lua/lua_binder.h"
 
@@ -18,12 +20,14 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   // The engine first: the shell's components and managers derive from its classes.
   BindEngineApi(bind);
   BindRegistryApi(bind);
+  BindScriptClassesApi(bind);
   // "Shell" and the globals that belong to its subsystems.
   BindBootApi(bind);
   BindServicesApi(bind);
   BindAssetsApi(bind);
   BindLoadPipeline(bind);
   BindLuaHost(bind);
+  BindGameApi(bind);
   BindNetApi(bind);
   // "Bases".
   BindBasesApi(bind);
