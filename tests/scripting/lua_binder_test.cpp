@@ -146,6 +146,15 @@ TEST_F(LuaBinderTest, OverloadsResolveByCountAndLuaTypes) {
   EXPECT_THAT(luaError("local c = Shell.Counter(1) c.Add(2)"), HasSubstr("Shell.Counter.Add: no overload takes (number)"));
 }
 
+TEST_F(LuaBinderTest, MissingTrailingArgumentsThatTakeNilReadAsNil) {
+  lua->binder().function("", "Greet", [](const std::string& name, std::optional<std::string> title) {
+    return title ? *title + " " + name : name;
+  });
+  EXPECT_EQ(evalString("return Greet('Ada')"), "Ada");
+  EXPECT_EQ(evalString("return Greet('Ada', nil)"), "Ada");
+  EXPECT_EQ(evalString("return Greet('Ada', 'Dr')"), "Dr Ada");
+}
+
 TEST_F(LuaBinderTest, ScriptValuesOfEveryKindReachCpp) {
   std::vector<ScriptValue> got;
   lua->binder().function("", "Take", [&](const ScriptValue& v) { got.push_back(v); });

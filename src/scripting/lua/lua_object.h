@@ -150,7 +150,7 @@ T* toObject(lua_State* L, int idx, bool allowNil) {
   ObjectBox* box = ObjectBox::from(L, idx);
   void* p = box ? box->cls->castTo(box->ptr, typeid(T)) : nullptr;
   if (!p) {
-    if (allowNil && lua_isnil(L, idx)) return nullptr;
+    if (allowNil && lua_isnoneornil(L, idx)) return nullptr;
     throw argError(L, idx, LuaContext::of(L).typeName(typeid(T)));
   }
   if (!box->alive()) {
@@ -165,7 +165,7 @@ template <class T>
 int matchObject(lua_State* L, int idx, bool allowNil) {
   ObjectBox* box = ObjectBox::from(L, idx);
   if (box) return box->cls->castTo(box->ptr, typeid(T)) ? 2 : 0;
-  return allowNil && lua_isnil(L, idx) ? 1 : 0;
+  return allowNil && lua_isnoneornil(L, idx) ? 1 : 0;
 }
 
 template <class T>

@@ -337,9 +337,9 @@ template <class T>
 struct Stack<std::optional<T>> {
   using E = Stack<T>;
   static constexpr bool kValue = true;
-  static int match(lua_State* L, int idx) { return lua_isnil(L, idx) ? 2 : E::match(L, idx); }
+  static int match(lua_State* L, int idx) { return lua_isnoneornil(L, idx) ? 2 : E::match(L, idx); }
   static std::optional<T> get(lua_State* L, int idx) {
-    if (lua_isnil(L, idx)) return std::nullopt;
+    if (lua_isnoneornil(L, idx)) return std::nullopt;
     if constexpr (E::kValue)
       return E::get(L, idx);
     else
