@@ -108,6 +108,8 @@ TEST_F(DemoE2E, TheDemoStartsToItsLoadingScreenAndASecondStartDownloadsNothing) 
       "Game.CreateTable hero: 50 bytes, 3 rows, first 101 Knight 1200",
       "Game.CreateTable item: 36 bytes, 2 rows, first 1 Potion 50",
       "Game.CreateTable stage: 44 bytes, 2 rows, first 1 Green Field 3",
+      "en__Bold__Regular",  // the font set of "common", one line per language
+      "ar__Bold__Regular",
       "Game.ShowLoad",
       "Game.PrepareLoad: 5 loading steps",
       "Game ready: LuaOK = true, tables hero,item,stage",
@@ -117,6 +119,8 @@ TEST_F(DemoE2E, TheDemoStartsToItsLoadingScreenAndASecondStartDownloadsNothing) 
   EXPECT_NE(first.find("开始释放资源"), std::string::npos) << "a fresh folder is extracted";
   EXPECT_EQ(downloadedNames(first), std::set<std::string>{"3dmodel/r101.abpk"}) << "the model left out of the package";
   expectInOrder(first, startOrder);
+  EXPECT_NE(first.find("[loading] Loading resources......60% 60%"), std::string::npos)
+      << "the scripts' steps reach the loading screen";
 
   const std::string second = play();
   EXPECT_EQ(second.find("开始释放资源"), std::string::npos) << "no second extraction";
