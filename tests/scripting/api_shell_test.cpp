@@ -36,6 +36,7 @@
 #include "services/fb_manager.h"
 #include "services/heyzap_ads_manager.h"
 #include "support/desktop_config.h"
+#include "support/lua_eval.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -79,20 +80,10 @@ class ApiShellTest : public ::testing::Test {
     resetStatics();
   }
 
-  Shell::ScriptValue eval(const std::string& chunk) {
-    auto results = lua->DoString(chunk, "test");
-    return results.empty() ? Shell::ScriptValue{} : results.front();
-  }
-  std::string evalString(const std::string& chunk) {
-    Shell::ScriptValue v = eval(chunk);
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
-    ADD_FAILURE() << "not a string result of: " << chunk;
-    return {};
-  }
-  std::string luaError(const std::string& chunk) {
-    return evalString("local ok, err = pcall(function() " + chunk +
-                      " end) if ok then return 'no error' end return tostring(err)");
-  }
+  // The first result of a chunk, a text result, the error a chunk raises ("no error").
+  Shell::ScriptValue eval(const std::string& chunk) { return testing_support::evalLua(*lua, chunk); }
+  std::string evalString(const std::string& chunk) { return testing_support::evalLuaString(*lua, chunk); }
+  std::string luaError(const std::string& chunk) { return testing_support::luaErrorOf(*lua, chunk); }
   template <class T>
   void setGlobal(const std::string& name, const T& value) {
     Shell::Lua::Stack<T>::push(lua->L(), value);

@@ -15,6 +15,7 @@
 
 #include "platform/desktop/desktop_platform.h"
 #include "scripting/lua/lua_state.h"
+#include "support/lua_eval.h"
 
 namespace lua_test {
 
@@ -65,22 +66,10 @@ class LuaTest : public ::testing::Test {
   }
   lua_State* L() { return lua->L(); }
 
-  // Runs a chunk and returns its first result.
-  Shell::ScriptValue eval(const std::string& chunk) {
-    auto results = lua->DoString(chunk, "test");
-    return results.empty() ? Shell::ScriptValue{} : results.front();
-  }
-  std::string evalString(const std::string& chunk) {
-    Shell::ScriptValue v = eval(chunk);
-    if (auto* s = std::get_if<std::string>(&v)) return *s;
-    ADD_FAILURE() << "not a string result of: " << chunk;
-    return {};
-  }
-  // The error message a chunk raises, run under pcall inside Lua.
-  std::string luaError(const std::string& chunk) {
-    return evalString("local ok, err = pcall(function() " + chunk +
-                      " end) if ok then return 'no error' end return tostring(err)");
-  }
+  // The first result of a chunk, a text result, the error a chunk raises ("no error").
+  Shell::ScriptValue eval(const std::string& chunk) { return testing_support::evalLua(*lua, chunk); }
+  std::string evalString(const std::string& chunk) { return testing_support::evalLuaString(*lua, chunk); }
+  std::string luaError(const std::string& chunk) { return testing_support::luaErrorOf(*lua, chunk); }
 
   std::vector<std::string> logLines(platform::LogLevel level) const {
     std::vector<std::string> out;
