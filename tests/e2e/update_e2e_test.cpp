@@ -24,6 +24,7 @@
 
 #include "support/background_process.h"
 #include "support/process.h"
+#include "support/run_log.h"
 
 namespace fs = std::filesystem;
 using testing_support::BackgroundProcess;
@@ -63,17 +64,7 @@ void writeBytes(const fs::path& path, std::size_t size, unsigned seed) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The names whose transfers a run started (the downloader logs each URL without its stamp).
-std::set<std::string> downloadedNames(const std::string& log) {
-  std::set<std::string> names;
-  static const std::regex line(R"(^\d+ http://127\.0\.0\.1:\d+/assets/Norvax/StreamingAssets/(\S+)$)");
-  std::istringstream in(log);
-  for (std::string text; std::getline(in, text);) {
-    std::smatch m;
-    if (std::regex_match(text, m, line)) names.insert(m[1].str());
-  }
-  return names;
-}
+using testing_support::downloadedNames;
 
 class UpdateE2E : public ::testing::Test {
  protected:
