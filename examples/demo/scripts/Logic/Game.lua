@@ -8,15 +8,7 @@
 Game = Game or {}
 Game.tables = {}
 
--- The shell's log when the engine classes are there, else standard output.
-local function say(text)
-  if Debug and Debug.Log then
-    Debug.Log(text)
-  else
-    print(text)
-    io.stdout:flush()
-  end
-end
+local say = require("Logic/Say")
 
 -- The network module is optional: the demo runs without it.
 local hasNetwork, networkError = pcall(require, "Logic/Network")

@@ -15,16 +15,7 @@ local received = 0
 local requests = 1
 local connected = false
 
--- The shell's log when the engine classes are there, else standard output (flushed: it may
--- be a pipe).
-local function say(text)
-  if Debug and Debug.Log then
-    Debug.Log(text)
-  else
-    print(text)
-    io.stdout:flush()
-  end
-end
+local say = require("Logic/Say")
 
 local function manager()
   local nm = Shell.NetworkManager.Instance
