@@ -46,7 +46,14 @@ class ClassBuilder {
   // A public constructor: T(A...) made as a shared object (T.New(...) and T(...)).
   template <class... A>
   ClassBuilder& constructor() {
-    auto make = [](A... args) { return std::make_shared<T>(std::forward<A>(args)...); };
+    auto make = [](A... args) {
+      // Aggregates (plain records) take their members in braces: clang 14 has no parenthesised
+      // aggregate initialisation.
+      if constexpr (std::is_constructible_v<T, A...>)
+        return std::make_shared<T>(std::forward<A>(args)...);
+      else
+        return std::shared_ptr<T>(new T{std::forward<A>(args)...});
+    };
     return add(MemberKind::Constructor, "New", makeCandidate(make, Signature<std::shared_ptr<T>, A...>{}));
   }
   // A method: member function pointer (cast it to pick one of overloaded C++ members) or
