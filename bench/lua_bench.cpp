@@ -2,17 +2,21 @@
 //
 //   CallFunction        LuaState::CallFunction("Bench.Add", {1, 2}): dotted look-up, two
 //                       ScriptValue arguments, the results as ScriptValues
+//   UtilCallMethod      Util::CallMethod("Bench", "Add", {1, 2}) through the Lua host the
+//                       shell installs (LuaManager, with every script class registered)
 //   BarePcall           lua_getglobal + lua_getfield + two lua_pushnumber + lua_pcall
 //   BoundStaticCall     a script loop calling Shell.Bench.Add(i, 2), a static method
 //                       registered with the binder (1000 calls per iteration)
 //   BareCFunctionCall   the same loop calling BareBench.Add, a hand-written lua_CFunction
-// scripts/bench prints CallFunction / BarePcall (target <= 1.3) and BoundStaticCall /
+// scripts/bench prints CallFunction and UtilCallMethod / BarePcall (target <= 1.3) and BoundStaticCall /
 // BareCFunctionCall (target <= 1.5).
 #include <benchmark/benchmark.h>
 
 #include <luajit-2.1/lua.hpp>
 
 #include "scripting/lua/lua_state.h"
+#include "scripting/lua_manager.h"
+#include "scripting/script_calls.h"
 
 namespace {
 
@@ -53,6 +57,18 @@ void CallFunction(benchmark::State& state) {
   }
 }
 
+void UtilCallMethod(benchmark::State& state) {
+  Shell::LuaManager host;
+  host.state()->DoString("Bench = { Add = function(a, b) return a + b end }", "bench");
+  Shell::setScriptHost(&host);
+  const std::vector<Shell::ScriptValue> args = {std::int64_t{1}, std::int64_t{2}};
+  for (auto _ : state) {
+    auto results = Shell::Util::CallMethod("Bench", "Add", args);
+    benchmark::DoNotOptimize(results);
+  }
+  Shell::setScriptHost(nullptr);
+}
+
 void BarePcall(benchmark::State& state) {
   auto lua = makeState();
   lua_State* L = lua->L();
@@ -84,6 +100,7 @@ void BoundStaticCall(benchmark::State& state) { RunLoop(state, "BoundLoop"); }
 void BareCFunctionCall(benchmark::State& state) { RunLoop(state, "BareLoop"); }
 
 BENCHMARK(CallFunction);
+BENCHMARK(UtilCallMethod);
 BENCHMARK(BarePcall);
 BENCHMARK(BoundStaticCall);
 BENCHMARK(BareCFunctionCall);

@@ -218,6 +218,15 @@ std::optional<std::vector<ScriptValue>> LuaManager::callFunction(const std::stri
   return CallFunction(path, args);
 }
 
+std::optional<std::vector<ScriptValue>> LuaManager::callMethod(const std::string& module, const std::string& func,
+                                                               const std::vector<ScriptValue>& args) {
+  if (!lua) return std::nullopt;
+  // A script may call back into the shell and reach here again while this call runs; that
+  // is safe because LuaState::CallFunction reads the path only before it runs the function.
+  methodPath_.assign(module).append(1, '.').append(func);
+  return lua->CallFunction(methodPath_, args, true);
+}
+
 std::optional<std::vector<ScriptValue>> LuaManager::CallLuaNetwork(const std::vector<ScriptValue>& args) {
   if (!luaSocket) return std::nullopt;
   return luaSocket->call(args);

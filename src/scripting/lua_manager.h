@@ -76,6 +76,9 @@ class LuaManager : public Manager, public ScriptHost {
   // ScriptHost: named calls of the shell.
   std::optional<std::vector<ScriptValue>> callFunction(const std::string& path,
                                                        const std::vector<ScriptValue>& args) override;
+  // module + "." + func built in a reused buffer: Util::CallMethod runs many times a frame.
+  std::optional<std::vector<ScriptValue>> callMethod(const std::string& module, const std::string& func,
+                                                     const std::vector<ScriptValue>& args) override;
 
   bool pathInited = false;
   bool initFail = false;
@@ -103,6 +106,7 @@ class LuaManager : public Manager, public ScriptHost {
   std::unique_ptr<Lua::LuaLooper> loop;
   std::shared_ptr<Lua::LuaFunctionRef> luaSocket;
   platform::TaskHandle fetchTask_;
+  std::string methodPath_;
 };
 
 }  // namespace Shell

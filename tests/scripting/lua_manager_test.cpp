@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "assets/asset_callbacks.h"
 #include "boot/app_const.h"
 #include "boot/app_facade.h"
 #include "boot/main.h"
@@ -275,6 +276,20 @@ TEST_F(LuaManagerTest, CallFunctionOnAPathNamingNoFunctionGivesNullopt) {
   // A script error is not a miss: it reaches the caller.
   manager->state()->DoString("function Game.Fail() error('boom') end", "test");
   EXPECT_THROW(manager->CallFunction("Game.Fail", {}), Shell::Lua::LuaError);
+}
+
+TEST_F(LuaManagerTest, AScriptFunctionGivenToABundleLoadGetsTheAssetsAsOneArray) {
+  makeManager();
+  manager->state()->DoString("function Got(list) got = list and (#list .. ' ' .. list[1].name .. ' ' .. list[2].text) or 'none' end",
+                             "test");
+  auto got = manager->state()->GetFunction("Got");
+  ASSERT_TRUE(got);
+  const Shell::AssetList assets = {std::make_shared<platform::TextAsset>("a", std::vector<std::uint8_t>{'x'}),
+                                   std::make_shared<platform::TextAsset>("b", std::vector<std::uint8_t>{'y', 'z'})};
+  Shell::CallScriptWithAssets(*got, &assets);
+  EXPECT_EQ(global("got"), ScriptValue{std::string("2 a yz")});
+  Shell::CallScriptWithAssets(*got, nullptr);
+  EXPECT_EQ(global("got"), ScriptValue{std::string("none")});
 }
 
 TEST_F(LuaManagerTest, DevelopmentModeReadsTheFoldersAndSkipsMainButContinues) {
