@@ -8,7 +8,6 @@
 //   Unpack/300, Unpack/20K   msgpack::unpack of each plain body
 // Each reports frames per second (items_per_second); scripts/bench prints Decode / Unpack.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "net/frame_decoder.h"
+#include "resources/util_compress.h"
 
 namespace {
 
@@ -67,20 +67,7 @@ Bytes replyOfSize(std::size_t size) {
   return body;
 }
 
-Bytes gzip(const Bytes& plain) {
-  z_stream zs{};
-  if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("deflateInit2");
-  Bytes out(deflateBound(&zs, static_cast<uLong>(plain.size())) + 32);
-  zs.next_in = const_cast<Bytef*>(plain.data());
-  zs.avail_in = static_cast<uInt>(plain.size());
-  zs.next_out = out.data();
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  return out;
-}
+Bytes gzip(const Bytes& plain) { return Shell::Util::Compress(plain); }
 
 struct Stream {
   Bytes bytes;

@@ -18,11 +18,11 @@
 #include <unistd.h>
 
 #include <msgpack.hpp>
-#include <zlib.h>
 
 #include "json/json_node_object.h"
 #include "json/json_node_value_number.h"
 #include "msgpack_json.h"
+#include "resources/util_compress.h"
 
 namespace devserver {
 namespace {
@@ -187,27 +187,13 @@ std::string PackGameMessage(std::int64_t m, const Shell::IJsonNode* body) {
   return std::string(buffer.data(), buffer.size());
 }
 
-std::string Gzip(std::string_view bytes) {
-  z_stream z{};
-  // Window bits 15 + 16: the gzip wrapper rather than zlib's own.
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::runtime_error("gzip: deflateInit2 failed (out of memory?)");
-  }
-  std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  if (rc != Z_STREAM_END) throw std::runtime_error("gzip: deflate did not finish");
-  return out;
-}
-
 std::string BuildGameFrame(std::string_view body, std::optional<std::uint64_t> gzipAbove) {
   const bool compress = gzipAbove && body.size() > *gzipAbove;
-  const std::string packed = compress ? Gzip(body) : std::string(body);
+  std::string packed(body);
+  if (compress) {
+    const auto gz = Shell::Util::Compress({reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+    packed.assign(gz.begin(), gz.end());
+  }
   if (packed.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     throw std::runtime_error("game: a frame body of " + std::to_string(packed.size()) + " bytes does not fit the length field");
   }

@@ -68,9 +68,6 @@ std::string CanonicalCode(std::string_view code);
 // The MessagePack map {"m": m, <members of body>}; `body` is a JSON object or null.
 std::string PackGameMessage(std::int64_t m, const Shell::IJsonNode* body);
 
-// gzip (RFC 1952) of `bytes`.
-std::string Gzip(std::string_view bytes);
-
 // The frame of a packed body: gzip-compressed with flag 1 when the body is longer than
 // `gzipAbove`, else plain with flag 0.
 std::string BuildGameFrame(std::string_view body, std::optional<std::uint64_t> gzipAbove);

@@ -1,14 +1,14 @@
 // Builders of what the game server sends: MessagePack bodies, gzip, and framed messages.
 #pragma once
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <msgpack.hpp>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "resources/util_compress.h"
 
 namespace net_test {
 
@@ -31,21 +31,7 @@ inline Bytes message(std::int64_t code, const std::string& text = "ok") {
   return toBytes(buffer);
 }
 
-inline Bytes gzip(const Bytes& plain) {
-  z_stream zs{};
-  if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw std::runtime_error("deflateInit2");
-  Bytes out(deflateBound(&zs, static_cast<uLong>(plain.size())) + 32);
-  zs.next_in = const_cast<Bytef*>(plain.data());
-  zs.avail_in = static_cast<uInt>(plain.size());
-  zs.next_out = out.data();
-  zs.avail_out = static_cast<uInt>(out.size());
-  const int rc = deflate(&zs, Z_FINISH);
-  out.resize(zs.total_out);
-  deflateEnd(&zs);
-  if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
-  return out;
-}
+inline Bytes gzip(const Bytes& plain) { return Shell::Util::Compress(plain); }
 
 inline Bytes header(std::uint8_t flag, std::uint32_t length) {
   return {flag, static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),

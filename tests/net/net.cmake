@@ -6,5 +6,5 @@ shell_add_test(net_tests LABEL unit SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/socket_client_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/network_manager_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util_net_test.cpp
-  LIBS PkgConfig::HTTPLIB ZLIB::ZLIB
+  LIBS PkgConfig::HTTPLIB
 )
