@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "assets/load_manager.h"
+#include "assets/ostra_io.h"
 #include "boot/app_const.h"
 #include "boot/util_log.h"
 #include "platform/device.h"
@@ -24,23 +25,6 @@ void combine(std::vector<std::uint8_t>& bytes) {
   const auto mask = static_cast<std::uint8_t>(LoadUnit::key & 0xFF);
   if (mask == 0) return;
   for (std::uint8_t& b : bytes) b ^= mask;
-}
-
-// Writes a downloaded bundle into the data folder, making its folders; false (logged) on failure.
-bool saveAssetBundle(const std::string& path, const std::vector<std::uint8_t>& data) {
-  try {
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos) platform::files().createDirectories(path.substr(0, slash));
-    platform::files().writeAll(path, data);
-    return true;
-  } catch (const std::exception& e) {
-    const std::string reason = e.what();
-    if (reason.find("Disk full") != std::string::npos)
-      Util::LogError(Util::FormatComposite("保存文件{0}失败，磁盘满了，reason：{1}", {path, reason}));
-    else
-      Util::LogError(Util::FormatComposite("保存文件{0}失败，reason：{1}", {path, reason}));
-    return false;
-  }
 }
 
 }  // namespace
@@ -92,7 +76,7 @@ void LoadUnit::finishRequest() {
   std::vector<std::uint8_t> bytes = finished->data();
   if (!isloadFromLocal) {
     // Saved as served (still scrambled), so a later local read goes through the same path.
-    if (saveAssetBundle(localPath, bytes) && Md5Manager::UpdateLocalResFromServer(unitName))
+    if (Ostra::IO::SaveAssetBundle(localPath, bytes) && Md5Manager::UpdateLocalResFromServer(unitName))
       LoadManager::appendingToLocalResInfoList = true;
   }
   DoSthCrazy(bytes, false);

@@ -4,6 +4,7 @@ target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/load_unit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/load_task.cpp
   ${CMAKE_CURRENT_LIST_DIR}/load_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ostra_io.cpp
 )
 # Its script classes.
 target_sources(shell PRIVATE ${CMAKE_SOURCE_DIR}/src/scripting/api/bind_load_pipeline.cpp)

@@ -204,6 +204,25 @@ TEST_F(LoadPipeline, CdnDownloadIsSavedAsServedAndReadLocallyNextTime) {
   EXPECT_EQ(web.matching("cdn.test").size(), 1u);
 }
 
+// A full storage: the bundle still opens from memory, no torn file is left behind and the
+// local list keeps no entry for it.
+TEST_F(LoadPipeline, ACdnDownloadThatCannotBeSavedStillOpensAndLeavesNoFile) {
+  std::vector<std::uint8_t> served = assets_test::templateBundle("ui/fresh.abpk", {"Fresh"});
+  onCdn("ui/fresh.abpk", served);
+  Shell::Md5Manager::AddServer("ui/fresh.abpk", "d41d8c", static_cast<std::int32_t>(served.size()));
+  desktop->files().setFreeSpace(served.size() / 2);
+
+  std::vector<std::string> seen;
+  manager->LoadPrefab("fresh", "Fresh", recordInto(seen, "cdn"));
+  ASSERT_TRUE(runUntil([&] { return !seen.empty(); })) << console.str();
+  EXPECT_EQ(seen[0], "cdn:Fresh,");
+  EXPECT_TRUE(logged("保存文件" + dataFolder() + "ui/fresh.abpk失败，磁盘满了，reason：")) << console.str();
+  EXPECT_FALSE(std::filesystem::exists(dataFolder() + "ui/fresh.abpk"));
+  EXPECT_FALSE(std::filesystem::exists(dataFolder() + "ui/fresh.abpk.tmp"));
+  EXPECT_FALSE(Shell::Md5Manager::GetLocalRes("ui/fresh.abpk"));
+  EXPECT_FALSE(LoadManager::appendingToLocalResInfoList);
+}
+
 TEST_F(LoadPipeline, LocalListIsWrittenAtMostEveryTwentySeconds) {
   frames(1);  // the first tick notes the time
   const float start = LoadManager::_lastResInfoTime;
