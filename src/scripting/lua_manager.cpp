@@ -1,6 +1,7 @@
 #include "scripting/lua_manager.h"
 
 #include <exception>
+#include <span>
 #include <stdexcept>
 
 #include <luajit-2.1/lua.hpp>
@@ -17,6 +18,7 @@
 #include "resources/lua_const.h"
 #include "resources/md5_manager.h"
 #include "resources/util_atomic_file.h"
+#include "resources/util_files.h"
 #include "resources/util_paths.h"
 #include "scripting/api/script_api.h"
 #include "scripting/entry_points.h"
@@ -25,6 +27,20 @@
 namespace Shell {
 
 namespace {
+
+// Why downloaded script bundle bytes are not the file the server's resource list names, or
+// "" when they are (or the list has no entry for it, with a warning).
+std::string DifferenceFromList(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const UpdateResInfoPtr listed = Md5Manager::GetServerRes(name);
+  if (!listed) {
+    Util::LogWarning("ReadLuaBundleFromCDN: the resource list has no entry for " + name + "; its bytes are not checked");
+    return "";
+  }
+  const std::string md5 = Util::md5file(bytes);
+  if (md5 == listed->md5 && bytes.size() == static_cast<std::size_t>(listed->size)) return "";
+  return "the downloaded " + name + " (" + std::to_string(bytes.size()) + " bytes, md5 " + md5 +
+         ") is not the file of the resource list (" + std::to_string(listed->size) + " bytes, md5 " + listed->md5 + ")";
+}
 
 // A script function handed to a bundle load gets the loaded assets as one array table.
 void CallLuaWithAssets(ScriptFunction& func, const AssetList& assets) {
@@ -162,7 +178,12 @@ platform::Task LuaManager::ReadLuaBundleFromCDN(LuaManager* self, std::function<
   platform::WaitFor finished = platform::awaitRequest(request);
   co_await finished;
 
-  if (request->isDone() && request->error().empty()) {
+  std::string mismatch;
+  if (request->isDone() && request->error().empty()) mismatch = DifferenceFromList(self->luaFileName, request->data());
+  if (!mismatch.empty()) {
+    // Code that the resource list does not vouch for is never saved or run.
+    Util::LogError("load lua from cdn fail." + mismatch);
+  } else if (request->isDone() && request->error().empty()) {
     Util::Log("load lua from cdn success.len=" + std::to_string(request->data().size()));
     try {
       Util::WriteFileAtomic(target, request->data());

@@ -19,6 +19,7 @@
 #include "resources/fake_web_client.h"
 #include "resources/lua_const.h"
 #include "resources/md5_manager.h"
+#include "resources/util_files.h"
 #include "resources/util_paths.h"
 #include "scripting/lua_manager.h"
 #include "scripting/script_calls.h"
@@ -169,7 +170,8 @@ TEST_F(LuaManagerTest, ACorruptLocalBundleIsDeletedFetchedOnceFromTheCdnAndLoade
   writeFile(bundlePath(), "not a bundle at all");
   const std::vector<std::uint8_t> good = scriptBundle(kGoodScripts);
   cdnServes(good);
-  Shell::Md5Manager::AddServer("lua/game_lua.abpk", "cdn-md5", static_cast<std::int32_t>(good.size()));
+  const std::string md5 = Shell::Util::md5file(std::span<const std::uint8_t>(good));
+  Shell::Md5Manager::AddServer("lua/game_lua.abpk", md5, static_cast<std::int32_t>(good.size()));
   makeManager();
   start();
   EXPECT_EQ(continued, 0);
@@ -180,12 +182,28 @@ TEST_F(LuaManagerTest, ACorruptLocalBundleIsDeletedFetchedOnceFromTheCdnAndLoade
   EXPECT_EQ(readFile(bundlePath()), asText(good));
   EXPECT_FALSE(std::filesystem::exists(bundlePath() + ".tmp"));
   ASSERT_TRUE(Shell::Md5Manager::GetLocalRes("lua/game_lua.abpk"));
-  EXPECT_EQ(Shell::Md5Manager::GetLocalRes("lua/game_lua.abpk")->md5, "cdn-md5");
+  EXPECT_EQ(Shell::Md5Manager::GetLocalRes("lua/game_lua.abpk")->md5, md5);
   EXPECT_EQ(logCount("load lua from cdn success.len=" + std::to_string(good.size()), platform::LogLevel::Log), 1u);
   EXPECT_TRUE(manager->initFail);
   frames(5);
   EXPECT_EQ(continued, 1);
   EXPECT_EQ(cdnFetches(), 1u);
+}
+
+// Code the resource list does not vouch for is neither saved nor run.
+TEST_F(LuaManagerTest, ACdnBundleThatIsNotTheListedFileIsRefused) {
+  const std::vector<std::uint8_t> good = scriptBundle(kGoodScripts);
+  cdnServes(good);
+  Shell::Md5Manager::AddServer("lua/game_lua.abpk", "0123456789abcdef0123456789abcdef", static_cast<std::int32_t>(good.size()));
+  makeManager();
+  start();
+  frames(10);
+
+  EXPECT_EQ(continued, 0);
+  EXPECT_EQ(cdnFetches(), 2u) << "the one retry fetches again";
+  EXPECT_FALSE(std::filesystem::exists(bundlePath()));
+  EXPECT_EQ(logCount("is not the file of the resource list", platform::LogLevel::Error), 2u);
+  EXPECT_EQ(logCount("load lua from cdn success", platform::LogLevel::Log), 0u);
 }
 
 TEST_F(LuaManagerTest, ABundleWithoutMainAndABadCdnBundleStopTheStartAfterOneFetch) {
