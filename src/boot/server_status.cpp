@@ -8,6 +8,7 @@
 #include <msgpack.hpp>
 
 #include "json/my_json.h"
+#include "net/msgpack_json.h"
 
 namespace Shell {
 
@@ -32,69 +33,8 @@ const char* typeName(const msgpack::object& o) {
   return "an unknown value";
 }
 
-void appendQuoted(std::string& out, const char* data, std::size_t size, bool escape) {
-  out += '"';
-  for (std::size_t i = 0; i < size; ++i) {
-    const char c = data[i];
-    if (escape && (c == '"' || c == '\\')) out += '\\';
-    out += c;
-  }
-  out += '"';
-}
-
-// `escape` off renders strings without escapes: the text form of a key that is not a string,
-// which is escaped once as a whole. Escaping it level by level would double its size with
-// every level of keys nested in keys.
-void appendText(std::string& out, const msgpack::object& o, bool escape) {
-  switch (o.type) {
-    case object_type::NIL: out += "null"; return;
-    case object_type::BOOLEAN: out += o.via.boolean ? "true" : "false"; return;
-    case object_type::POSITIVE_INTEGER: out += fmt::format("{}", o.via.u64); return;
-    case object_type::NEGATIVE_INTEGER: out += fmt::format("{}", o.via.i64); return;
-    case object_type::FLOAT32:
-    case object_type::FLOAT64:
-      if (std::isfinite(o.via.f64)) {
-        out += fmt::format("{}", o.via.f64);
-      } else {
-        out += "null";
-      }
-      return;
-    case object_type::STR: appendQuoted(out, o.via.str.ptr, o.via.str.size, escape); return;
-    case object_type::BIN: appendQuoted(out, o.via.bin.ptr, o.via.bin.size, escape); return;
-    case object_type::EXT: out += "null"; return;
-    case object_type::ARRAY:
-      out += '[';
-      for (std::uint32_t i = 0; i < o.via.array.size; ++i) {
-        if (i) out += ',';
-        appendText(out, o.via.array.ptr[i], escape);
-      }
-      out += ']';
-      return;
-    case object_type::MAP:
-      out += '{';
-      for (std::uint32_t i = 0; i < o.via.map.size; ++i) {
-        if (i) out += ',';
-        const msgpack::object& key = o.via.map.ptr[i].key;
-        if (key.type == object_type::STR) {
-          appendQuoted(out, key.via.str.ptr, key.via.str.size, escape);
-        } else {
-          std::string keyText;
-          appendText(keyText, key, false);
-          appendQuoted(out, keyText.data(), keyText.size(), escape);
-        }
-        out += ':';
-        appendText(out, o.via.map.ptr[i].val, escape);
-      }
-      out += '}';
-      return;
-  }
-}
-
-std::string textOf(const msgpack::object& o) {
-  std::string out;
-  appendText(out, o, true);
-  return out;
-}
+// The value as the scripts see MessagePack shown as JSON.
+std::string textOf(const msgpack::object& o) { return MsgpackJson::Text(o); }
 
 // The first value under a string key, or null.
 const msgpack::object* member(const msgpack::object& map, std::string_view key) {

@@ -34,6 +34,22 @@ TEST(UtilMsgpack, JsonTextIsTheFormBeforeTheJsonModelReadsIt) {
             R"({"big":1E+20,"id":1.23456789012346E+19,"s":"q\""})");
 }
 
+// A map whose key is a map whose key is a map...: each level's key text holds the quotes of
+// the level inside it, so escaping level by level doubled the text with every level.
+TEST(UtilMsgpack, KeysNestedInKeysRenderInLinearSize) {
+  constexpr int kDepth = 20;
+  msgpack::sbuffer buffer;
+  msgpack::packer<msgpack::sbuffer> pk(buffer);
+  for (int i = 0; i < kDepth; ++i) pk.pack_map(1);
+  pk.pack(std::string("q\""));
+  for (int i = 0; i < kDepth; ++i) pk.pack(i);
+  const std::string text = Util::GetJsonFromMsgpackBytes(toBytes(buffer));
+  EXPECT_LT(text.size(), 20u * kDepth);
+  // The outermost key's text is escaped once as a whole; the keys inside it are not again.
+  EXPECT_EQ(text.substr(0, 8), R"({"{\"{\")") << text;
+  EXPECT_NE(text.find(R"(\"q\"\":0})"), std::string::npos) << text;
+}
+
 TEST(UtilMsgpack, BytesThatAreNotMessagePackThrow) {
   for (const Bytes& bad : {Bytes{}, Bytes{0xC1}, Bytes{0x92, 0x01}}) {
     EXPECT_THROW(Util::GetJsonFromMsgpackBytes(bad), Shell::MsgpackDecodeError);
