@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace Shell::detail {
@@ -21,6 +23,17 @@ std::string_view TrimNumberSpace(std::string_view s) noexcept {
 
 // Whether a well-formed number that from_chars found out of range is too large (rather than
 // too small). The decimal magnitude decides: out of range means beyond 1e308 or below 1e-324.
+constexpr double kLargestDouble = std::numeric_limits<double>::max();
+
+// Whether an overflowing decimal is no larger than the largest double printed with 15
+// significant digits.
+bool WithinPrintedLargestDouble(std::string_view s) {
+  std::string digits(s.front() == '-' ? s.substr(1) : s);
+  char* end = nullptr;
+  const long double magnitude = std::strtold(digits.c_str(), &end);
+  return end == digits.c_str() + digits.size() && magnitude <= 1.79769313486232e308L;
+}
+
 bool IsOverflow(std::string_view s) noexcept {
   std::size_t i = 0;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
@@ -123,6 +136,9 @@ double ParseDouble(std::string_view text) {
   if (ptr != end) ThrowFormat(text);
   if (ec == std::errc::result_out_of_range) {
     if (IsOverflow(body)) {
+      // The printers round the largest double to 15 digits, one step past it
+      // ("1.79769313486232E+308"); that text must read back as the number it came from.
+      if (WithinPrintedLargestDouble(body)) return body.front() == '-' ? -kLargestDouble : kLargestDouble;
       throw std::out_of_range("Value was either too large or too small for a Double: '" +
                               std::string(text) + "'");
     }

@@ -1,8 +1,10 @@
 // Reading rules of the lenient parser: what each kind of text turns into, and what fails.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
+#include "json/json_node_value_number.h"
 #include "json/my_json.h"
 #include "json_test_util.h"
 
@@ -77,9 +79,21 @@ TEST_P(ParseFailure, ThrowsWithTextAndCause) {
 
 INSTANTIATE_TEST_SUITE_P(Rejected, ParseFailure,
                          testing::Values("{\"a\":1,\"a\":2}", "[}]", "[:]", "}", ",", "tru", "[1\t2]", "[-]",
-                                         "[+-1]", "[inf]", "[NaN]", "[Infinity]", "[0x10]", "[1e400]",
+                                         "[+-1]", "[inf]", "[NaN]", "[Infinity]", "[0x10]", "[1e400]", "[1.79769313486233E+308]",
                                          "[-1e400]", "[1e]", "[1.5.3]", "{\"a\":]}", "\"a\\", "[\"a\\",
                                          "{\"a\":{\"b\":1,\"b\":2}}"));
+
+// The printers round the largest doubles to 15 digits, one step past them; what they print
+// must read back as the same numbers.
+TEST(MyJsonParse, TheLargestDoublesReadBackFromTheirPrintedForm) {
+  for (double v : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()}) {
+    std::string printed;
+    Shell::make_node<Shell::JsonNode_ValueNumber>(v)->ConvertToString(printed);
+    JsonNodePtr root = MyJson::Parse("[" + printed + "]");
+    ASSERT_TRUE(root) << printed;
+    EXPECT_EQ(root->GetArrayItem(0)->AsDouble(), v) << printed;
+  }
+}
 
 TEST(MyJsonParse, DuplicateKeyCauseNamesTheKey) {
   try {
