@@ -6,4 +6,5 @@ target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/fps_counter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util_device.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util_log.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/util_url.cpp
 )

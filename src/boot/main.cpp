@@ -21,6 +21,7 @@
 #include "boot/util_device.h"
 #include "boot/util_lang.h"
 #include "boot/util_log.h"
+#include "boot/util_url.h"
 #include "json/my_json.h"
 #include "platform/camera.h"
 #include "platform/device.h"
@@ -98,24 +99,6 @@ bool rotatesGateway(std::int32_t socketType) {
     case 4: case 1010: case 1011: case 1100: case 2005: return true;
     default: return false;
   }
-}
-
-// RFC 3986 query value: unreserved characters stay, every other byte becomes %XX.
-std::string percentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
 }
 
 std::vector<std::string> splitAtDots(const std::string& text) {
@@ -401,7 +384,7 @@ platform::Task Main::CheckLoadServerVer() {
 std::string Main::ServerStatusUrl() {
   const std::string& gateway = AppConst::HttpAddress;
   const std::string cc = Environments::Current().IsTestServer(gateway) ? "1" : std::to_string(AppConst::socketType);
-  return gateway + "/api/v1/server/status/?cc=" + cc + "&lang=" + percentEncode(platform::prefs().getString("Language"));
+  return gateway + "/api/v1/server/status/?cc=" + cc + "&lang=" + Util::PercentEncode(platform::prefs().getString("Language"));
 }
 
 platform::Task Main::LoadServerVer() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "boot/util_log.h"
+#include "boot/util_url.h"
 #include "json/my_json.h"
 #include "platform/android_host.h"
 #include "platform/device.h"
@@ -15,25 +16,6 @@
 namespace Shell {
 
 namespace {
-
-// Percent-encodes everything but the unreserved characters of RFC 3986.
-std::string escapeDataString(const std::string& value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size() * 3);
-  for (unsigned char c : value) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                            c == '-' || c == '_' || c == '.' || c == '~';
-    if (unreserved) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0F]);
-    }
-  }
-  return out;
-}
 
 const JsonNodePtr* member(const JsonNodePtr& node, const char* key) {
   if (!node || node->type() != jsontype::Object) return nullptr;
@@ -85,9 +67,9 @@ platform::Task runTranslate(std::string url, std::string shownUrl, std::shared_p
 std::string TranslateManager::BuildTranslateUrl(const std::string& sourceText, const std::string& sourceLan,
                                                 const std::string& targetLan, const std::string& apiKey,
                                                 const std::string& client_id, bool showKey) {
-  return TranslateUrl + "?q=" + escapeDataString(sourceText) + "&target=" + escapeDataString(targetLan) +
-         "&source=" + escapeDataString(sourceLan) + "&key=" + (showKey ? escapeDataString(apiKey) : "") +
-         "&cid=" + escapeDataString(client_id);
+  return TranslateUrl + "?q=" + Util::PercentEncode(sourceText) + "&target=" + Util::PercentEncode(targetLan) +
+         "&source=" + Util::PercentEncode(sourceLan) + "&key=" + (showKey ? Util::PercentEncode(apiKey) : "") +
+         "&cid=" + Util::PercentEncode(client_id);
 }
 
 void TranslateManager::Translate(const std::string& sourceText, const std::string& sourceLan,

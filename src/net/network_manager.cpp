@@ -6,6 +6,7 @@
 
 #include "boot/app_const.h"
 #include "boot/util_log.h"
+#include "boot/util_url.h"
 #include "json/my_json.h"
 #include "net/msgpack_json.h"
 #include "platform/engine.h"
@@ -27,26 +28,6 @@ namespace {
 constexpr std::int32_t kUnloggedReply = 10230;
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// Percent-encodes everything but the unreserved characters, so a value can never add a
-// parameter or end the query.
-std::string urlEncode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const unsigned char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                            c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
 
 // The members of paramJson in order as (name, text form); none for an empty text.
 platform::FormFields paramFields(const std::string& paramJson) {
@@ -170,7 +151,7 @@ void NetworkManager::ReqHttp(const std::string& Address, std::int32_t cmd, const
   if (Get) {
     if (!fields.empty()) {
       address += '?';
-      for (const auto& [name, value] : fields) address += urlEncode(name) + "=" + urlEncode(value) + "&";
+      for (const auto& [name, value] : fields) address += Util::PercentEncode(name) + "=" + Util::PercentEncode(value) + "&";
       address.pop_back();
     }
     Util::Log("http_get:" + address);

@@ -11,6 +11,7 @@
 #include "boot/start_loading.h"
 #include "boot/util_device.h"
 #include "boot/util_log.h"
+#include "boot/util_url.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/file_system.h"
@@ -29,34 +30,7 @@ namespace Shell {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\r\v\f";
-  const std::size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
-
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-// Percent-encodes every byte outside the unreserved set and "/", so a list name or stamp
-// holding "?", "#", "&" or "%" cannot change which URL is fetched.
-std::string escapeUrlPart(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const unsigned char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                            c == '.' || c == '_' || c == '~' || c == '/';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
-}
 
 std::string parentFolder(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -94,9 +68,9 @@ void LoadInfo::StartLoad() {
   startTime = dtUpdateTime = DownLoadHelper::Now();
   Dispose();
   cdnUrl = AppConst::WebUrl;
-  fileUrl = AppConst::WebUrl + "StreamingAssets/" + escapeUrlPart(resName);
+  fileUrl = AppConst::WebUrl + "StreamingAssets/" + Util::PercentEncode(resName, true);
   Util::Log(fileUrl);
-  fileUrl += "?v=" + escapeUrlPart(md5);
+  fileUrl += "?v=" + Util::PercentEncode(md5, true);
   // The transfer writes into the target's folder from its first byte.
   try {
     platform::files().createDirectories(parentFolder(localFile));
@@ -264,7 +238,7 @@ void DownLoadHelper::StartLoad(const std::vector<UpdateEntry>& files, std::funct
   std::unordered_set<std::string> seen;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const UpdateEntry& entry = files[i];
-    const std::string name(trim(entry[0]));
+    const std::string name(UpdateResInfo::Trim(entry[0]));
     std::optional<std::string> localFile = Util::ResolveResourcePath(dataPath, name);
     if (!localFile) continue;
     if (!seen.insert(name).second) {
