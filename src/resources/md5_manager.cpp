@@ -15,13 +15,6 @@ namespace Shell {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\r\v\f";
-  const std::size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
-
 UpdateResInfoPtr addOrOverwrite(std::optional<ResInfoDict>& dict, std::string_view where, std::string_view name,
                                 std::string_view md5, std::int32_t size) {
   if (!Util::IsSafeResourceName(name)) {
@@ -91,7 +84,7 @@ bool Md5Manager::CanUpdate(const std::string& abfileName) {
                                        "AddServer before asking",
                                        Util::PrintableName(abfileName)));
   }
-  const std::string_view name = trim(abfileName);
+  const std::string_view name = UpdateResInfo::Trim(abfileName);
   if (!Util::IsSafeResourceName(name)) {
     Util::LogRefusedName(name, "CanUpdate");
     return false;

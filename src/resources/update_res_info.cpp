@@ -18,12 +18,6 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The first three "|"-separated fields; false when the line has fewer.
 bool splitFields(std::string_view line, std::string_view (&fields)[3]) {
   std::size_t start = 0;
@@ -138,7 +132,7 @@ UpdateResInfo::UpdateResInfo(std::string name, std::string md5, std::int32_t siz
 std::string UpdateResInfo::ToString() const { return fmt::format("name = {} md5 = {} size = {}", name, md5, size); }
 
 bool UpdateResInfo::ParseSize(std::string_view text, std::int32_t& out) {
-  text = trim(text);
+  text = UpdateResInfo::Trim(text);
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) return false;
@@ -214,10 +208,10 @@ void UpdateResInfo::ReadRemoteList(std::string_view text, std::string_view sourc
     if (!splitFields(line, fields)) continue;
     RemoteResLineView entry;
     if (!ParseSize(fields[2], entry.size)) throwBadSize(source, lineNumber, fields[2]);
-    entry.name = trim(fields[0]);
+    entry.name = UpdateResInfo::Trim(fields[0]);
     if (refuseUnsafe(entry.name, source, lineNumber)) continue;
-    entry.md5 = trim(fields[1]);
-    entry.sizeText = trim(fields[2]);
+    entry.md5 = UpdateResInfo::Trim(fields[1]);
+    entry.sizeText = UpdateResInfo::Trim(fields[2]);
     fn(entry);
   }
 }
@@ -268,6 +262,12 @@ bool UpdateResInfo::SavePath(const std::string& path, const ResInfoDict& fileDic
     }
     return false;
   }
+}
+
+std::string_view UpdateResInfo::Trim(std::string_view s) {
+  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return s;
 }
 
 }  // namespace Shell

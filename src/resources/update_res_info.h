@@ -130,6 +130,8 @@ class UpdateResInfo {
   static std::vector<std::string_view> SplitLines(std::string_view text);
   // A decimal 32-bit signed integer with optional sign and surrounding white space.
   static bool ParseSize(std::string_view text, std::int32_t& out);
+  // A list field without the white space around it, as the lists compare names.
+  static std::string_view Trim(std::string_view text);
 };
 
 }  // namespace Shell
