@@ -1,7 +1,6 @@
 // Small helpers shared by the devserver tests: a scratch folder and MessagePack look-ups.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -10,23 +9,13 @@
 
 #include <msgpack.hpp>
 
+#include "support/temp_folder.h"
+
 namespace devserver_test {
 
-// A fresh folder under the system's temporary folder, removed with its content at the end.
+// A scratch folder (removed with its content at the end) that tests write files into.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "devserver-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
   const std::filesystem::path& path() const { return path_; }
 
   std::filesystem::path Write(const std::string& name, std::string_view content) const {
@@ -37,7 +26,8 @@ class TempDir {
   }
 
  private:
-  std::filesystem::path path_;
+  testing_support::TempFolder folder_{"devserver-test"};
+  std::filesystem::path path_{folder_.path()};
 };
 
 // The member `key` of a MessagePack map, or nullptr (also when `map` is not a map).

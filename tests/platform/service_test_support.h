@@ -1,38 +1,22 @@
 // Small helpers shared by the device-service tests.
 #pragma once
 
-#include <stdlib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "support/temp_folder.h"
+
 namespace platform_test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
+// A scratch folder, removed with everything in it; folder / "name" is a path inside it.
+class TempDir : public testing_support::TempFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "svc-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  TempDir() : TempFolder("svc-test") {}
+  std::string operator/(const std::string& name) const { return path() + "/" + name; }
 };
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
