@@ -45,12 +45,6 @@ bool SafeName(std::string_view name) {
   return name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-std::string Seconds(double s) {
-  std::ostringstream out;
-  out << s;
-  return out.str();
-}
-
 std::string AddressText(const sockaddr_storage& a) {
   char text[INET6_ADDRSTRLEN] = "";
   if (a.ss_family == AF_INET) {

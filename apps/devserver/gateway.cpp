@@ -37,12 +37,6 @@ std::string PackReply(const Shell::JsonNode_Object& members, const Shell::JsonNo
   return std::string(buffer.data(), buffer.size());
 }
 
-std::string Seconds(double s) {
-  std::ostringstream out;
-  out << s;
-  return out.str();
-}
-
 std::optional<std::string> Param(const httplib::Request& req, const char* key) {
   if (!req.has_param(key)) return std::nullopt;
   return req.get_param_value(key);

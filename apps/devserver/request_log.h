@@ -7,9 +7,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 namespace devserver {
+
+// A number of seconds (or a rate) as log lines print it: shortest form, "0.25", "3".
+inline std::string Seconds(double s) {
+  std::ostringstream out;
+  out << s;
+  return out.str();
+}
 
 class RequestLog {
  public:

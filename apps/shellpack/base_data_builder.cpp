@@ -20,10 +20,6 @@ namespace fs = std::filesystem;
 // 2000-01-01 00:00 UTC: a fixed stamp keeps rebuilt archives byte-identical.
 constexpr time_t kEntryTime = 946684800;
 
-std::string joinPath(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 std::string zipError(zip_t* archive) { return zip_strerror(archive); }
 
 }  // namespace
@@ -40,7 +36,7 @@ BuildResult BaseDataBuilder::build(const std::string& tables, const std::string&
       throw PackError(fmt::format("{}: the base data archive is flat; move the tables out of the folder \"{}\"",
                                   tables, name));
     }
-    const std::string path = joinPath(tables, name);
+    const std::string path = JoinPath(tables, name);
     std::vector<std::uint8_t> bytes;
     try {
       bytes = files.readAll(path);
@@ -58,7 +54,7 @@ BuildResult BaseDataBuilder::build(const std::string& tables, const std::string&
   } catch (const platform::IoError& e) {
     throw PackError(fmt::format("cannot create the output folder: {}", e.what()));
   }
-  const std::string target = joinPath(out, kArchiveName);
+  const std::string target = JoinPath(out, kArchiveName);
   int error = 0;
   zip_t* archive = zip_open(target.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) {

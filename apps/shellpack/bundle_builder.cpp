@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 using Shell::IJsonNode;
 using Shell::jsontype;
 
-std::string joinPath(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 std::vector<std::uint8_t> readBytes(const std::string& path, const std::string& why) {
   try {
     return platform::files().readAll(path);
@@ -39,7 +35,7 @@ std::vector<std::uint8_t> readBytes(const std::string& path, const std::string& 
 
 void writeBytes(const std::string& out, const std::string& name, std::vector<std::uint8_t> bytes,
                 BuildResult& result) {
-  const std::string path = joinPath(out, name);
+  const std::string path = JoinPath(out, name);
   try {
     platform::files().createDirectories(fs::path(path).parent_path().string());
     platform::files().writeAll(path, bytes);
@@ -109,7 +105,7 @@ struct ManifestReader {
     const std::string file = string(node, where);
     if (!Shell::Util::IsSafeResourceName(file))
       fail(where, fmt::format("\"{}\" is not a path inside {}", Shell::Util::PrintableName(file), src));
-    const std::string path = joinPath(src, file);
+    const std::string path = JoinPath(src, file);
     if (!platform::files().exists(path) || platform::files().isDirectory(path))
       fail(where, fmt::format("{}: no such file", path));
     return path;
@@ -248,7 +244,7 @@ void BundleBuilder::scramble(std::span<std::uint8_t> bytes, int key) {
 }
 
 BuildResult BundleBuilder::buildBundles(const std::string& src, const std::string& out, int key) {
-  const std::string manifestPath = joinPath(src, kManifestFile);
+  const std::string manifestPath = JoinPath(src, kManifestFile);
   if (!platform::files().exists(manifestPath))
     throw PackError(fmt::format("{}: no such file (the list of bundles to build)", manifestPath));
   const std::vector<BundleSpec> specs =
@@ -296,7 +292,7 @@ BuildResult BundleBuilder::buildLua(const std::string& scripts, const std::strin
   }
   if (byAsset.empty()) throw PackError(fmt::format("{}: no *.lua scripts in it", scripts));
   platform::AssetBundleWriter writer(kLuaBundle);
-  for (const auto& [asset, name] : byAsset) writer.addText(asset, readBytes(joinPath(scripts, name), "a script"));
+  for (const auto& [asset, name] : byAsset) writer.addText(asset, readBytes(JoinPath(scripts, name), "a script"));
   std::vector<std::uint8_t> bytes = writer.finish();
   scramble(bytes, key);
   BuildResult result;

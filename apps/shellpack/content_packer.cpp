@@ -22,10 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string joinPath(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 void requireFolder(const std::string& dir, const char* what) {
   if (!platform::files().isDirectory(dir)) throw PackError(fmt::format("{}: no such folder ({})", dir, what));
 }
@@ -143,7 +139,7 @@ TreeSummary ContentPacker::writeList(const std::string& dir) {
   summary.folder = dir;
   Shell::ResInfoDict dict;
   for (const std::string& name : releaseFiles(dir)) {
-    const std::string path = joinPath(dir, name);
+    const std::string path = JoinPath(dir, name);
     std::int64_t size = 0;
     std::string digest = Shell::Util::md5andSize(path, size);
     if (digest.empty()) throw PackError(fmt::format("{}: cannot be read (see the error above)", path));
@@ -155,7 +151,7 @@ TreeSummary ContentPacker::writeList(const std::string& dir) {
     ++summary.files;
     summary.bytes += static_cast<std::uint64_t>(size);
   }
-  const std::string listPath = joinPath(dir, kListName);
+  const std::string listPath = JoinPath(dir, kListName);
   if (!Shell::UpdateResInfo::SavePath(listPath, dict)) {
     throw PackError(fmt::format("{}: cannot write the list (see the error above)", listPath));
   }
@@ -166,8 +162,8 @@ std::pair<TreeSummary, TreeSummary> ContentPacker::buildCdn(const CdnOptions& op
   requireFolder(options.source, "give the folder that holds the release's files");
   const std::string packagedSource = options.packagedSource.value_or(options.source);
   requireFolder(packagedSource, "the packaged content's source");
-  const std::string cdnTree = joinPath(joinPath(options.out, "cdn"), kAssetDir);
-  const std::string packagedTree = joinPath(joinPath(options.out, "packaged"), kAssetDir);
+  const std::string cdnTree = JoinPath(JoinPath(options.out, "cdn"), kAssetDir);
+  const std::string packagedTree = JoinPath(JoinPath(options.out, "packaged"), kAssetDir);
   for (const std::string& tree : {cdnTree, packagedTree}) {
     for (const std::string& source : {options.source, packagedSource}) {
       if (overlap(tree, source)) {
@@ -186,12 +182,12 @@ std::pair<TreeSummary, TreeSummary> ContentPacker::buildCdn(const CdnOptions& op
   }
 
   resetFolder(cdnTree);
-  for (const std::string& name : cdnFiles) copyFile(joinPath(options.source, name), joinPath(cdnTree, name));
+  for (const std::string& name : cdnFiles) copyFile(JoinPath(options.source, name), JoinPath(cdnTree, name));
   TreeSummary cdn = writeList(cdnTree);
 
   resetFolder(packagedTree);
   for (const std::string& name : packagedFiles) {
-    copyFile(joinPath(packagedSource, name), joinPath(packagedTree, name));
+    copyFile(JoinPath(packagedSource, name), JoinPath(packagedTree, name));
   }
   TreeSummary packaged = writeList(packagedTree);
   return {cdn, packaged};

@@ -19,6 +19,11 @@
 
 namespace shellpack {
 
+// dir + "/" + name, without doubling a "/" that dir already ends in.
+inline std::string JoinPath(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
 class PackError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

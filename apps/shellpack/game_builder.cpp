@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base_data_builder.h"
+#include "content_packer.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
@@ -14,10 +15,6 @@ namespace shellpack {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
-}
 
 void add(BuildResult& total, const BuildResult& part, std::set<std::string>& seen, const std::string& origin) {
   for (const std::string& name : part.files) {
@@ -35,11 +32,11 @@ GameSummary GameBuilder::build(const GameOptions& options) {
   if (!files.isDirectory(options.game))
     throw PackError(fmt::format("{}: no such folder (give the game folder: resources/, bundles/, scripts/, tables/)",
                                 options.game));
-  const std::string scripts = joinPath(options.game, "scripts");
+  const std::string scripts = JoinPath(options.game, "scripts");
   if (!files.isDirectory(scripts))
     throw PackError(fmt::format("{}: no such folder; a game needs its scripts", scripts));
 
-  const std::string release = joinPath(options.out, "release");
+  const std::string release = JoinPath(options.out, "release");
   try {
     files.removeAll(release);
     files.createDirectories(release);
@@ -49,29 +46,29 @@ GameSummary GameBuilder::build(const GameOptions& options) {
 
   GameSummary summary;
   std::set<std::string> seen;
-  const std::string resources = joinPath(options.game, "resources");
+  const std::string resources = JoinPath(options.game, "resources");
   if (files.isDirectory(resources)) {
     BuildResult copied;
     for (const std::string& name : files.list(resources, true)) {
       if (name.empty() || name.back() == '/') continue;
-      const std::string target = joinPath(release, name);
+      const std::string target = JoinPath(release, name);
       try {
         files.createDirectories(fs::path(target).parent_path().string());
-        const std::vector<std::uint8_t> bytes = files.readAll(joinPath(resources, name));
+        const std::vector<std::uint8_t> bytes = files.readAll(JoinPath(resources, name));
         files.writeAll(target, bytes);
         copied.bytes += bytes.size();
       } catch (const platform::IoError& e) {
-        throw PackError(fmt::format("cannot copy {} into the release: {}", joinPath(resources, name), e.what()));
+        throw PackError(fmt::format("cannot copy {} into the release: {}", JoinPath(resources, name), e.what()));
       }
       copied.files.push_back(name);
     }
     add(summary.release, copied, seen, resources);
   }
-  const std::string bundles = joinPath(options.game, "bundles");
+  const std::string bundles = JoinPath(options.game, "bundles");
   if (files.isDirectory(bundles))
     add(summary.release, BundleBuilder::buildBundles(bundles, release, options.key), seen, bundles);
   add(summary.release, BundleBuilder::buildLua(scripts, release, options.key), seen, scripts);
-  const std::string tables = joinPath(options.game, "tables");
+  const std::string tables = JoinPath(options.game, "tables");
   if (files.isDirectory(tables)) add(summary.release, BaseDataBuilder::build(tables, release), seen, tables);
 
   CdnOptions cdn;

@@ -36,12 +36,8 @@ ResourceManager* resManager() {
   return nullptr;
 }
 
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 std::string withExtension(const std::string& name) {
-  return endsWith(name, AppConst::ExtName) ? name : name + AppConst::ExtName;
+  return name.ends_with(AppConst::ExtName) ? name : name + AppConst::ExtName;
 }
 
 // The asynchronous request: one asynchronous load per name, then the callbacks.

@@ -29,10 +29,6 @@ void removeAll(std::string& text, const std::string& part) {
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
 }
 
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // The scripts' value as text, the way the scripts' host prints it.
 std::string scriptValueText(const ScriptValue& value) {
   if (const auto* s = std::get_if<std::string>(&value)) return *s;
@@ -62,7 +58,7 @@ TaskPipeline* ResourceManager::pipelineFor(const char* operation) const {
 std::string ResourceManager::GetRealAssetPath(const std::string& abName) {
   std::string name = abName;
   const std::string& ext = AppConst::ExtName;
-  if (!ext.empty() && endsWith(name, ext)) removeAll(name, ext);
+  if (!ext.empty() && name.ends_with(ext)) removeAll(name, ext);
   if (!realPaths) return name;
   auto it = realPaths->find(name);
   if (it != realPaths->end()) return it->second;

@@ -91,7 +91,6 @@ platform::GameObject* createRoot(const std::string& name, platform::GameObject& 
   return root;
 }
 
-const char* boolText(bool b) { return b ? "True" : "False"; }
 
 // The environments whose gateway the status check walks, one host per attempt.
 bool rotatesGateway(std::int32_t socketType) {
@@ -486,8 +485,8 @@ void Main::LoadVerSuccess() {
   Util::SelfTrackEvent("game_main_start");
   AppConst::UpdateMode = !inEditor();
   AppConst::LuaBundleMode = !inEditor();
-  Util::LogOnScreen("检测版本设置：" + appVer + "__" + appVersion + "_" + boolText(AppConst::UpdateMode) + "_" +
-                    boolText(AppConst::LuaBundleMode) + "_" + resVer);
+  Util::LogOnScreen("检测版本设置：" + appVer + "__" + appVersion + "_" + Util::BoolText(AppConst::UpdateMode) + "_" +
+                    Util::BoolText(AppConst::LuaBundleMode) + "_" + resVer);
   if (NeedDownLoadApp(appVer)) {
     if (StartLoading::Instance) StartLoading::Instance->ShowDownLoadPopup();
     return;
@@ -524,7 +523,7 @@ bool Main::NeedDownLoadApp(const std::string& appVer) {
     const bool exempt = whole && (ec == std::errc::result_out_of_range || (ec == std::errc() && major > 899));
     need = !exempt && server[0] + "." + server[1] != local[0] + "." + local[1];
   }
-  Util::LogOnScreen("检测app版本：" + appVer + "__" + installed + "_" + boolText(need));
+  Util::LogOnScreen("检测app版本：" + appVer + "__" + installed + "_" + Util::BoolText(need));
   return need;
 }
 
@@ -565,7 +564,7 @@ void Main::onApplicationPause(bool paused) {
     }
   });
   Util::Log("OnApplicationPause");
-  if (AppConst::LuaOK) Util::CallMethod("Game", "OnApplicationPause", {std::string(boolText(paused))});
+  if (AppConst::LuaOK) Util::CallMethod("Game", "OnApplicationPause", {std::string(Util::BoolText(paused))});
 }
 
 void Main::onApplicationQuit() {

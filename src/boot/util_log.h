@@ -35,6 +35,9 @@ void LogErrorFormat(std::string_view format, const std::vector<std::string>& arg
 // Fills a composite format (exposed for callers that build texts the same way).
 std::string FormatComposite(std::string_view format, const std::vector<std::string>& args);
 
+// A boolean as log lines print it: "True" or "False".
+inline const char* BoolText(bool b) { return b ? "True" : "False"; }
+
 // Always written: "ForceLog:" + str.
 void ForceLog(std::string_view str);
 // ForceLog of "LogOnScreen:" + mes (it writes to the log, not the screen).

@@ -15,7 +15,7 @@ namespace {
   throw std::out_of_range("Index was out of range. Must be non-negative and less than the size of the collection.");
 }
 
-void CheckNode(const JsonNodePtr& node) {
+void CheckArrayNode(const JsonNodePtr& node) {
   if (!node) throw std::invalid_argument("a JSON array cannot hold a null node");
 }
 
@@ -39,7 +39,7 @@ void PrintIndented(std::string& sb, const JsonNode_Array::List& items, int space
 }  // namespace
 
 JsonNode_Array::JsonNode_Array(std::vector<JsonNodePtr> items) : IJsonNode(jsontype::Array) {
-  for (const auto& node : items) CheckNode(node);
+  for (const auto& node : items) CheckArrayNode(node);
   items_.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
@@ -123,12 +123,12 @@ const JsonNodePtr& JsonNode_Array::at(std::size_t i) const {
 }
 
 void JsonNode_Array::push_back(JsonNodePtr node) {
-  CheckNode(node);
+  CheckArrayNode(node);
   items_.push_back(std::move(node));
 }
 
 void JsonNode_Array::set(std::size_t i, JsonNodePtr node) {
-  CheckNode(node);
+  CheckArrayNode(node);
   if (i >= items_.size()) ThrowIndex();
   items_[i] = std::move(node);
 }

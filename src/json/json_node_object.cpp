@@ -81,7 +81,7 @@ void KeyIndex::Place(std::uint64_t slot) noexcept {
 
 namespace {
 
-void CheckNode(const JsonNodePtr& node) {
+void CheckObjectNode(const JsonNodePtr& node) {
   if (!node) throw std::invalid_argument("a JSON object cannot hold a null node");
 }
 
@@ -228,7 +228,7 @@ const JsonNodePtr& JsonNode_Object::at(std::string_view key) const {
 }
 
 void JsonNode_Object::add(std::string key, JsonNodePtr node) {
-  CheckNode(node);
+  CheckObjectNode(node);
   if (contains(key)) {
     throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
   }
@@ -236,7 +236,7 @@ void JsonNode_Object::add(std::string key, JsonNodePtr node) {
 }
 
 void JsonNode_Object::set(std::string_view key, JsonNodePtr node) {
-  CheckNode(node);
+  CheckObjectNode(node);
   std::ptrdiff_t position = find_position(key);
   if (position >= 0) {
     entries_[static_cast<std::size_t>(position)].second = std::move(node);

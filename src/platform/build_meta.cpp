@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/device.h"
+
 namespace platform {
 namespace {
 
@@ -23,15 +25,6 @@ std::optional<T> number(std::string_view text) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (c != b[i]) return false;
-  }
-  return true;
 }
 
 std::optional<double> asDouble(const MetaValue& v) {

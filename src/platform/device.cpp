@@ -72,15 +72,6 @@ constexpr NameTable<NetworkReachability, 3> kReachability{{
     {NetworkReachability::ViaLocalAreaNetwork, "ViaLocalAreaNetwork"},
 }};
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 template <typename E, std::size_t N>
 std::string_view nameIn(const NameTable<E, N>& table, E value) {
   for (const auto& [v, n] : table)
@@ -100,6 +91,15 @@ bool parseIn(const NameTable<E, N>& table, std::string_view text, E& out) {
 }
 
 }  // namespace
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 bool isEditor(RuntimePlatform p) {
   return p == RuntimePlatform::LinuxEditor || p == RuntimePlatform::WindowsEditor ||

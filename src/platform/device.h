@@ -88,6 +88,8 @@ std::string_view toString(NetworkReachability reachability);
 bool fromString(std::string_view text, SystemLanguage& out);
 bool fromString(std::string_view text, RuntimePlatform& out);
 bool fromString(std::string_view text, NetworkReachability& out);
+// ASCII letters compared without case (the comparison fromString uses).
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 struct DeviceInfo {
   RuntimePlatform platform = RuntimePlatform::LinuxPlayer;

@@ -21,11 +21,6 @@ namespace Shell {
 
 namespace {
 
-std::string parentFolder(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 std::vector<std::string> splitAtBars(const std::string& text) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -118,7 +113,7 @@ void AndroidExtractHelper::StartWaitingReads() {
     wait_extracts.erase(wait_extracts.begin());
     // The read writes into the target's folder from its first byte.
     try {
-      fs.createDirectories(parentFolder(info->outfile));
+      fs.createDirectories(Util::ParentFolder(info->outfile));
     } catch (const std::exception& e) {
       Util::LogError(info->outfile + "_" + e.what());
     }

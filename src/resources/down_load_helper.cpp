@@ -32,11 +32,6 @@ namespace {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-std::string parentFolder(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 // The install-attribution event; logged too, since the SDK call leaves no trace here.
 void trackAttribution(const std::string& name) {
   Util::Log("TrackEvent:" + name);
@@ -73,7 +68,7 @@ void LoadInfo::StartLoad() {
   fileUrl += "?v=" + Util::PercentEncode(md5, true);
   // The transfer writes into the target's folder from its first byte.
   try {
-    platform::files().createDirectories(parentFolder(localFile));
+    platform::files().createDirectories(Util::ParentFolder(localFile));
   } catch (const std::exception& e) {
     Util::LogError(fmt::format("{}: cannot create the folder for the download: {}", localFile, e.what()));
   }

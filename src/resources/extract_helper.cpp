@@ -25,11 +25,6 @@ namespace {
 
 constexpr std::size_t kCopyChunk = 256u << 10;
 
-std::string parentFolder(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 }  // namespace
 
 PackagedLine PackagedLine::Parse(std::string_view line) {
@@ -150,7 +145,7 @@ platform::Task ExtractHelper::Extract() {
       bool missing = false;
       std::string failure;
       try {
-        if (std::string folder = parentFolder(*target); !folders.count(folder)) {
+        if (std::string folder = Util::ParentFolder(*target); !folders.count(folder)) {
           fs.createDirectories(folder);
           folders.insert(std::move(folder));
         }

@@ -59,11 +59,6 @@ void clearPercentText() {
   if (platform::Text* text = StartLoading::Instance->PercentTxt.get()) text->setText("");
 }
 
-std::string parentFolder(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 std::string withSlash(std::string path) {
@@ -411,7 +406,7 @@ platform::Task GameManager::OnUpdateResource() {
     const UpdateResInfoPtr entry = Md5Manager::GetServerRes(name);
     std::optional<std::string> localPath = Util::ResolveResourcePath(dataPath, name);
     if (!entry || !localPath) continue;
-    if (const std::string folder = parentFolder(*localPath); folders.insert(folder).second) {
+    if (const std::string folder = Util::ParentFolder(*localPath); folders.insert(folder).second) {
       try {
         fs.createDirectories(folder);
       } catch (const std::exception& e) {

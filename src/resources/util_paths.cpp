@@ -108,6 +108,11 @@ std::string AppContentPath() {
   }
 }
 
+std::string ParentFolder(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
 std::string GetFileText(const std::string& path) { return platform::files().readText(path); }
 
 std::int32_t CheckRuntimeFile() {

@@ -36,6 +36,9 @@ std::string GetRelativePath();
 // installation data folder + "/StreamingAssets/" elsewhere.
 std::string AppContentPath();
 
+// The path up to its last "/" (without it), or "" when it has none.
+std::string ParentFolder(const std::string& path);
+
 // The whole file as text; throws platform::IoError (naming the path) when it is missing or
 // unreadable.
 std::string GetFileText(const std::string& path);

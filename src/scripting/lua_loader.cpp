@@ -7,9 +7,6 @@ namespace Shell {
 namespace {
 LuaLoader* g_instance = nullptr;  // main thread only
 
-bool endsWith(const std::string& s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 }  // namespace
 
 LuaLoader::LuaLoader() : beZip(AppConst::LuaBundleMode) { g_instance = this; }
@@ -25,7 +22,7 @@ std::string LuaLoader::BundleAssetName(const std::string& name) {
   // A slash at position 0 keeps the whole name, as the bundle builder names such a file.
   const std::size_t slash = name.rfind('/');
   if (slash != std::string::npos && slash >= 1) file = name.substr(slash + 1);
-  if (!endsWith(file, ".lua")) file += ".lua";
+  if (!file.ends_with(".lua")) file += ".lua";
   return file + ".bytes";
 }
 

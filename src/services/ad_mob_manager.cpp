@@ -12,8 +12,6 @@ namespace Shell {
 
 namespace {
 
-const char* boolText(bool b) { return b ? "True" : "False"; }
-
 // The host answers a bool method with its text form.
 bool hostBool(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -24,7 +22,7 @@ bool hostBool(std::string text) {
 
 void AdMobManager::awake() {
   isAndroid = true;
-  Util::Log(std::string("admob is ios:") + boolText(isIos));
+  Util::Log(std::string("admob is ios:") + Util::BoolText(isIos));
 }
 
 void AdMobManager::Init() {
@@ -38,7 +36,7 @@ void AdMobManager::Init() {
 bool AdMobManager::IsAvailable() {
   if (!isAndroid || !jo) return false;
   const bool loaded = hostBool(jo->call("isLoaded", {}));
-  Util::ForceLog(std::string("admob isAvailable:") + boolText(loaded));
+  Util::ForceLog(std::string("admob isAvailable:") + Util::BoolText(loaded));
   return loaded;
 }
 

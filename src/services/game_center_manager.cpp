@@ -4,10 +4,6 @@
 
 namespace Shell {
 
-namespace {
-const char* boolText(bool b) { return b ? "True" : "False"; }
-}  // namespace
-
 void GameCenterManager::ReportProgress(const std::string&, double) {}
 
 void GameCenterManager::ReportScore(const std::string&, long long) {}
@@ -15,11 +11,11 @@ void GameCenterManager::ReportScore(const std::string&, long long) {}
 void GameCenterManager::getUserInfo(const std::string&) {}
 
 void GameCenterManager::HandleProgressReported(bool success) {
-  Util::Log(std::string("*** HandleProgressReported: success = ") + boolText(success));
+  Util::Log(std::string("*** HandleProgressReported: success = ") + Util::BoolText(success));
 }
 
 void GameCenterManager::HandleScoreReported(bool success) {
-  Util::Log(std::string("*** HandleScoreReported: success = ") + boolText(success));
+  Util::Log(std::string("*** HandleScoreReported: success = ") + Util::BoolText(success));
 }
 
 }  // namespace Shell

@@ -11,10 +11,6 @@
 
 namespace Shell {
 
-namespace {
-const char* boolText(bool b) { return b ? "True" : "False"; }
-}  // namespace
-
 AdMobManager* HeyzapAdsManager::Admob() {
   if (!isInited || !isAdmob) return nullptr;
   auto component = admobManager.lock();
@@ -25,7 +21,7 @@ AdMobManager* HeyzapAdsManager::Admob() {
 void HeyzapAdsManager::Init() {
   if (!platform::isMobile(platform::device().platform) || AppConst::isVm() || isInited) return;
   isAdmob = true;
-  Util::LogWarning(std::string("isAdmob:") + boolText(isAdmob));
+  Util::LogWarning(std::string("isAdmob:") + Util::BoolText(isAdmob));
   AdMobManager* admob = AppFacade::Instance().AppGameManager()->addComponent<AdMobManager>();
   admobManager = admob->weak();
   admob->Init();
@@ -46,7 +42,7 @@ bool HeyzapAdsManager::IsAvailable() {
 }
 
 void HeyzapAdsManager::SetDebug(bool b) {
-  Util::Log(std::string("SetDebug:") + boolText(b));
+  Util::Log(std::string("SetDebug:") + Util::BoolText(b));
   isDebug = b;
 }
 

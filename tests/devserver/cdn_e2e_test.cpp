@@ -80,8 +80,8 @@ std::string Noise(std::size_t size, unsigned seed) {
 }
 
 // The running server and the ports of its ready line.
-struct Devserver {
-  explicit Devserver(const std::filesystem::path& config, std::vector<std::string> extra = {})
+struct CdnServer {
+  explicit CdnServer(const std::filesystem::path& config, std::vector<std::string> extra = {})
       : process([&] {
           std::vector<std::string> argv = {DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1"};
           argv.insert(argv.end(), extra.begin(), extra.end());
@@ -121,7 +121,7 @@ TEST_F(CdnE2E, ServesEveryHostsFilesWithOrWithoutStampAndPrefix) {
   tmp.Write("a/StreamingAssets/lua/game_lua.abpk", "lua-A\r\n");
   tmp.Write("a/StreamingAssets/StreamingAssets", "manifest");
   tmp.Write("b/StreamingAssets/files.txt", "host b's list");
-  Devserver server(Config(R"({"cdn": {"hosts": [{"name": "a", "root": "a"}, {"name": "b", "root": "b"},
+  CdnServer server(Config(R"({"cdn": {"hosts": [{"name": "a", "root": "a"}, {"name": "b", "root": "b"},
                                                 {"name": "dead", "root": "a", "down": true}]}})"));
   ASSERT_EQ(server.cdnPorts.size(), 3u) << server.ready;
   EXPECT_EQ(server.ready.find("gateway="), std::string::npos) << server.ready;  // a CDN-only config
@@ -157,7 +157,7 @@ TEST_F(CdnE2E, ServesEveryHostsFilesWithOrWithoutStampAndPrefix) {
 TEST_F(CdnE2E, StreamsA64MegabyteFileWithItsLength) {
   const std::string big = Noise(64u << 20, 7);
   tmp.Write("cdn/StreamingAssets/3dmodel/r101.abpk", big);
-  Devserver server(Config(R"({"cdn": {"hosts": [{"name": "a", "root": "cdn"}]}})"));
+  CdnServer server(Config(R"({"cdn": {"hosts": [{"name": "a", "root": "cdn"}]}})"));
   const Fetched got = Get(server.Url(0, "/StreamingAssets/3dmodel/r101.abpk?v=1"), 60);
   ASSERT_EQ(got.code, CURLE_OK);
   EXPECT_EQ(got.contentLength, static_cast<curl_off_t>(big.size()));
@@ -169,7 +169,7 @@ TEST_F(CdnE2E, RefusesPathsThatLeaveTheRoot) {
   tmp.Write("cdn/StreamingAssets/files.txt", "list");
   tmp.Write("cdn/secret.txt", "SECRET-IN-ROOT");
   tmp.Write("secret.txt", "SECRET-OUTSIDE");
-  Devserver server(Config(R"({"cdn": {"hosts": [{"name": "a", "root": "cdn"}]}})"));
+  CdnServer server(Config(R"({"cdn": {"hosts": [{"name": "a", "root": "cdn"}]}})"));
   for (const char* path :
        {"/StreamingAssets/../secret.txt", "/StreamingAssets/../../secret.txt", "/StreamingAssets/%2e%2e/secret.txt",
         "/StreamingAssets/%2E%2E%2F%2E%2E%2Fsecret.txt", "/StreamingAssets/..%5csecret.txt",
@@ -201,7 +201,7 @@ class CdnFaultE2E : public CdnE2E {
     for (const char* dir : {"err", "drop", "stall", "cut", "short", "long", "slow", "fine"}) {
       tmp.Write(std::string("cdn/StreamingAssets/") + dir + "/f.abpk", file);
     }
-    server = std::make_unique<Devserver>(Config(kFaultConfig));
+    server = std::make_unique<CdnServer>(Config(kFaultConfig));
   }
 
   Fetched Fetch(const std::string& dir, double timeoutSeconds = 20) {
@@ -209,7 +209,7 @@ class CdnFaultE2E : public CdnE2E {
   }
 
   std::string file;
-  std::unique_ptr<Devserver> server;
+  std::unique_ptr<CdnServer> server;
 };
 
 TEST_F(CdnFaultE2E, TransferErrorsAsTheClientSeesThem) {
@@ -261,7 +261,7 @@ TEST_F(CdnE2E, StopsPromptlyDuringStalledAndSlowTransfers) {
   tmp.Write("cdn/StreamingAssets/stall.abpk", Noise(1000, 1));
   tmp.Write("cdn/StreamingAssets/slow.abpk", Noise(100000, 2));
   tmp.Write("cdn/StreamingAssets/files.txt", "list");
-  Devserver server(Config(R"({"cdn": {"hosts": [{"name": "a", "root": "cdn"}], "faults": [
+  CdnServer server(Config(R"({"cdn": {"hosts": [{"name": "a", "root": "cdn"}], "faults": [
       {"kind": "stall", "seconds": 600, "path": "stall.abpk"},
       {"kind": "slow", "bytes_per_second": 100, "path": "slow.abpk"}]}})"));
   Client idle;
@@ -299,7 +299,7 @@ TEST_F(CdnE2E, SeedMakesTheFaultSequenceRepeatable) {
   // Statuses of 16 CDN requests alternating between the hosts, optionally with a gateway
   // request before each.
   const auto run = [&](const std::filesystem::path& file, std::vector<std::string> extra, bool withGateway) {
-    Devserver server(file, extra);
+    CdnServer server(file, extra);
     std::string out;
     for (int i = 0; i < 16; ++i) {
       if (withGateway) {
@@ -319,7 +319,7 @@ TEST_F(CdnE2E, SeedMakesTheFaultSequenceRepeatable) {
 
 TEST_F(CdnE2E, StartErrors) {
   tmp.Write("cdn/StreamingAssets/files.txt", "list");
-  Devserver first(Config(R"({"cdn": {"hosts": [{"name": "a", "root": "cdn"}]}})"));
+  CdnServer first(Config(R"({"cdn": {"hosts": [{"name": "a", "root": "cdn"}]}})"));
   const std::string busy = std::to_string(first.cdnPorts.at(0));
   const auto taken = tmp.Write("taken.json", R"({"cdn": {"hosts": [{"name": "a", "root": "cdn"}, {"name": "z", "root": "cdn", "port": )" +
                                                 busy + "}]}}");

@@ -26,8 +26,8 @@ constexpr const char* kStatusDocs = R"(
     "*": {"*": {"error": "Server closed"}}
   })";
 
-struct Devserver {
-  explicit Devserver(const std::filesystem::path& config, std::vector<std::string> extra = {})
+struct GatewayServer {
+  explicit GatewayServer(const std::filesystem::path& config, std::vector<std::string> extra = {})
       : process([&] {
           std::vector<std::string> argv = {DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0"};
           argv.insert(argv.end(), extra.begin(), extra.end());
@@ -63,7 +63,7 @@ struct Devserver {
 
 TEST(DevserverE2E, ServesTheStatusAsMessagePackAndStopsOnSigterm) {
   TempDir tmp;
-  Devserver server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs + R"(, "reply": {"code": 0}}})"));
+  GatewayServer server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs + R"(, "reply": {"code": 0}}})"));
   ASSERT_GT(server.port, 0);
 
   // The shell's gateway address may carry a path and a trailing slash.
@@ -98,7 +98,7 @@ TEST(DevserverE2E, ServesTheStatusAsMessagePackAndStopsOnSigterm) {
 
 TEST(DevserverE2E, FailsTheFirstTwoAttemptsThenAnswers) {
   TempDir tmp;
-  Devserver server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs +
+  GatewayServer server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs +
                                            R"(, "faults": [{"kind": "http_error", "status": 503, "times": 2}]}})"));
   EXPECT_EQ(server.Statuses(4), "503 503 200 200");
 }
@@ -112,15 +112,15 @@ TEST(DevserverE2E, SeedMakesRunsRepeatableAndTheOptionOverridesTheFile) {
   };
   std::string first, second, overridden;
   {
-    Devserver server(withSeed(5));
+    GatewayServer server(withSeed(5));
     first = server.Statuses(16);
   }
   {
-    Devserver server(withSeed(5));
+    GatewayServer server(withSeed(5));
     second = server.Statuses(16);
   }
   {
-    Devserver server(withSeed(9), {"--seed", "5"});
+    GatewayServer server(withSeed(9), {"--seed", "5"});
     overridden = server.Statuses(16);
   }
   EXPECT_EQ(first, second);
@@ -132,7 +132,7 @@ TEST(DevserverE2E, SeedMakesRunsRepeatableAndTheOptionOverridesTheFile) {
 // A delayed answer must not hold up shutdown.
 TEST(DevserverE2E, StopsPromptlyDuringADelay) {
   TempDir tmp;
-  Devserver server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs +
+  GatewayServer server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs +
                                            R"(, "faults": [{"kind": "delay", "seconds": 600}]}})"));
   auto pending = std::async(std::launch::async, [&] { return server.Get("/api/v1/server/status/?cc=4&lang=en"); });
   ASSERT_TRUE(server.process.WaitForStderr("holding the answer for 600 s", 10)) << server.process.Stderr();
@@ -167,7 +167,7 @@ TEST(DevserverE2E, ConfigErrorsExitWithTwoNamingFileAndMember) {
 TEST(DevserverE2E, PortInUseExitsWithOne) {
   TempDir tmp;
   const auto config = tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs + "}}");
-  Devserver first(config);
+  GatewayServer first(config);
   const auto second = testing_support::runProcess(
       {DEVSERVER_PATH, "--config", config.string(), "--port", std::to_string(first.port)}, 20);
   EXPECT_EQ(second.exitCode, 1);
@@ -178,7 +178,7 @@ TEST(DevserverE2E, PortInUseExitsWithOne) {
 TEST(DevserverE2E, RunsAllThreeHalvesTogether) {
   TempDir tmp;
   tmp.Write("cdn/StreamingAssets/files.txt", "");
-  Devserver server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs +
+  GatewayServer server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs +
                                            R"(}, "cdn": {"hosts": [{"name": "a", "root": "cdn"}, {"name": "b", "root": "cdn"}]},
                                               "game": {"replies": {"*": {}}}})"),
                    {"--log", (tmp.path() / "requests.log").string()});

@@ -296,7 +296,7 @@ TEST_F(EngineTest, ATaskCanStopItself) {
 
 // ---- failures ----
 
-class Plain : public Component {};
+class TaskOwner : public Component {};
 
 Task failsAfter(int frames, bool* released) {
   Sentinel s{released};
@@ -308,7 +308,7 @@ TEST_F(EngineTest, AnExceptionEndsOnlyItsTaskAndIsReported) {
   bool r1 = false, r2 = false, r3 = false;
   auto atOnce = engine->startTask(failsAfter(0, &r1));
   GameObject* o = scene().createObject("Loader");
-  auto later = o->addComponent<Plain>()->startTask(failsAfter(2, &r2));
+  auto later = o->addComponent<TaskOwner>()->startTask(failsAfter(2, &r2));
   auto survivor = engine->startTask(failsAfter(100, &r3));
   EXPECT_TRUE(atOnce.done());
   frames(3);

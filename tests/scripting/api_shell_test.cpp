@@ -41,7 +41,7 @@
 
 namespace {
 
-void resetStatics() {
+void resetApiStatics() {
   Shell::AppConst::ResetToDefaults();
   Shell::ClientSettings::ResetToDefaults();
   Shell::LangManager::langDict.clear();
@@ -61,7 +61,7 @@ void resetStatics() {
 class ApiShellTest : public ::testing::Test {
  protected:
   explicit ApiShellTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer) : folder("api-shell") {
-    resetStatics();
+    resetApiStatics();
     desktop = std::make_unique<platform::DesktopPlatform>(
         testing_support::desktopConfig(folder.path(), console, 0.1, runtime));
     lua = std::make_unique<Shell::Lua::LuaState>();
@@ -77,7 +77,7 @@ class ApiShellTest : public ::testing::Test {
   ~ApiShellTest() override {
     lua.reset();
     desktop.reset();
-    resetStatics();
+    resetApiStatics();
   }
 
   // The first result of a chunk, a text result, the error a chunk raises ("no error").

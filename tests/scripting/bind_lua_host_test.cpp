@@ -27,7 +27,7 @@ namespace {
 using Shell::ScriptValue;
 using ::testing::HasSubstr;
 
-void resetStatics() {
+void resetHostStatics() {
   Shell::AppConst::ResetToDefaults();
   Shell::Util::ResetPaths();
   Shell::AppFacade::Reset();
@@ -38,7 +38,7 @@ void resetStatics() {
 class BindLuaHostTest : public ::testing::Test {
  protected:
   BindLuaHostTest() {
-    resetStatics();
+    resetHostStatics();
     Shell::AppConst::LuaBundleMode = true;
     desktop = std::make_unique<platform::DesktopPlatform>(testing_support::desktopConfig(folder.path(), console));
     Shell::BindEngineApi(script.binder());
@@ -48,7 +48,7 @@ class BindLuaHostTest : public ::testing::Test {
   ~BindLuaHostTest() override {
     script.Close();
     desktop.reset();
-    resetStatics();
+    resetHostStatics();
   }
 
   // A manager whose bundle defines Game.Echo and a Main that counts its runs.

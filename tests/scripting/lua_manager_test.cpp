@@ -64,7 +64,7 @@ const Scripts kGoodScripts = {
     {"Game.lua.bytes", "Game = {} function Game.Echo(...) return ... end Game.notAFunction = 3"},
 };
 
-void resetStatics() {
+void resetManagerStatics() {
   Shell::AppConst::ResetToDefaults();
   Shell::Util::ResetPaths();
   Shell::Md5Manager::Reset();
@@ -77,7 +77,7 @@ void resetStatics() {
 class LuaManagerTest : public ::testing::Test {
  protected:
   LuaManagerTest() {
-    resetStatics();
+    resetManagerStatics();
     Shell::AppConst::LuaBundleMode = true;
     Shell::AppConst::WebUrl = "http://cdn.test/assets/";
     desktop = std::make_unique<platform::DesktopPlatform>(testing_support::desktopConfig(folder.path(), console));
@@ -88,7 +88,7 @@ class LuaManagerTest : public ::testing::Test {
   ~LuaManagerTest() override {
     if (object) engine().scene().destroyImmediate(object);
     desktop.reset();
-    resetStatics();
+    resetManagerStatics();
   }
 
   LuaManager& makeManager() {

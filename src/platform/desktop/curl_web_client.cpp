@@ -27,7 +27,7 @@ constexpr int kIdlePollMs = 1000;
 // A server's Content-Length is only a hint for how much memory to set aside.
 constexpr std::int64_t kMaxReserve = 64ll * 1024 * 1024;
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // What one request shares between the main thread and the I/O thread.
 struct RequestState {
@@ -242,7 +242,7 @@ class CurlTransport {
     bool fileCreated = false;
     std::string writeError;
     std::unique_ptr<FileReader> reader;  // file:// and packaged content
-    std::optional<Clock::time_point> deadline;
+    std::optional<SteadyClock::time_point> deadline;
 
     // One line of a response head, as curl hands it over.
     void readHeaderLine(std::string_view line);
@@ -431,7 +431,7 @@ void CurlTransport::start(const std::shared_ptr<RequestState>& state) {
     return;
   }
   if (state->options.timeoutSeconds > 0)
-    t->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+    t->deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                      std::chrono::duration<double>(state->options.timeoutSeconds));
   if (auto local = localTarget(state->url, packagedFolder_)) {
     if (!local->error.empty()) finish(*t, local->error);
@@ -514,7 +514,7 @@ void CurlTransport::startFile(std::unique_ptr<Transfer> t, const std::string& pa
 
 bool CurlTransport::pumpFiles() {
   bool work = false;
-  auto now = Clock::now();
+  auto now = SteadyClock::now();
   for (auto it = active_.begin(); it != active_.end();) {
     auto next = std::next(it);
     Transfer& t = **it;
