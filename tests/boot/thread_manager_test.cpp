@@ -19,6 +19,7 @@
 #include "boot/view.h"
 #include "platform/service_test_support.h"
 #include "shell_fixture.h"
+#include "support/http_test_server.h"
 
 namespace registry_test {
 namespace {
@@ -113,16 +114,14 @@ class ThreadManagerTest : public ShellTest {
     });
     // One request per connection, so stopping the server never waits on an idle one.
     server.set_keep_alive_max_count(1);
-    port = server.bind_to_any_port("127.0.0.1");
-    serverThread = std::thread([this] { server.listen_after_bind(); });
+    server.Start();
   }
   ~ThreadManagerTest() override {
     release = true;
-    server.stop();
-    serverThread.join();
+    server.Stop();
   }
 
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  std::string url(const std::string& path) const { return server.url(path); }
   std::string file(const std::string& name) const { return folder.path() + "/data/" + name; }
 
   // The manager on the "GameManager" object, with its worker running.
@@ -143,9 +142,7 @@ class ThreadManagerTest : public ShellTest {
 
   std::string body = bytes(300 * 1024);
   std::atomic<bool> release{false};
-  httplib::Server server;
-  int port = 0;
-  std::thread serverThread;
+  testing_support::HttpTestServer server;
   Reports reports;
 };
 

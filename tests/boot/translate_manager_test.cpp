@@ -1,6 +1,7 @@
 // TranslateManager: direct translation over HTTP and translation through the Android host.
 #include <gtest/gtest.h>
 
+#include "support/http_test_server.h"
 #include "support/script_doubles.h"
 #include <httplib.h>
 
@@ -35,10 +36,7 @@ class TranslateManagerTest : public lang_test::PlatformTest {
     manager = engine().scene().createObject("TranslateManager")->addComponent<TranslateManager>();
   }
   ~TranslateManagerTest() override {
-    if (serverThread_.joinable()) {
-      server_.stop();
-      serverThread_.join();
-    }
+    server_.Stop();
     TranslateManager::TranslateUrl = savedUrl_;
     TranslateManager::transDict.clear();
   }
@@ -54,10 +52,7 @@ class TranslateManagerTest : public lang_test::PlatformTest {
     });
     // One request per connection: a kept-alive connection would hold up stop() for seconds.
     server_.set_keep_alive_max_count(1);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    serverThread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    server_.Start();
     TranslateManager::TranslateUrl = base();
   }
   void reply(int status, std::string body) {
@@ -65,7 +60,7 @@ class TranslateManagerTest : public lang_test::PlatformTest {
     status_ = status;
     body_ = std::move(body);
   }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/language/translate/v2"; }
+  std::string base() const { return server_.url("/language/translate/v2"); }
   std::vector<std::string> targets() {
     std::lock_guard<std::mutex> lock(mutex_);
     return targets_;
@@ -86,9 +81,7 @@ class TranslateManagerTest : public lang_test::PlatformTest {
 
  private:
   std::string savedUrl_;
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread serverThread_;
+  testing_support::HttpTestServer server_;
   std::mutex mutex_;  // guards the three below (the server thread reads and writes them)
   std::vector<std::string> targets_;
   int status_ = 200;

@@ -18,6 +18,7 @@
 #include "scripting/api/bind_net.h"
 #include "scripting/api/bind_registry.h"
 #include "scripting/lua/lua_state.h"
+#include "support/http_test_server.h"
 #include "test_game_server.h"
 
 namespace net_test {
@@ -183,7 +184,7 @@ TEST_F(BindNetTest, PendingRequestsAndBadRequests) {
 }
 
 TEST_F(BindNetTest, ReqHttpFromLua) {
-  httplib::Server server;
+  testing_support::HttpTestServer server;
   std::mutex lock;
   std::vector<std::string> targets;  // guarded by lock
   server.set_keep_alive_max_count(1);
@@ -199,10 +200,8 @@ TEST_F(BindNetTest, ReqHttpFromLua) {
     pk.pack(1);
     res.set_content(buffer.data(), buffer.size(), "application/octet-stream");
   });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread serverThread([&] { server.listen_after_bind(); });
-  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  AppConst::HttpAddress = "http://127.0.0.1:" + std::to_string(port);
+  server.Start();
+  AppConst::HttpAddress = server.url("");
   manager();
 
   // A relative address is prefixed with the gateway; the members become the query; cmd 0
@@ -215,8 +214,7 @@ TEST_F(BindNetTest, ReqHttpFromLua) {
   const bool replied = framesUntil([&] { return !events().empty() && engine().taskCount() == 0; });
   EXPECT_NE(luaError(R"(Shell.NetworkManager.Instance:ReqHttp("/api/echo", 8, "[1]", true))").find("JSON object"),
             std::string::npos);
-  server.stop();
-  serverThread.join();
+  server.Stop();
   ASSERT_TRUE(replied);
   EXPECT_EQ(events(), std::vector<std::string>{R"(7:{"ok":1})"});
   // The two requests run side by side: either may reach the server first.

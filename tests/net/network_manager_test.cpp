@@ -16,6 +16,7 @@
 #include "frames.h"
 #include "net/network_manager.h"
 #include "net_fixture.h"
+#include "support/http_test_server.h"
 #include "test_game_server.h"
 
 namespace net_test {
@@ -226,17 +227,11 @@ class HttpTest : public NetTest {
       res.set_content("\xC1 not MessagePack", "application/octet-stream");
     });
     server.set_keep_alive_max_count(1);
-    port = server.bind_to_any_port("127.0.0.1");
-    serverThread = std::thread([this] { server.listen_after_bind(); });
-    // Stopping a server that has not started listening yet would leave it listening forever.
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server.Start();
     AppConst::HttpAddress = base();
   }
-  ~HttpTest() override {
-    server.stop();
-    serverThread.join();
-  }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
+  ~HttpTest() override { server.Stop(); }
+  std::string base() const { return server.url(""); }
   std::vector<std::string> requests() const {
     std::lock_guard guard(lock);
     return seen;
@@ -247,9 +242,7 @@ class HttpTest : public NetTest {
     return false;
   }
 
-  httplib::Server server;
-  int port = 0;
-  std::thread serverThread;
+  testing_support::HttpTestServer server;
   mutable std::mutex lock;
   std::vector<std::string> seen;  // guarded by lock
 };

@@ -16,6 +16,7 @@
 #include "platform/desktop/curl_web_client.h"
 #include "platform/desktop/desktop_file_system.h"
 #include "platform/service_test_support.h"
+#include "support/http_test_server.h"
 
 // The test server's library is not built with ThreadSanitizer, which therefore cannot see its
 // internal locking and reports races between the server's own worker threads.
@@ -153,27 +154,20 @@ class WebClientTest : public ::testing::Test {
       res.set_content(req.get_header_value("Content-Type") + "\n" + req.get_param_value("sym") + "\n" + req.body,
                       "text/plain");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port_, 0);
-    serverThread_ = std::thread([this] { server_.listen_after_bind(); });
-    // stop() is a no-op until the server runs, which would leave TearDown waiting forever.
-    ASSERT_TRUE(waitFor([this] { return server_.is_running(); }));
+    server_.Start();
   }
 
   void TearDown() override {
     client_.reset();
-    server_.stop();
-    serverThread_.join();
+    server_.Stop();
   }
 
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path) const { return server_.url(path); }
 
   TempDir dir_;
   DesktopFileSystem files_;
   std::unique_ptr<CurlWebClient> client_ = std::make_unique<CurlWebClient>(files_, dir_ / "content");
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread serverThread_;
+  testing_support::HttpTestServer server_;
 };
 
 TEST_F(WebClientTest, GetDeliversBodyAndTransferFacts) {

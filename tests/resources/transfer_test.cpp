@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "flow_fixture.h"
+#include "support/http_test_server.h"
 
 namespace flow_test {
 namespace {
@@ -27,7 +29,8 @@ using Shell::DownLoadHelper;
 // closed) or complete but shorter than the file.
 class LocalCdn {
  public:
-  enum class Answer { Full, CutShort, Shorter };
+  // HoldHalf sends half the body, then waits for release() before the rest.
+  enum class Answer { Full, CutShort, Shorter, HoldHalf };
 
   LocalCdn() {
     // One request per connection: stopping then never waits out an idle keep-alive.
@@ -35,20 +38,27 @@ class LocalCdn {
     server_.Get(R"(.*/StreamingAssets/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
       Serve(req.matches[1].str(), req, res);
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server_.Start();
   }
   ~LocalCdn() {
-    server_.stop();
-    thread_.join();
+    release();
+    server_.Stop();
   }
 
-  std::string webUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/assets/Norvax/"; }
+  std::string webUrl() const { return server_.url("/assets/Norvax/"); }
   void put(const std::string& name, std::string body, std::vector<Answer> answers = {}) {
     std::lock_guard lock(mutex_);
     files_[name] = std::make_shared<const std::string>(std::move(body));
     answers_[name] = std::move(answers);
+  }
+  bool holding() const {
+    std::lock_guard lock(mutex_);
+    return holding_;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    gate_.notify_all();
   }
   // The query strings of the requests for name, in order.
   std::vector<std::string> stamps(const std::string& name) const {
@@ -81,19 +91,29 @@ class LocalCdn {
       return;
     }
     const std::size_t limit = answer == Answer::CutShort ? body->size() / 2 : body->size();
+    const std::size_t hold = answer == Answer::HoldHalf ? body->size() / 2 : body->size();
     res.set_content_provider(body->size(), "application/octet-stream",
-                             [body, limit](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             [this, body, limit, hold](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                if (offset >= limit) return false;  // drops the connection mid-body
+                               if (offset >= hold) Hold();
+                               length = offset < hold ? std::min(length, hold - offset) : length;
                                const std::size_t n = std::min({length, limit - offset, std::size_t{256 * 1024}});
                                sink.write(body->data() + offset, n);
                                return true;
                              });
   }
 
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
-  mutable std::mutex mutex_;  // guards files_, answers_, stamps_
+  void Hold() {
+    std::unique_lock lock(mutex_);
+    holding_ = true;
+    gate_.wait_for(lock, std::chrono::seconds(60), [this] { return released_; });
+  }
+
+  testing_support::HttpTestServer server_;
+  mutable std::mutex mutex_;  // guards files_, answers_, stamps_, holding_, released_
+  std::condition_variable gate_;
+  bool holding_ = false;
+  bool released_ = false;
   std::map<std::string, std::shared_ptr<const std::string>> files_;
   std::map<std::string, std::vector<Answer>> answers_;
   std::map<std::string, std::vector<std::string>> stamps_;
@@ -123,19 +143,18 @@ class TransferTest : public FlowTest {
 TEST_F(TransferTest, AFiftyMegabyteFileStreamsWithoutHoldingUpFrames) {
   std::string big(50u << 20, '\0');
   for (std::size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>(i / 4096);
-  cdn.put("3dmodel/r101.abpk", big);
+  cdn.put("3dmodel/r101.abpk", big, {LocalCdn::Answer::HoldHalf});
   cdn.put("ui/a.abpk", "small");
   start({entry("3dmodel/r101.abpk", big.size(), "m1"), entry("ui/a.abpk", 5, "m2")});
 
-  // The body goes to the file on the I/O thread, so the transfer spans frames; how long a
-  // frame takes meanwhile is a speed figure for the download benchmark, not for a unit test.
-  int frames = 0;
-  ASSERT_TRUE(framesUntil([&] {
-    engine().runFrame();
-    ++frames;
-    return completions == 1;
-  }));
-  EXPECT_GT(frames, 3) << "the transfer spans frames";
+  // The body goes to the file on the I/O thread: with half of it sent and the rest held back,
+  // frames go on and nothing completes. How long a frame takes meanwhile is a speed figure
+  // for the download benchmark, not for a unit test.
+  ASSERT_TRUE(framesUntil([&] { return cdn.holding(); }));
+  for (int i = 0; i < 5; ++i) engine().runFrame();
+  EXPECT_EQ(completions, 0) << "the transfer spans frames";
+  cdn.release();
+  ASSERT_TRUE(framesUntil([&] { return completions == 1; }));
   EXPECT_TRUE(readFile(data() + "3dmodel/r101.abpk") == big);
   EXPECT_FALSE(exists(data() + "3dmodel/r101.abpk.tmp"));
   EXPECT_EQ(localList(), "ui/a.abpk|m2|5\n3dmodel/r101.abpk|m1|" + std::to_string(big.size()) + "\n");
