@@ -7,19 +7,22 @@
 #include <cstring>
 #include <future>
 #include <random>
-#include <regex>
 #include <thread>
 
 #include <curl/curl.h>
 
 #include "devserver/devserver_test_util.h"
 #include "support/background_process.h"
+#include "support/devserver_ready.h"
 #include "support/process.h"
 
 namespace {
 
 using devserver_test::TempDir;
 using testing_support::BackgroundProcess;
+using testing_support::PortOf;
+using testing_support::ReadyAddress;
+using testing_support::ReadyAddresses;
 
 struct Fetched {
   CURLcode code = CURLE_OK;
@@ -88,15 +91,8 @@ struct CdnServer {
           return argv;
         }()) {
     ready = process.WaitForLine("devserver ready", 20);
-    std::smatch m;
-    if (std::regex_search(ready, m, std::regex(R"(gateway=127\.0\.0\.1:(\d+))"))) gatewayPort = std::stoi(m[1]);
-    if (std::regex_search(ready, m, std::regex(R"(cdn=(\S+))"))) {
-      const std::string list = m[1];
-      const std::regex member(R"(127\.0\.0\.1:(\d+))");
-      for (std::sregex_iterator it(list.begin(), list.end(), member), end; it != end; ++it) {
-        cdnPorts.push_back(std::stoi((*it)[1]));
-      }
-    }
+    if (ready.find(" gateway=") != std::string::npos) gatewayPort = PortOf(ReadyAddress(ready, "gateway"));
+    for (const std::string& address : ReadyAddresses(ready, "cdn")) cdnPorts.push_back(PortOf(address));
   }
 
   std::string Url(std::size_t host, const std::string& path) const {

@@ -11,6 +11,7 @@
 
 #include "devserver/devserver_test_util.h"
 #include "support/background_process.h"
+#include "support/devserver_ready.h"
 #include "support/process.h"
 
 namespace {
@@ -19,6 +20,8 @@ using devserver_test::Member;
 using devserver_test::Str;
 using devserver_test::TempDir;
 using testing_support::BackgroundProcess;
+using testing_support::PortOf;
+using testing_support::ReadyAddress;
 
 constexpr const char* kStatusDocs = R"(
   "status": {
@@ -33,12 +36,7 @@ struct GatewayServer {
           argv.insert(argv.end(), extra.begin(), extra.end());
           return argv;
         }()) {
-    const std::string ready = process.WaitForLine("devserver ready", 20);
-    std::smatch m;
-    if (!std::regex_search(ready, m, std::regex(R"(gateway=127\.0\.0\.1:(\d+))"))) {
-      throw std::runtime_error("no gateway address in the ready line: " + ready);
-    }
-    port = std::stoi(m[1]);
+    port = PortOf(ReadyAddress(process.WaitForLine("devserver ready", 20), "gateway"));
   }
 
   httplib::Result Get(const std::string& path) {

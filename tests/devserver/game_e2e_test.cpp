@@ -17,6 +17,7 @@
 
 #include "devserver/devserver_test_util.h"
 #include "support/background_process.h"
+#include "support/devserver_ready.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ using devserver_test::Member;
 using devserver_test::Str;
 using devserver_test::TempDir;
 using testing_support::BackgroundProcess;
+using testing_support::PortOf;
+using testing_support::ReadyAddress;
 using Clock = std::chrono::steady_clock;
 
 struct Frame {
@@ -156,11 +159,7 @@ struct GameServer {
           return argv;
         }()) {
     ready = process.WaitForLine("devserver ready", 20);
-    std::smatch m;
-    if (!std::regex_search(ready, m, std::regex(R"(game=127\.0\.0\.1:(\d+))"))) {
-      throw std::runtime_error("no game address in the ready line: " + ready);
-    }
-    port = std::stoi(m[1]);
+    port = PortOf(ReadyAddress(ready, "game"));
   }
 
   BackgroundProcess process;

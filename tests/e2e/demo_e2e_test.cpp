@@ -10,19 +10,19 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/background_process.h"
+#include "support/devserver_ready.h"
 #include "support/process.h"
 #include "support/run_log.h"
 
 namespace fs = std::filesystem;
 using testing_support::BackgroundProcess;
+using testing_support::ReadyAddress;
 
 namespace {
 
@@ -45,12 +45,9 @@ class DemoE2E : public ::testing::Test {
     server_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0"});
     const std::string ready = server_->WaitForLine("devserver ready", 20);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(ready, m, std::regex(R"(gateway=(\S+))"))) << ready;
-    const std::string gateway = m[1].str();
-    ASSERT_TRUE(std::regex_search(ready, m, std::regex(R"(cdn=([^ ,]+))"))) << ready;
+    const std::string gateway = ReadyAddress(ready, "gateway");
     // "enableLog" lets the ordinary log lines through: the scripts' Debug.Log and each transfer.
-    std::ofstream(root_ / "meta.json") << R"({"address": "http://)" << gateway << R"(/", "web": "http://)" << m[1].str()
+    std::ofstream(root_ / "meta.json") << R"({"address": "http://)" << gateway << R"(/", "web": "http://)" << ReadyAddress(ready, "cdn")
                                        << R"(/assets/Norvax/", "enableLog": 1})";
   }
   void TearDown() override {

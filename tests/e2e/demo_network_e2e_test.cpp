@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "support/background_process.h"
+#include "support/devserver_ready.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
 using testing_support::BackgroundProcess;
+using testing_support::ReadyAddress;
 
 namespace {
 
@@ -56,13 +58,10 @@ class DemoNetworkE2E : public ::testing::Test {
         DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0", "--log",
         (root_ / "devserver.log").string()});
     const std::string ready = server_->WaitForLine("devserver ready", 20);
-    std::smatch gateway, cdn, game;
-    ASSERT_TRUE(std::regex_search(ready, gateway, std::regex(R"(gateway=(\S+))"))) << ready;
-    ASSERT_TRUE(std::regex_search(ready, cdn, std::regex(R"(cdn=([^ ,]+))"))) << ready;
-    ASSERT_TRUE(std::regex_search(ready, game, std::regex(R"(game=(\S+))"))) << ready;
-    gameAddress_ = game[1].str();
-    std::ofstream(root_ / "meta.json") << R"({"address": "http://)" << gateway[1].str() << R"(/", "web": "http://)"
-                                       << cdn[1].str() << R"(/assets/Norvax/", "enableLog": 1})";
+    gameAddress_ = ReadyAddress(ready, "game");
+    std::ofstream(root_ / "meta.json") << R"({"address": "http://)" << ReadyAddress(ready, "gateway")
+                                       << R"(/", "web": "http://)" << ReadyAddress(ready, "cdn")
+                                       << R"(/assets/Norvax/", "enableLog": 1})";
   }
 
   // Plays the demo until the scripts have every reply (or give up); the log and the output.

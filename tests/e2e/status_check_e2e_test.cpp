@@ -7,15 +7,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/background_process.h"
+#include "support/devserver_ready.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
 using testing_support::BackgroundProcess;
+using testing_support::ReadyAddress;
 using testing_support::ProcessResult;
 using testing_support::runProcess;
 
@@ -50,11 +51,7 @@ class StatusCheckE2E : public ::testing::Test {
     const std::string config = write("devserver.json", "{\"seed\": 7, \"gateway\": " + gatewaySection + "}");
     gateway_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{DEVSERVER_PATH, "--config", config, "--host", "127.0.0.1", "--port", "0"});
-    const std::string ready = gateway_->WaitForLine("devserver ready", 20);
-    std::smatch m;
-    if (!std::regex_search(ready, m, std::regex(R"(gateway=(127\.0\.0\.1:\d+))")))
-      throw std::runtime_error("no gateway address in the ready line: " + ready);
-    return "http://" + m[1].str();
+    return "http://" + ReadyAddress(gateway_->WaitForLine("devserver ready", 20), "gateway");
   }
 
   // An Android build pointed at `gateway`, fast-forwarded twenty times: the watchdog's

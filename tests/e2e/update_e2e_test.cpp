@@ -23,11 +23,14 @@
 #include <vector>
 
 #include "support/background_process.h"
+#include "support/devserver_ready.h"
 #include "support/process.h"
 #include "support/run_log.h"
 
 namespace fs = std::filesystem;
 using testing_support::BackgroundProcess;
+using testing_support::ReadyAddress;
+using testing_support::ReadyAddresses;
 
 namespace {
 
@@ -127,18 +130,15 @@ class UpdateE2E : public ::testing::Test {
         {"name": "good", "root": "out/cdn"}], "faults": )" + faults + "}}");
     cdn_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{DEVSERVER_PATH, "--config", cdnConfig});
     const std::string cdnReady = cdn_->WaitForLine("devserver ready", 20);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(cdnReady, m, std::regex(R"(cdn=(\S+))"))) << cdnReady;
     std::string domains;
-    std::istringstream hosts(m[1].str());
-    for (std::string host; std::getline(hosts, host, ',');) domains += (domains.empty() ? "\"" : ",\"") + ("http://" + host) + "\"";
+    for (const std::string& host : ReadyAddresses(cdnReady, "cdn"))
+      domains += (domains.empty() ? "\"" : ",\"") + ("http://" + host) + "\"";
 
     const std::string gatewayConfig = write("gateway.json", R"({"seed": 3, "gateway": {"status": {"*": {"*":
         {"r_ver": "10005", "ver": "1.0.0", "res_ver": 31, "cdn_dir": "Norvax", "cdn_domain": [)" + domains + "]}}}}}");
     gateway_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{DEVSERVER_PATH, "--config", gatewayConfig});
     const std::string gatewayReady = gateway_->WaitForLine("devserver ready", 20);
-    ASSERT_TRUE(std::regex_search(gatewayReady, m, std::regex(R"(gateway=(\S+))"))) << gatewayReady;
-    gatewayUrl_ = "http://" + m[1].str();
+    gatewayUrl_ = "http://" + ReadyAddress(gatewayReady, "gateway");
   }
 
   std::unique_ptr<BackgroundProcess> startShell() {
