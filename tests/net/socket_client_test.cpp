@@ -167,8 +167,9 @@ TEST_P(SocketRoundTrip, ARequestIsSentTrackedAndAnswered) {
   EXPECT_EQ(scripts.events().at(0), std::make_pair(std::int64_t{101}, std::string()));
 
   const std::string request = R"({"c":1001,"a":{"b":2}})";
+  // The echo may come back before the next line runs (the reader removes the pending entry
+  // on its own thread), so the tracking itself is checked against a silent server below.
   net().SendMsgPack(request);
-  EXPECT_THAT(net().GetUnBackMsgs().value_or(std::vector<std::string>{}), ElementsAre(request));
   EXPECT_TRUE(loggedEnding(" 发送消息 ----->> 1001"));
   ASSERT_TRUE(framesUntil([&] { return hasEvent(1002); }));
   EXPECT_EQ(scripts.events().back().second, R"({"m":1002,"echo":{"c":"1001","a":"{\"b\":2}"}})");
