@@ -121,7 +121,9 @@ class LocalCdn {
 
 class TransferTest : public FlowTest {
  protected:
-  TransferTest() {
+  // 10 ms a frame: these transfers are real, and at 0.1 s a frame a machine busy enough to
+  // starve the server thread for 150 frames would trip the 15-second stall watchdog.
+  TransferTest() : FlowTest(platform::RuntimePlatform::LinuxPlayer, 0.01) {
     AppConst::WebUrl = cdn.webUrl();
     AppConst::cdns.reset();  // one host: a switch keeps the URL
     AppConst::cdnHost.clear();
