@@ -22,8 +22,6 @@ namespace Shell {
 
 namespace {
 
-std::string boolText(bool b) { return b ? "True" : "False"; }
-
 void removeAll(std::string& text, const std::string& part) {
   if (part.empty()) return;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
@@ -37,7 +35,7 @@ std::string scriptValueText(const ScriptValue& value) {
     if (std::isfinite(*d) && std::floor(*d) == *d && std::fabs(*d) < 1e15) return std::to_string(static_cast<long long>(*d));
     return std::to_string(*d);
   }
-  if (const auto* b = std::get_if<bool>(&value)) return boolText(*b);
+  if (const auto* b = std::get_if<bool>(&value)) return Util::BoolText(*b);
   return "";
 }
 
@@ -237,7 +235,7 @@ void ResourceManager::DoUnLoad(const std::shared_ptr<AssetBundleInfo>& recordIn)
   } catch (const std::exception& e) {
     Util::LogError(e.what());
   }
-  Util::Log(record->m_abName + " has been unloaded successfully " + boolText(AppConst::gc_type));
+  Util::Log(record->m_abName + " has been unloaded successfully " + Util::BoolText(AppConst::gc_type));
 }
 
 void ResourceManager::UnLoadUnUsedBundleCount(std::int32_t n) {
@@ -281,7 +279,7 @@ void ResourceManager::UnLoadAllBundle() {
   for (const auto& [name, record] : m_LoadedAssetBundles) all.push_back(record);
   for (const auto& record : all) {
     record->m_forever = false;
-    Util::Log("UnLoadAllBundle:" + record->m_abName + "_" + boolText(record->m_forever));
+    Util::Log("UnLoadAllBundle:" + record->m_abName + "_" + Util::BoolText(record->m_forever));
     DoUnLoad(record);
   }
   WaitForUnLoads.clear();

@@ -139,7 +139,7 @@ std::size_t FrameDecoder::Decode(const std::uint8_t* data, std::size_t n, std::v
       const std::size_t available = n - at;
       if (available < static_cast<std::size_t>(packageLen)) {
         Util::LogOnScreen(fmt::format("消息包.....................{}_{}_{}", packageLen, available,
-                                      isCompress ? "True" : "False"));
+                                      Util::BoolText(isCompress)));
         break;
       }
       isReadHead = false;

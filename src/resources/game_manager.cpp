@@ -46,8 +46,6 @@ namespace Shell {
 
 namespace {
 
-const char* trueFalse(bool b) { return b ? "True" : "False"; }
-
 bool onPlatform(platform::RuntimePlatform p) { return platform::device().platform == p; }
 
 void showTips(const std::string& text, float value, float maxValue) {
@@ -78,9 +76,9 @@ std::string buildPriorityModels() {
     if (!codes.empty()) codes += '|';
     codes += code;
   };
-  for (int i = 101; i <= 112; ++i) add("r" + std::to_string(i));
-  for (int i = 201; i <= 216; ++i) add("r" + std::to_string(i));
-  for (int i = 301; i <= 320; ++i) add("r" + std::to_string(i));
+  for (int i = 101; i <= 112; ++i) add(fmt::format("r{}", i));
+  for (int i = 201; i <= 216; ++i) add(fmt::format("r{}", i));
+  for (int i = 301; i <= 320; ++i) add(fmt::format("r{}", i));
   for (const char* code : {"r445",   "r503",   "r10301", "r10403", "r20301", "r401",   "r402",   "r403",   "r407",
                            "r410",   "r411",   "r413",   "r414",   "r415",   "r416",   "r417",   "r422",   "r423",
                            "r424",   "r427",   "r430",   "r431",   "r487",   "r10402", "r10404", "r20402", "r20403",
@@ -170,7 +168,7 @@ void GameManager::CheckExtractResource() {
   platform::FileSystem& fs = platform::files();
   const bool exists = fs.isDirectory(dataPath) && Util::Exists(dataPath + Md5Manager::kListName);
   Util::ForceLog("gamelog:本地路径：" + dataPath);
-  Util::ForceLog(std::string("gamelog:检测本地是否有路径") + trueFalse(exists));
+  Util::ForceLog(std::string("gamelog:检测本地是否有路径") + Util::BoolText(exists));
   bool isSkip = exists || AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::gameroom);
   const std::string& version = platform::device().appVersion;
   if (onPlatform(platform::RuntimePlatform::IPhonePlayer) && AppConst::isVm()) {
@@ -181,7 +179,7 @@ void GameManager::CheckExtractResource() {
       isSkip = true;
     }
   }
-  Util::ForceLog(std::string("files.txt exist:") + trueFalse(isSkip) + ",Application.version = " + version);
+  Util::ForceLog(std::string("files.txt exist:") + Util::BoolText(isSkip) + ",Application.version = " + version);
   if (isSkip) {
     StartUpdateResource();
   } else {
@@ -369,7 +367,7 @@ platform::Task GameManager::OnUpdateResource() {
     co_return;
   }
   request.reset();
-  Util::ForceLog(fmt::format("open_gameload={},isExtractRes:{}", AppConst::open_gameload, trueFalse(isExtractRes)));
+  Util::ForceLog(fmt::format("open_gameload={},isExtractRes:{}", AppConst::open_gameload, Util::BoolText(isExtractRes)));
   platform::FileSystem& fs = platform::files();
   try {
     fs.createDirectories(dataPath);
