@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -62,6 +63,22 @@ std::string entryName(zip_t* archive, zip_uint64_t index) {
   const char* name = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
   if (!name) throw ArchiveError(std::string("entry ") + std::to_string(index) + ": " + zip_strerror(archive));
   return name;
+}
+
+// Refuses an archive whose recorded sizes add up past the limit, before anything is read.
+// An entry without a recorded size counts as nothing here; reading it fails.
+void checkTotalSize(zip_t* archive, zip_uint64_t count) {
+  std::uint64_t total = 0;
+  for (zip_uint64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) continue;
+    total += std::min<std::uint64_t>(stat.size, ZipHelper::kMaxTotalSize + 1);
+    if (total > ZipHelper::kMaxTotalSize) {
+      throw ArchiveError("the entries hold more than the limit of " +
+                         std::to_string(ZipHelper::kMaxTotalSize >> 20) + " MiB in all");
+    }
+  }
 }
 
 // The entry's bytes, read whole into a buffer of its recorded size.
@@ -145,6 +162,7 @@ bool ZipHelper::UnZipBytes(std::vector<std::uint8_t> archiveBytes, const std::st
     }
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0) throw ArchiveError(std::string("the entries cannot be listed: ") + zip_strerror(archive.get()));
+    checkTotalSize(archive.get(), static_cast<zip_uint64_t>(count));
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
       const std::string name = entryName(archive.get(), i);
       if (name.empty()) continue;

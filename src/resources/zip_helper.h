@@ -6,7 +6,8 @@
 // bytes ends the reading with success (later entries are not read). Any failure (a damaged
 // archive, an unreadable or encrypted entry, an entry without a recorded size or above
 // kMaxEntrySize) is logged and answered with false; tables already handed over stay handed
-// over. When no table was handed over an error line says so.
+// over. An archive whose recorded sizes add up to more than kMaxTotalSize is refused before
+// any table is handed over. When no table was handed over an error line says so.
 //
 // Names: by default the ZIP format's legacy rule (code page 437 unless the entry is flagged
 // as UTF-8, as libzip's ZIP_FL_ENC_STRICT reads them); with utf8Names set, the stored bytes
@@ -29,6 +30,9 @@ class ZipHelper {
   static inline bool utf8Names = false;
   // The largest entry the reader accepts, so a hostile archive cannot exhaust memory.
   static constexpr std::size_t kMaxEntrySize = Util::kMaxDecompressedSize;
+  // The most all entries may hold together: many entries just under the entry limit, each
+  // a few kilobytes compressed, must not exhaust memory between them either.
+  static constexpr std::uint64_t kMaxTotalSize = 4 * std::uint64_t{kMaxEntrySize};
 
   // UnZipData(fileToUnZip, "").
   static bool UnZipBaseData(const std::string& fileToUnZip);

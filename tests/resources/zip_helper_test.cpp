@@ -140,6 +140,24 @@ TEST_F(ZipHelperTest, AnEntryAboveTheSizeLimitIsRefusedBeforeItIsRead) {
   EXPECT_TRUE(loggedError("is larger than the limit of 64 MiB")) << console.str();
 }
 
+TEST_F(ZipHelperTest, AnArchiveWhoseEntriesAddUpPastTheTotalLimitHandsOverNothing) {
+  // Five one-byte entries whose headers (local and central, so the archive stays
+  // consistent) claim 60 MiB each: 300 MiB in all. Nothing is read or allocated for them.
+  writeZip(archive, {{"a.dat", "A"}, {"b.dat", "B"}, {"c.dat", "C"}, {"d.dat", "D"}, {"e.dat", "E"}});
+  std::string zip = readAll(archive);
+  const std::string claimed("\x00\x00\xC0\x03", 4);  // 60 MiB, little-endian
+  for (std::size_t at = zip.find("PK\x03\x04"); at != std::string::npos; at = zip.find("PK\x03\x04", at + 4))
+    zip.replace(at + 22, 4, claimed);
+  for (std::size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4))
+    zip.replace(at + 24, 4, claimed);
+  writeAll(archive, zip);
+
+  EXPECT_FALSE(ZipHelper::UnZipBaseData(archive));
+  EXPECT_TRUE(host.tables.empty());
+  EXPECT_TRUE(loggedError("the entries hold more than the limit of 256 MiB in all")) << console.str();
+  EXPECT_TRUE(loggedError("成功解压table数量为0"));
+}
+
 TEST_F(ZipHelperTest, NamesFollowTheLegacyCodePageUnlessUtf8IsSwitchedOn) {
   // "h" 0x82 "ro": é in code page 437, not valid UTF-8.
   writeZip(archive, {{"h\x82ro.dat", "1", ZIP_FL_ENC_CP437}, {"英雄.dat", "2", ZIP_FL_ENC_UTF_8}});
