@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "boot/util_log.h"
 #include "platform/component.h"
 #include "platform/log_sink.h"
 #include "platform/math_types.h"
@@ -55,7 +56,7 @@ class ErrorLog : public platform::Component {
   // their shortest form, a null text pointer empty.
   static std::string TextOf(std::string_view s) { return std::string(s); }
   static std::string TextOf(const char* s) { return s ? std::string(s) : std::string(); }
-  static std::string TextOf(bool b) { return b ? "True" : "False"; }
+  static std::string TextOf(bool b) { return Util::BoolText(b); }
   template <class T>
     requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
   static std::string TextOf(T v) {

@@ -91,7 +91,6 @@ platform::GameObject* createRoot(const std::string& name, platform::GameObject& 
   return root;
 }
 
-
 // The environments whose gateway the status check walks, one host per attempt.
 bool rotatesGateway(std::int32_t socketType) {
   switch (socketType) {

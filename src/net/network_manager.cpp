@@ -27,8 +27,6 @@ namespace {
 // The reply to the untracked request "10229": not logged.
 constexpr std::int32_t kUnloggedReply = 10230;
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 // The members of paramJson in order as (name, text form); none for an empty text.
 platform::FormFields paramFields(const std::string& paramJson) {
   platform::FormFields fields;
@@ -144,7 +142,7 @@ void NetworkManager::SetConnectCall(std::shared_ptr<ScriptFunction> callback) {
 
 void NetworkManager::ReqHttp(const std::string& Address, std::int32_t cmd, const std::string& paramJson, bool Get) {
   std::string address = Address;
-  if (!startsWith(address, "http://") && !startsWith(address, "https://")) address = AppConst::HttpAddress + address;
+  if (!address.starts_with("http://") && !address.starts_with("https://")) address = AppConst::HttpAddress + address;
   const platform::FormFields fields = paramFields(paramJson);
 
   std::shared_ptr<platform::WebRequest> request;

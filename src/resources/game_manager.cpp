@@ -57,8 +57,6 @@ void clearPercentText() {
   if (platform::Text* text = StartLoading::Instance->PercentTxt.get()) text->setText("");
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 std::string withSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
   return path;
@@ -203,11 +201,11 @@ bool GameManager::WipeDataFolder() {
     if (folder != expected) return refuse("it is not the data folder of the device settings (" + expected + ")");
   }
   const std::string persistent = withSlash(device.persistentDataPath);
-  if (startsWith(persistent, folder)) return refuse("it holds the persistent data folder (preferences, secrets)");
+  if (persistent.starts_with(folder)) return refuse("it holds the persistent data folder (preferences, secrets)");
   const std::string installed = withSlash(device.dataPath);
-  if (!device.dataPath.empty() && startsWith(installed, folder)) return refuse("it holds the installation folder");
+  if (!device.dataPath.empty() && installed.starts_with(folder)) return refuse("it holds the installation folder");
   const std::string content = withSlash(Util::AppContentPath());
-  if (!startsWith(content, "jar:") && (startsWith(content, folder) || startsWith(folder, content))) {
+  if (!content.starts_with("jar:") && (content.starts_with(folder) || folder.starts_with(content))) {
     return refuse("it overlaps the packaged content (" + content + ")");
   }
 
@@ -525,7 +523,7 @@ std::string GameManager::BaseDataPath() {
   }
   if (device.platform == platform::RuntimePlatform::WindowsPlayer) {
     std::string relative = Util::GetRelativePath();
-    if (startsWith(relative, "file://")) relative.erase(0, 7);
+    if (relative.starts_with("file://")) relative.erase(0, 7);
     return relative + kBaseDataName;
   }
   return Util::DataPath() + kBaseDataName;
@@ -564,7 +562,7 @@ platform::Task GameManager::LoadBaseDataFromCdn(std::function<void()> loadBack) 
   std::string target;
   if (onPlatform(platform::RuntimePlatform::WindowsPlayer)) {
     target = Util::GetRelativePath();
-    if (startsWith(target, "file://")) target.erase(0, 7);
+    if (target.starts_with("file://")) target.erase(0, 7);
     target += kBaseDataName;
   } else {
     target = Util::DataPath() + kBaseDataName;

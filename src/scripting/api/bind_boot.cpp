@@ -46,7 +46,7 @@ void ArgumentsToText(lua_State* L, int first) {
         lua_replace(L, i);
         break;
       case LUA_TBOOLEAN:
-        lua_pushstring(L, lua_toboolean(L, i) ? "True" : "False");
+        lua_pushstring(L, Util::BoolText(lua_toboolean(L, i)));
         lua_replace(L, i);
         break;
       default:

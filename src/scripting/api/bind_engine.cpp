@@ -207,7 +207,7 @@ void addObjectStatics(Lua::ClassBuilder<T>&& cls) {
 std::string describe(const ScriptValue& v) {
   struct {
     std::string operator()(std::monostate) const { return "Null"; }
-    std::string operator()(bool b) const { return b ? "True" : "False"; }
+    std::string operator()(bool b) const { return Util::BoolText(b); }
     std::string operator()(std::int64_t i) const { return std::to_string(i); }
     std::string operator()(double d) const {
       char buf[32];
