@@ -12,14 +12,13 @@
 #include <curl/curl.h>
 
 #include "devserver/devserver_test_util.h"
-#include "support/background_process.h"
+#include "devserver/running_devserver.h"
 #include "support/devserver_ready.h"
 #include "support/process.h"
 
 namespace {
 
 using devserver_test::TempDir;
-using testing_support::BackgroundProcess;
 using testing_support::PortOf;
 using testing_support::ReadyAddress;
 using testing_support::ReadyAddresses;
@@ -83,14 +82,9 @@ std::string Noise(std::size_t size, unsigned seed) {
 }
 
 // The running server and the ports of its ready line.
-struct CdnServer {
+struct CdnServer : devserver_test::RunningDevserver {
   explicit CdnServer(const std::filesystem::path& config, std::vector<std::string> extra = {})
-      : process([&] {
-          std::vector<std::string> argv = {DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1"};
-          argv.insert(argv.end(), extra.begin(), extra.end());
-          return argv;
-        }()) {
-    ready = process.WaitForLine("devserver ready", 20);
+      : RunningDevserver(config, std::move(extra)) {
     if (ready.find(" gateway=") != std::string::npos) gatewayPort = PortOf(ReadyAddress(ready, "gateway"));
     for (const std::string& address : ReadyAddresses(ready, "cdn")) cdnPorts.push_back(PortOf(address));
   }
@@ -99,8 +93,6 @@ struct CdnServer {
     return "http://127.0.0.1:" + std::to_string(cdnPorts.at(host)) + path;
   }
 
-  BackgroundProcess process;
-  std::string ready;
   int gatewayPort = 0;
   std::vector<int> cdnPorts;
 };

@@ -10,7 +10,7 @@
 #include <msgpack.hpp>
 
 #include "devserver/devserver_test_util.h"
-#include "support/background_process.h"
+#include "devserver/running_devserver.h"
 #include "support/devserver_ready.h"
 #include "support/process.h"
 
@@ -19,7 +19,6 @@ namespace {
 using devserver_test::Member;
 using devserver_test::Str;
 using devserver_test::TempDir;
-using testing_support::BackgroundProcess;
 using testing_support::PortOf;
 using testing_support::ReadyAddress;
 
@@ -29,15 +28,9 @@ constexpr const char* kStatusDocs = R"(
     "*": {"*": {"error": "Server closed"}}
   })";
 
-struct GatewayServer {
+struct GatewayServer : devserver_test::RunningDevserver {
   explicit GatewayServer(const std::filesystem::path& config, std::vector<std::string> extra = {})
-      : process([&] {
-          std::vector<std::string> argv = {DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0"};
-          argv.insert(argv.end(), extra.begin(), extra.end());
-          return argv;
-        }()) {
-    port = PortOf(ReadyAddress(process.WaitForLine("devserver ready", 20), "gateway"));
-  }
+      : RunningDevserver(config, std::move(extra)), port(PortOf(ReadyAddress(ready, "gateway"))) {}
 
   httplib::Result Get(const std::string& path) {
     httplib::Client client("127.0.0.1", port);
@@ -55,7 +48,6 @@ struct GatewayServer {
     return out;
   }
 
-  BackgroundProcess process;
   int port = 0;
 };
 

@@ -16,7 +16,7 @@
 #include <zlib.h>
 
 #include "devserver/devserver_test_util.h"
-#include "support/background_process.h"
+#include "devserver/running_devserver.h"
 #include "support/devserver_ready.h"
 
 namespace {
@@ -24,7 +24,6 @@ namespace {
 using devserver_test::Member;
 using devserver_test::Str;
 using devserver_test::TempDir;
-using testing_support::BackgroundProcess;
 using testing_support::PortOf;
 using testing_support::ReadyAddress;
 using Clock = std::chrono::steady_clock;
@@ -151,19 +150,10 @@ class GameClient {
   bool closed_ = false;
 };
 
-struct GameServer {
+struct GameServer : devserver_test::RunningDevserver {
   explicit GameServer(const std::filesystem::path& config, std::vector<std::string> extra = {})
-      : process([&] {
-          std::vector<std::string> argv = {DEVSERVER_PATH, "--config", config.string()};
-          argv.insert(argv.end(), extra.begin(), extra.end());
-          return argv;
-        }()) {
-    ready = process.WaitForLine("devserver ready", 20);
-    port = PortOf(ReadyAddress(ready, "game"));
-  }
+      : RunningDevserver(config, std::move(extra)), port(PortOf(ReadyAddress(ready, "game"))) {}
 
-  BackgroundProcess process;
-  std::string ready;
   int port = 0;
 };
 
