@@ -16,10 +16,10 @@ namespace devserver_test {
 // A scratch folder (removed with its content at the end) that tests write files into.
 class TempDir {
  public:
-  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path path() const { return folder_.path(); }
 
   std::filesystem::path Write(const std::string& name, std::string_view content) const {
-    const auto file = path_ / name;
+    const auto file = path() / name;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
     return file;
@@ -27,7 +27,6 @@ class TempDir {
 
  private:
   testing_support::TempFolder folder_{"devserver-test"};
-  std::filesystem::path path_{folder_.path()};
 };
 
 // The member `key` of a MessagePack map, or nullptr (also when `map` is not a map).
