@@ -152,7 +152,8 @@ TEST_F(TransferTest, AFiftyMegabyteFileStreamsWithoutHoldingUpFrames) {
   // The body goes to the file on the I/O thread: with half of it sent and the rest held back,
   // frames go on and nothing completes. How long a frame takes meanwhile is a speed figure
   // for the download benchmark, not for a unit test.
-  ASSERT_TRUE(framesUntil([&] { return cdn.holding(); }));
+  // The small file lands meanwhile, so the list's order is known.
+  ASSERT_TRUE(framesUntil([&] { return cdn.holding() && exists(data() + "ui/a.abpk"); }));
   for (int i = 0; i < 5; ++i) engine().runFrame();
   EXPECT_EQ(completions, 0) << "the transfer spans frames";
   cdn.release();
