@@ -340,7 +340,9 @@ void Main::InitHttpAddress() {
 platform::Task Main::CheckNetworkIsLAN() {
   Util::ForceLog("CheckNetworkIsLAN");
   const Environments& env = Environments::Current();
-  std::shared_ptr<platform::WebRequest> request = platform::web().get(env.LanStatusUrl());
+  platform::WebRequestOptions options;
+  options.maxBodyBytes = ServerStatus::kMaxBytes;
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(env.LanStatusUrl(), options);
   co_await platform::awaitRequest(request);
   if (request->error().empty()) {
     AppConst::socketType = 1;
@@ -388,7 +390,9 @@ std::string Main::ServerStatusUrl() {
 platform::Task Main::LoadServerVer() {
   const std::string url = ServerStatusUrl();
   Util::ForceLog(url);
-  std::shared_ptr<platform::WebRequest> request = platform::web().get(url);
+  platform::WebRequestOptions options;
+  options.maxBodyBytes = ServerStatus::kMaxBytes;
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(url, options);
   co_await platform::awaitRequest(request);
   // A reply from another attempt was used already.
   if (getServerStateSuccess) co_return;

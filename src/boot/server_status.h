@@ -44,6 +44,9 @@ class ServerStatus {
 
   // Containers nested deeper than this make the body undecodable.
   static constexpr std::size_t kMaxDepth = 64;
+  // The most bytes a status document may have: a real one is well under a kilobyte, so 1 MiB
+  // leaves room for long message tables; a longer body fails the attempt like a dead gateway.
+  static constexpr std::uint64_t kMaxBytes = 1ull << 20;
 
   static Decoded Decode(std::string_view body);
 

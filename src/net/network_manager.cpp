@@ -146,6 +146,8 @@ void NetworkManager::ReqHttp(const std::string& Address, std::int32_t cmd, const
   const platform::FormFields fields = paramFields(paramJson);
 
   std::shared_ptr<platform::WebRequest> request;
+  platform::WebRequestOptions options;
+  options.maxBodyBytes = kReplyMaxBytes;
   if (Get) {
     if (!fields.empty()) {
       address += '?';
@@ -153,9 +155,9 @@ void NetworkManager::ReqHttp(const std::string& Address, std::int32_t cmd, const
       address.pop_back();
     }
     Util::Log("http_get:" + address);
-    request = platform::web().get(address);
+    request = platform::web().get(address, options);
   } else {
-    request = platform::web().postForm(address, fields);
+    request = platform::web().postForm(address, fields, options);
     Util::Log("http_pos:" + address);
   }
   startTask(send(std::move(request), cmd));

@@ -74,6 +74,8 @@ void LoadInfo::StartLoad() {
   }
   platform::WebRequestOptions options;
   options.saveToFile = tempFile;
+  // Not a byte more than listed reaches the disk: a longer body fails as soon as it shows.
+  options.maxBodyBytes = static_cast<std::uint64_t>(std::max<std::int32_t>(size, 0));
   www = platform::web().get(fileUrl, options);
 }
 
@@ -149,15 +151,21 @@ void LoadInfo::Update() {
   if (!www->isDone()) return;
 
   const std::string error = www->error();
-  if (error.empty()) {
+  // A body longer than listed was cut off by the transfer: the same wrong size as a short one.
+  const bool tooLong = platform::IsBodyTooLarge(error);
+  if (error.empty() || tooLong) {
     isLoad = false;
     std::int64_t savedSize = 0;
-    const bool saved = SaveFile(savedSize);
-    if (helper->isError) return;
-    if (saved) {
-      AppConst::cdnHostErrorCount = 0;
-      helper->LoadInfoFinish(*this, true);
-      return;
+    if (tooLong) {
+      savedSize = std::max<std::int64_t>(www->contentLength(), static_cast<std::int64_t>(www->bytesReceived()));
+    } else {
+      const bool saved = SaveFile(savedSize);
+      if (helper->isError) return;
+      if (saved) {
+        AppConst::cdnHostErrorCount = 0;
+        helper->LoadInfoFinish(*this, true);
+        return;
+      }
     }
     const UpdateResInfoPtr local = Md5Manager::GetLocalRes(resName);
     Util::LogError(Util::FormatComposite(

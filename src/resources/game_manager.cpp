@@ -259,7 +259,9 @@ platform::Task GameManager::OnExtractResource() {
   // names are there, so a start that dies during the copy extracts again.
   std::string listText;
   if (onPlatform(platform::RuntimePlatform::Android)) {
-    std::shared_ptr<platform::WebRequest> request = platform::web().get(infile);
+    platform::WebRequestOptions options;
+    options.maxBodyBytes = kListMaxBytes;
+    std::shared_ptr<platform::WebRequest> request = platform::web().get(infile, options);
     co_await platform::awaitRequest(request);
     if (request->error().empty()) {
       listText = request->text();
@@ -348,7 +350,9 @@ platform::Task GameManager::OnUpdateResource() {
   }
   const std::string url = base + Md5Manager::kListName + "?v=" + stamp;
   Util::LogOnScreen("启动更新流程，下载远程files.txt：" + url);
-  std::shared_ptr<platform::WebRequest> request = platform::web().get(url);
+  platform::WebRequestOptions options;
+  options.maxBodyBytes = kListMaxBytes;
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(url, options);
   co_await platform::awaitRequest(request);
   if (!request->error().empty()) {
     Util::LogError("下载files.txt失败:" + url + "," + request->error());
@@ -556,7 +560,10 @@ void GameManager::LoadBaseData(std::function<void()> loadBack) {
 
 platform::Task GameManager::LoadBaseDataFromCdn(std::function<void()> loadBack) {
   const std::string url = BaseDataCdnUrl();
-  std::shared_ptr<platform::WebRequest> request = platform::web().get(url);
+  platform::WebRequestOptions options;
+  // The reader refuses an archive whose tables add up to more; a little room for its directory.
+  options.maxBodyBytes = ZipHelper::kMaxTotalSize + (1 << 20);
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(url, options);
   co_await platform::awaitRequest(request);
   Util::ForceLog("LoadBaseDataFromCdn:" + url);
   std::string target;

@@ -117,6 +117,10 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   // The text shown while the Lua host starts when the message table has no "LUA_INIT".
   static inline const std::string kLuaInitDefault = "Loading scripts......";
   static inline const std::string kBaseDataName = "basedata.txt";
+  // The most bytes a resource list may have (remote or packaged): 64 MiB is some 800 000
+  // entries, far past any real game, and a list that never ends fails at this bound (then
+  // the watchdog retries on the next host).
+  static constexpr std::uint64_t kListMaxBytes = 64ull << 20;
 
   // UTF-8 entry names for socketType 1100, "game_lua_start", the "LUA_INIT" text, then the
   // Lua host; once it runs: "Logic/Game", the SDKs, "Game.Start", and (unless
