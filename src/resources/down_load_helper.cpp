@@ -38,10 +38,6 @@ void trackAttribution(const std::string& name) {
   if (AppsFlyerManager::Instance) AppsFlyerManager::Instance->TrackEvent(name, "");
 }
 
-bool listedAnywhere(const std::string& name) {
-  return Md5Manager::GetServerRes(name) != nullptr || Md5Manager::GetLocalRes(name) != nullptr;
-}
-
 }  // namespace
 
 // ---- LoadInfo ----
@@ -262,7 +258,7 @@ void DownLoadHelper::StartLoad(const std::vector<UpdateEntry>& files, std::funct
     info->index = static_cast<std::int32_t>(i);
     info->order = LoadInfo::OrderOf(name);
     info->helper = this;
-    info->tempFile = Util::TempPathFor(info->localFile, name, listedAnywhere);
+    info->tempFile = Util::TempPathFor(info->localFile, name, Md5Manager::IsListed);
     allLoadInfos.push_back(std::move(info));
   }
   std::stable_sort(allLoadInfos.begin(), allLoadInfos.end(),

@@ -244,11 +244,22 @@ std::string UpdateResInfo::Format(const ResInfoDict& fileDicts) {
   return text;
 }
 
-bool UpdateResInfo::SavePath(const std::string& path, const ResInfoDict& fileDicts) {
+std::string UpdateResInfo::TempPathOf(const std::string& path, const ResInfoDict& fileDicts,
+                                      const std::function<bool(const std::string& name)>& listed) {
+  // List names are relative to the folder the list sits in.
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string suffix = ".tmp";
+  while (fileDicts.contains(name + suffix) || (listed && listed(name + suffix))) suffix += '~';
+  return path + suffix;
+}
+
+bool UpdateResInfo::SavePath(const std::string& path, const ResInfoDict& fileDicts,
+                             const std::function<bool(const std::string& name)>& listed) {
   const std::string text = Format(fileDicts);
   Util::LogOnScreen("save file:" + path);
   platform::FileSystem& files = platform::files();
-  const std::string temp = path + ".tmp";
+  const std::string temp = TempPathOf(path, fileDicts, listed);
   try {
     files.writeText(temp, text);
     files.rename(temp, path);

@@ -104,12 +104,18 @@ class UpdateResInfo {
   // Reads a list file into a new map; a missing file gives an empty map. A repeated name or
   // a bad size throws ResourceListError; an unreadable file throws platform::IoError.
   static ResInfoDict GetAllResInfoDict(const std::string& filePath);
-  // Writes the map as a list, in its order, replacing the file atomically: the lines go to
-  // filePath + ".tmp" in the same folder, which is then renamed over the target, so a reader
-  // sees the old list or the new one, never a part. Logs "save file:" + path on screen. A
-  // failure is logged as an error (with the platform's text, e.g. "Disk full") and answered
-  // with false; the old list then stays as it was.
-  static bool SavePath(const std::string& path, const ResInfoDict& fileDicts);
+  // Writes the map as a list, in its order, replacing the file atomically: the lines go to a
+  // temporary file in the same folder, which is then renamed over the target, so a reader
+  // sees the old list or the new one, never a part. The temporary name is the list's name +
+  // ".tmp", with "~" added while that is a resource of the folder (named in the map, or
+  // listed answers true): a list naming "files.txt.tmp" must not lose that file to its own
+  // save. Logs "save file:" + path on screen. A failure is logged as an error (with the
+  // platform's text, e.g. "Disk full") and answered with false; the old list then stays.
+  static bool SavePath(const std::string& path, const ResInfoDict& fileDicts,
+                       const std::function<bool(const std::string& name)>& listed = {});
+  // The temporary file SavePath writes the list at path through.
+  static std::string TempPathOf(const std::string& path, const ResInfoDict& fileDicts,
+                                const std::function<bool(const std::string& name)>& listed = {});
   // "name = {0} md5 = {1} size = {2}".
   std::string ToString() const;
 
