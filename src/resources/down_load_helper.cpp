@@ -235,6 +235,7 @@ void DownLoadHelper::StartLoad(const std::vector<UpdateEntry>& files, std::funct
   loadingList.clear();
   const std::string dataPath = Util::DataPath();
   std::unordered_set<std::string> seen;
+  const Util::RefusedNameSummary summary("DownLoadHelper");
   for (std::size_t i = 0; i < files.size(); ++i) {
     const UpdateEntry& entry = files[i];
     const std::string name(UpdateResInfo::Trim(entry[0]));

@@ -176,6 +176,7 @@ std::vector<std::string_view> UpdateResInfo::SplitLines(std::string_view text) {
 }
 
 ResInfoDict UpdateResInfo::ParseLocalList(std::string_view text, std::string_view source) {
+  const Util::RefusedNameSummary summary{std::string(source)};
   ResInfoDict dict;
   dict.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   forEachLine(text, [&](std::string_view line, std::size_t lineNumber) {
@@ -195,6 +196,7 @@ ResInfoDict UpdateResInfo::ParseLocalList(std::string_view text, std::string_vie
 
 void UpdateResInfo::ReadRemoteList(std::string_view text, std::string_view source,
                                    const std::function<void(const RemoteResLineView&)>& fn) {
+  const Util::RefusedNameSummary summary{std::string(source)};
   std::size_t lineNumber = 0;
   std::size_t start = 0;
   while (start < text.size()) {

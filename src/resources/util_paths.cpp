@@ -179,7 +179,32 @@ std::optional<std::string> ResolveResourcePath(std::string_view root, std::strin
   return path;
 }
 
+namespace {
+thread_local RefusedNameSummary* currentSummary = nullptr;
+}  // namespace
+
+RefusedNameSummary::RefusedNameSummary(std::string source) : source_(std::move(source)), outer_(currentSummary) {
+  if (!outer_) currentSummary = this;
+}
+
+RefusedNameSummary::~RefusedNameSummary() {
+  if (outer_) return;
+  currentSummary = nullptr;
+  if (refused_ <= kShown) return;
+  try {
+    LogError(fmt::format("{}: ... {} more refused names", source_, refused_ - kShown));
+  } catch (...) {
+    // A destructor must not throw; the names shown already tell the story.
+  }
+}
+
+bool RefusedNameSummary::Admit() {
+  if (!currentSummary) return true;
+  return ++currentSummary->refused_ <= kShown;
+}
+
 void LogRefusedName(std::string_view name, std::string_view where) {
+  if (!RefusedNameSummary::Admit()) return;
   LogError(fmt::format("{}{}resource name refused: \"{}\" is absolute, has a \"..\" segment, a backslash, "
                        "NUL, \"|\" or line break, or names no file: it cannot stand for a file inside the data folder "
                        "(damaged or forged resource list?)",

@@ -245,4 +245,31 @@ TEST_F(ResourceListTest, UnsafeNamesInListsAreRefusedAndNeverTouched) {
   EXPECT_EQ(readFile(victim), "keep");
 }
 
+TEST_F(ResourceListTest, AFloodOfRefusedNamesIsSummarised) {
+  const std::size_t kRefused = 100000;
+  std::string list;
+  for (std::size_t i = 0; i < kRefused; ++i) list += "../x" + std::to_string(i) + "|m|1\n";
+  list += "ui/ok.abpk|y|1\n";
+  const std::string more = "... " + std::to_string(kRefused - Shell::Util::RefusedNameSummary::kShown) +
+                           " more refused names";
+
+  EXPECT_EQ(Md5Manager::AddServerList(list, "remote files.txt"), 1u);
+  EXPECT_EQ(lines(LogLevel::Error).size(), Shell::Util::RefusedNameSummary::kShown + 1);
+  EXPECT_TRUE(loggedWith(LogLevel::Error, "remote files.txt line 1: resource name refused: \"../x0\""));
+  EXPECT_EQ(lines(LogLevel::Error).back(), "remote files.txt: " + more);
+
+  // The local list's reading, also when a later line ends it with an error.
+  for (const std::string& tail : {std::string(), std::string("ui/ok.abpk|y|1\n")}) {
+    clearLog();
+    writeFile(dataFolder() + "files.txt", list + tail);
+    try {
+      Md5Manager::InitLocal();
+    } catch (const Shell::ResourceListError&) {
+      EXPECT_FALSE(tail.empty());
+    }
+    EXPECT_EQ(lines(LogLevel::Error).size(), Shell::Util::RefusedNameSummary::kShown + 1);
+    EXPECT_EQ(lines(LogLevel::Error).back(), dataFolder() + "files.txt: " + more);
+  }
+}
+
 }  // namespace
