@@ -82,6 +82,17 @@ void LoadInfo::Dispose() {
   www.reset();
 }
 
+void LoadInfo::Discard() {
+  Dispose();
+  if (tempFile.empty()) return;
+  try {
+    platform::FileSystem& files = platform::files();
+    if (files.exists(tempFile)) files.remove(tempFile);
+  } catch (const std::exception& e) {
+    Util::LogWarning("DownLoadHelper: " + tempFile + " stays behind: " + e.what());
+  }
+}
+
 bool LoadInfo::SaveFile(std::int64_t& savedSize) {
   platform::FileSystem& files = platform::files();
   const std::optional<std::uint64_t> received = Util::RegularFileSize(tempFile);
@@ -381,8 +392,9 @@ void DownLoadHelper::StopOnDiskFull(const std::string& path, const std::string& 
     if (StartLoading::Instance) StartLoading::Instance->ClientDisable("Disk full,Please Clear Disk");
   }
   isError = true;
-  // Nothing more can be written; the unfinished transfers go with their partial files.
-  for (const LoadInfoPtr& info : loadingList) info->Dispose();
+  // Nothing more can be written; every transfer's file goes, finished or not, so a full disk
+  // gets back what this run took.
+  for (const LoadInfoPtr& info : loadingList) info->Discard();
 }
 
 std::string DownLoadHelper::CompletionLabel(std::int32_t correct, std::int32_t total) {
@@ -409,7 +421,7 @@ void DownLoadHelper::onApplicationQuit() {
 }
 
 void DownLoadHelper::onDestroy() {
-  for (const LoadInfoPtr& info : loadingList) info->Dispose();
+  for (const LoadInfoPtr& info : loadingList) info->Discard();
   for (const LoadInfoPtr& info : allLoadInfos) info->Dispose();
 }
 

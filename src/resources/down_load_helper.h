@@ -78,6 +78,8 @@ class LoadInfo {
   bool SaveFile(std::int64_t& savedSize);
   // Releases the request (aborting an unfinished transfer, whose partial file goes with it).
   void Dispose();
+  // Dispose, and the transfer's file goes too even when it completed and was never moved.
+  void Discard();
 
   // The start order: ascending order class, then larger files first.
   static bool StartsBefore(const LoadInfo& a, const LoadInfo& b);

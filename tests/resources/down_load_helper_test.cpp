@@ -257,6 +257,24 @@ TEST_F(DownloaderTest, AFullDiskStopsTheRunWithTheBlockingMessage) {
   EXPECT_FALSE(exists(data() + "ui/a.abpk.tmp"));
 }
 
+TEST_F(DownloaderTest, AFullDiskStopLeavesNoTemporaryFileBehind) {
+  start({entry("ui/a.abpk", 5000), entry("ui/b.abpk", 5000), entry("ui/c.abpk", 5000), entry("ui/d.abpk", 5000)});
+  frames(1);
+  // b and c complete on the I/O thread before the frame that finds the disk full on a.
+  request("ui/b.abpk").succeed(std::string(5000, 'b'));
+  request("ui/c.abpk").succeed(std::string(5000, 'c'));
+  request("ui/d.abpk").receive(100);
+  ASSERT_TRUE(exists(data() + "ui/b.abpk.tmp"));
+  desktop->files().setFreeSpace(100);
+  request("ui/a.abpk").succeed(std::string(5000, 'a'));
+  frames(1);
+  ASSERT_TRUE(helper->isError);
+  EXPECT_TRUE(request("ui/d.abpk").aborted);
+  for (const char* name : {"a", "b", "c", "d"}) {
+    EXPECT_FALSE(exists(data() + "ui/" + name + ".abpk.tmp")) << name << ": complete or not, its transfer's file goes";
+  }
+}
+
 TEST_F(DownloaderTest, RefusedAndRepeatedNamesAreLeftOut) {
   start({entry("../x.abpk", 1), entry("ui/a.abpk", 1), entry("ui/a.abpk", 1), entry("ui/q?.abpk", 1)});
   EXPECT_EQ(helper->totalCount, 2);
