@@ -30,6 +30,7 @@
 #include "resources/android_extract_helper.h"
 #include "resources/extract_helper.h"
 #include "resources/md5_manager.h"
+#include "resources/update_collector.h"
 #include "resources/update_res_info.h"
 #include "resources/util_atomic_file.h"
 #include "resources/util_files.h"
@@ -361,14 +362,15 @@ platform::Task GameManager::OnUpdateResource() {
   if (isUpdateRes) co_return;
 
   // A list that cannot be read counts as a failed attempt, so the watchdog tries the next host.
-  std::vector<RemoteResLine> remote;
+  // The text is read where it lies, never copied: a list may be tens of megabytes.
+  const std::vector<std::uint8_t>& body = request->data();
+  const std::string_view listText(reinterpret_cast<const char*>(body.data()), body.size());
   try {
-    remote = UpdateResInfo::ParseRemoteList(request->text(), url);
+    UpdateResInfo::CheckRemoteList(listText, url);
   } catch (const std::exception& e) {
     Util::LogError("下载files.txt失败:" + url + "," + e.what());
     co_return;
   }
-  request.reset();
   Util::ForceLog(fmt::format("open_gameload={},isExtractRes:{}", AppConst::open_gameload, Util::BoolText(isExtractRes)));
   platform::FileSystem& fs = platform::files();
   try {
@@ -385,46 +387,18 @@ platform::Task GameManager::OnUpdateResource() {
     Util::LogError(std::string("OnUpdateResource: the local list is unreadable and is ignored: ") + e.what());
     Md5Manager::localResDict.emplace();
   }
-  std::vector<UpdateEntry> entries;
-  updateMaxSize = 0;
-
-  // A name listed twice is downloaded once, with its last line's values.
-  std::unordered_map<std::string, std::size_t> lastLine;
-  for (std::size_t i = 0; i < remote.size(); ++i) {
-    Md5Manager::AddServer(remote[i].name, remote[i].md5, remote[i].size);
-    lastLine[remote[i].name] = i;
-  }
   const std::unordered_set<std::string> priority(priorityModels.begin(), priorityModels.end());
-  const bool holdBackModels = isExtractRes && AppConst::open_gameload == 1;
-  std::unordered_set<std::string> folders;
-  for (std::size_t i = 0; i < remote.size(); ++i) {
-    const std::string& name = remote[i].name;
-    auto last = lastLine.find(name);
-    if (last == lastLine.end() || last->second == SIZE_MAX) continue;
-    const RemoteResLine& line = remote[last->second];
-    last->second = SIZE_MAX;
-    const UpdateResInfoPtr entry = Md5Manager::GetServerRes(name);
-    std::optional<std::string> localPath = Util::ResolveResourcePath(dataPath, name);
-    if (!entry || !localPath) continue;
-    if (const std::string folder = Util::ParentFolder(*localPath); folders.insert(folder).second) {
-      try {
-        fs.createDirectories(folder);
-      } catch (const std::exception& e) {
-        Util::LogError("OnUpdateResource: " + folder + ": " + e.what());
-      }
-    }
-    bool wanted = Md5Manager::CanUpdate(name);
-    if (wanted && holdBackModels && name.find("3dmodel/") != std::string::npos) wanted = priority.count(name) != 0;
-    if (!wanted) continue;
-    entries.push_back({name, base + name, *localPath, line.md5, line.sizeText});
-    updateMaxSize += static_cast<float>(line.size);
-  }
+  const UpdateCollector::Result plan =
+      UpdateCollector::Collect(listText, url, dataPath, isExtractRes && AppConst::open_gameload == 1, priority);
+  request.reset();
+  updateMaxSize = plan.totalBytes;
+  const std::vector<std::uint32_t>& wanted = plan.wanted;
 
-  if (entries.empty() || !AppConst::UpdateMode) {
+  if (wanted.empty() || !AppConst::UpdateMode) {
     OnResourceInited();
     co_return;
   }
-  Util::Log(fmt::format("maxSize:{}_count:{}", updateMaxSize, entries.size()));
+  Util::Log(fmt::format("maxSize:{}_count:{}", updateMaxSize, wanted.size()));
   const std::string& version = platform::device().appVersion;
   const bool quietTrial = AppConst::socketType > 700 && AppConst::socketType < 1000 && AppConst::betaVer == version;
   if (!quietTrial) {
@@ -435,8 +409,9 @@ platform::Task GameManager::OnUpdateResource() {
   downloader_.reset(helper);
   // The manager may go before the downloader; the callbacks check.
   const platform::Handle<GameManager> self(this);
+  // Each file's update entry is made as the downloader takes it in.
   helper->StartLoad(
-      entries,
+      wanted.size(), [&](std::size_t i) { return UpdateCollector::EntryAt(wanted[i], base, dataPath); },
       [self] {
         if (GameManager* manager = self.get()) manager->OnDownloadProgress();
       },

@@ -114,6 +114,18 @@ bool ResInfoDict::erase(std::string_view name) {
   return true;
 }
 
+std::size_t ResInfoDict::eraseIf(const std::function<bool(const UpdateResInfo&)>& drop) {
+  const std::size_t before = entries_.size();
+  std::erase_if(entries_, [&](const UpdateResInfoPtr& entry) { return drop(*entry); });
+  if (entries_.size() != before) rebuild(entries_.size());
+  return before - entries_.size();
+}
+
+std::size_t ResInfoDict::indexOf(std::string_view name) const {
+  const std::size_t slot = slotOf(name);
+  return slot == kNone ? npos : slots_[slot].index;
+}
+
 void ResInfoDict::clear() {
   entries_.clear();
   slots_.clear();
@@ -216,6 +228,23 @@ void UpdateResInfo::ReadRemoteList(std::string_view text, std::string_view sourc
     entry.sizeText = UpdateResInfo::Trim(fields[2]);
     fn(entry);
   }
+}
+
+std::size_t UpdateResInfo::CheckRemoteList(std::string_view text, std::string_view source) {
+  std::size_t lineNumber = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    std::string_view fields[3];
+    std::int32_t size = 0;
+    if (line.empty() || !splitFields(line, fields)) continue;
+    if (!ParseSize(fields[2], size)) throwBadSize(source, lineNumber, fields[2]);
+  }
+  return lineNumber;
 }
 
 std::vector<RemoteResLine> UpdateResInfo::ParseRemoteList(std::string_view text, std::string_view source) {

@@ -48,6 +48,13 @@ class ResInfoDict {
   std::pair<UpdateResInfoPtr, bool> emplace(std::string_view name, std::string_view md5, std::int32_t size);
   // Drops the entry; false when there was none. Costs a pass over the map.
   bool erase(std::string_view name);
+  // Drops every entry drop() answers true for, in one pass; answers how many went.
+  std::size_t eraseIf(const std::function<bool(const UpdateResInfo&)>& drop);
+  // The position of name in the map's order, or npos.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t indexOf(std::string_view name) const;
+  // The entry at a position (below size()).
+  const UpdateResInfoPtr& at(std::size_t index) const { return entries_[index]; }
   void clear();
   void reserve(std::size_t n);
 
@@ -131,6 +138,9 @@ class UpdateResInfo {
   // The same reading, handing each kept line to fn in list order without copying it.
   static void ReadRemoteList(std::string_view text, std::string_view source,
                              const std::function<void(const RemoteResLineView&)>& fn);
+  // Throws the ResourceListError that ReadRemoteList would throw, without reading the lines
+  // any further (nothing logged); answers the number of lines.
+  static std::size_t CheckRemoteList(std::string_view text, std::string_view source);
   // Lines of a text split at LF, CR LF or a lone CR (as a line reader sees them); a final
   // line end does not start another line.
   static std::vector<std::string_view> SplitLines(std::string_view text);
