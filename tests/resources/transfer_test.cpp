@@ -198,13 +198,13 @@ TEST_F(TransferTest, CutAndShortBodiesNeverLandUnderTheName) {
 }
 
 TEST_F(TransferTest, AnEndlessListFailsAtItsBoundAndTheNextAttemptReadsTheList) {
-  // The first answer repeats the list's line for ever; the watchdog's retry gets the list.
+  // The first answer repeats the list's line for ever; the watchdog's retry gets the list (on
+  // a slow machine it may do so before the endless one has reached its bound).
   cdn.put("files.txt", "ui/a.abpk|m1|5\n", {LocalCdn::Answer::Endless});
   cdn.put("ui/a.abpk", "small");
   manager->StartUpdateResource();
   ASSERT_TRUE(framesUntil([&] { return logged("下载files.txt失败:"); })) << logText();
   EXPECT_TRUE(logged(",Response body too large: more than 67108864 bytes", platform::LogLevel::Error)) << logText();
-  EXPECT_FALSE(manager->isUpdateRes);
   ASSERT_TRUE(framesUntil([&] { return localList() == "ui/a.abpk|m1|5\n"; })) << logText();
   EXPECT_EQ(readFile(data() + "ui/a.abpk"), "small");
   EXPECT_EQ(cdn.stamps("files.txt").size(), 2u);
