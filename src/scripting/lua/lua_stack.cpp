@@ -69,7 +69,7 @@ void pushScriptRef(lua_State* L, const std::shared_ptr<ScriptRef>& ref) {
     return;
   }
   if (const auto* object = dynamic_cast<const ScriptObject*>(ref.get())) {
-    object->push(L);
+    pushNativeObject(L, *object);
     return;
   }
   if (auto fn = std::dynamic_pointer_cast<ScriptFunction>(ref)) {
