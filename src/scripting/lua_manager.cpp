@@ -22,7 +22,11 @@
 #include "resources/util_paths.h"
 #include "scripting/api/script_api.h"
 #include "scripting/entry_points.h"
+#include "scripting/lua/lua_function_ref.h"
+#include "scripting/lua/lua_looper.h"
 #include "scripting/lua/lua_stack.h"
+#include "scripting/lua/lua_state.h"
+#include "scripting/lua_loader.h"
 
 namespace Shell {
 

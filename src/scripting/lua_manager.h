@@ -22,16 +22,22 @@
 
 #include "boot/base.h"
 #include "platform/task.h"
-#include "scripting/lua/lua_function_ref.h"
-#include "scripting/lua/lua_looper.h"
-#include "scripting/lua/lua_state.h"
-#include "scripting/lua_loader.h"
 #include "scripting/script_calls.h"
 #include "scripting/script_value.h"
 
 namespace platform {
 class ComponentFactory;
 }
+
+// Only the manager's own source sees the state and the binding templates behind it.
+namespace Shell {
+class LuaLoader;
+}
+namespace Shell::Lua {
+class LuaFunctionRef;
+class LuaLooper;
+class LuaState;
+}  // namespace Shell::Lua
 
 namespace Shell {
 

@@ -21,6 +21,8 @@
 #include "resources/md5_manager.h"
 #include "resources/util_files.h"
 #include "resources/util_paths.h"
+#include "scripting/lua/lua_state.h"
+#include "scripting/lua_loader.h"
 #include "scripting/lua_manager.h"
 #include "scripting/script_calls.h"
 #include "support/desktop_config.h"
