@@ -37,6 +37,7 @@
 #include "platform/ui/sprite.h"
 #include "platform/ui/texture2d.h"
 #include "platform/web_request.h"
+#include "scripting/entry_points.h"
 #include "scripting/script_calls.h"
 #include "services/agent_manager.h"
 #include "services/android_bridge.h"
@@ -546,7 +547,7 @@ void Main::update() {
   platform::Engine& engine = platform::engine();
   if (!engine.getKeyDown(platform::KeyCode::Escape) && !engine.getKeyDown(platform::KeyCode::Home)) return;
   if (AppConst::LuaOK) {
-    Util::CallMethod("Game", "QuitGame");
+    Util::CallMethod(EntryPoints::GameModule, EntryPoints::GameQuitGame);
   } else if (AppConst::IsBeta()) {
     engine.requestQuit(0);
   }
@@ -563,7 +564,10 @@ void Main::onApplicationPause(bool paused) {
     }
   });
   Util::Log("OnApplicationPause");
-  if (AppConst::LuaOK) Util::CallMethod("Game", "OnApplicationPause", {std::string(Util::BoolText(paused))});
+  if (AppConst::LuaOK) {
+    Util::CallMethod(EntryPoints::GameModule, EntryPoints::GameOnApplicationPause,
+                     {std::string(paused ? EntryPoints::PauseTrue : EntryPoints::PauseFalse)});
+  }
 }
 
 void Main::onApplicationQuit() {
