@@ -69,19 +69,19 @@ const bool g_addressDefaults = [] {
 
 void AppConst::Init() {
   const Environments& env = Environments::Current();
-  if (socketType == 4 && !inEditor()) {
+  if (Environment() == PlatformConfig::google_play && !inEditor()) {
     const std::string buildType = GetBuildConfig("BUILD_TYPE");
     Util::Log("build_type=" + buildType);
     if (buildType == "googleTest") {
-      socketType = 2;
+      SetEnvironment(PlatformConfig::google_test);
     } else if (buildType == "pt147") {
-      socketType = 1;
+      SetEnvironment(PlatformConfig::pt147);
     }
   }
-  if (socketType == 1) {
+  if (Environment() == PlatformConfig::pt147) {
     HttpAddress = env.LanGateway();
     WebUrl = env.LanCdn();
-  } else if (socketType == 2) {
+  } else if (Environment() == PlatformConfig::google_test) {
     HttpAddress = env.testGateway;
     WebUrl = env.TestCdnUrl();
     MainState::serverVersion = fmt::format("{}", Util::Random(0.0f, 1.0f));
@@ -178,7 +178,7 @@ bool AppConst::isVm() { return GetMetaValueInt("isVellmora") == 1; }
 
 bool AppConst::IsBeta() { return betaVer.has_value() && *betaVer == appVersion(); }
 
-bool AppConst::isBanshu() { return socketType == 1000 && IsBeta(); }
+bool AppConst::isBanshu() { return Environment() == PlatformConfig::banhao && IsBeta(); }
 
 bool AppConst::SetCdn() {
   if (!GetMetaValueString("web").empty()) return false;

@@ -16,8 +16,7 @@
 
 namespace Shell {
 
-// The named values of AppConst::socketType. The code 2005 is an environment too but has
-// no name.
+// The named values of AppConst::socketType (the scripts see the same names).
 enum class PlatformConfig : std::int32_t {
   pt147 = 1,
   google_test = 2,
@@ -27,6 +26,8 @@ enum class PlatformConfig : std::int32_t {
   tutu = 1010,
   onestore = 1011,
   gameroom = 1100,
+  // A production environment too; it has no name among the scripts' values.
+  production_2005 = 2005,
 };
 
 class AppConst {
@@ -104,6 +105,10 @@ class AppConst {
   static inline bool enableReporter = false;
   static inline std::int32_t iOSTestType = 0;
   static inline bool isTest = false;
+
+  // socketType as its enumeration; a code without a name converts too, so ranges compare.
+  static PlatformConfig Environment() { return static_cast<PlatformConfig>(socketType); }
+  static void SetEnvironment(PlatformConfig config) { socketType = static_cast<std::int32_t>(config); }
 
   static void Init();
   static std::int32_t GetMetaValueInt(const std::string& metaName);

@@ -46,6 +46,10 @@ namespace Shell {
 
 namespace {
 
+// The trial build of an environment numbered above this and below banhao updates without
+// showing the download size.
+constexpr PlatformConfig kQuietTrialCodesAbove = static_cast<PlatformConfig>(700);
+
 bool onPlatform(platform::RuntimePlatform p) { return platform::device().platform == p; }
 
 void showTips(const std::string& text, float value, float maxValue) {
@@ -167,7 +171,7 @@ void GameManager::CheckExtractResource() {
   const bool exists = fs.isDirectory(dataPath) && Util::Exists(dataPath + Md5Manager::kListName);
   Util::ForceLog("gamelog:本地路径：" + dataPath);
   Util::ForceLog(std::string("gamelog:检测本地是否有路径") + Util::BoolText(exists));
-  bool isSkip = exists || AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::gameroom);
+  bool isSkip = exists || AppConst::Environment() == PlatformConfig::gameroom;
   const std::string& version = platform::device().appVersion;
   if (onPlatform(platform::RuntimePlatform::IPhonePlayer) && AppConst::isVm()) {
     if (AppConst::betaVer == version) {
@@ -422,7 +426,9 @@ platform::Task GameManager::OnUpdateResource() {
   }
   Util::Log(fmt::format("maxSize:{}_count:{}", updateMaxSize, entries.size()));
   const std::string& version = platform::device().appVersion;
-  const bool quietTrial = AppConst::socketType > 700 && AppConst::socketType < 1000 && AppConst::betaVer == version;
+  const PlatformConfig environment = AppConst::Environment();
+  const bool quietTrial =
+      environment > kQuietTrialCodesAbove && environment < PlatformConfig::banhao && AppConst::betaVer == version;
   if (!quietTrial) {
     showTips(StartLoading::UpdateRes_Tips + "0" + "%  " + SizeInMegabytes(updateMaxSize) + "M", 0, updateMaxSize);
   }
@@ -478,7 +484,7 @@ void GameManager::StartAssetsAndScripts() {
 // ---- start of the scripts ----
 
 void GameManager::OnInitialize() {
-  if (AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::gameroom)) ZipHelper::utf8Names = true;
+  if (AppConst::Environment() == PlatformConfig::gameroom) ZipHelper::utf8Names = true;
   Util::SelfTrackEvent("game_lua_start");
   showTips(ClientSettings::getMessageByLang("LUA_INIT", kLuaInitDefault), 0, 100);
   LuaManager* lua = cached<LuaManager>(m_LuaMgr, ManagerName::Lua);
@@ -518,7 +524,7 @@ void GameManager::OnLuaStarted() {
 
 std::string GameManager::BaseDataPath() {
   const platform::DeviceInfo& device = platform::device();
-  if (platform::isEditor(device.platform) && AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::google_test)) {
+  if (platform::isEditor(device.platform) && AppConst::Environment() == PlatformConfig::google_test) {
     return device.dataPath + "/AssetLibary/Data/" + kBaseDataName;
   }
   if (device.platform == platform::RuntimePlatform::WindowsPlayer) {
@@ -537,7 +543,7 @@ std::string GameManager::BaseDataCdnUrl() {
 }
 
 void GameManager::LoadBaseData(std::function<void()> loadBack) {
-  if (AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::pt147)) {
+  if (AppConst::Environment() == PlatformConfig::pt147) {
     startTask(LoadBaseDataFromCdn(std::move(loadBack)));
     return;
   }
