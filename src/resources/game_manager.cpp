@@ -96,6 +96,8 @@ const std::string GameManager::kDefaultPriorityModels = buildPriorityModels();
 
 void GameManager::Register(platform::ComponentFactory& factory) { factory.add<GameManager>("GameManager"); }
 
+Shell::LuaManager* GameManager::LuaManager() { return cached<Shell::LuaManager>(m_LuaMgr, ManagerName::Lua); }
+
 // ---- start ----
 
 void GameManager::Init() {
@@ -487,7 +489,7 @@ void GameManager::OnInitialize() {
   if (AppConst::Environment() == PlatformConfig::gameroom) ZipHelper::utf8Names = true;
   Util::SelfTrackEvent("game_lua_start");
   showTips(ClientSettings::getMessageByLang("LUA_INIT", kLuaInitDefault), 0, 100);
-  LuaManager* lua = cached<LuaManager>(m_LuaMgr, ManagerName::Lua);
+  Shell::LuaManager* lua = LuaManager();
   if (!lua) {
     Util::LogError("OnInitialize: no LuaManager is registered, so the scripts cannot start");
     return;
@@ -499,7 +501,7 @@ void GameManager::OnInitialize() {
 }
 
 void GameManager::OnLuaStarted() {
-  LuaManager* lua = cached<LuaManager>(m_LuaMgr, ManagerName::Lua);
+  Shell::LuaManager* lua = LuaManager();
   if (!lua) return;
   try {
     lua->DoFile(EntryPoints::GameFile);
@@ -734,7 +736,7 @@ void GameManager::onDestroy() {
       Util::LogError(std::string("~GameManager: Network.Unload failed: ") + e.what());
     }
   }
-  if (LuaManager* lua = cached<LuaManager>(m_LuaMgr, ManagerName::Lua)) lua->Close();
+  if (Shell::LuaManager* lua = LuaManager()) lua->Close();
   if (Instance == this) Instance = nullptr;
   Util::Log("~GameManager was destroyed");
 }

@@ -177,6 +177,8 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   void onDestroy() override;
 
  private:
+  // The Lua manager, looked up by name and cached like the other managers.
+  Shell::LuaManager* LuaManager();
   // The asset manager with the manifest "StreamingAssets", then OnInitialize.
   void StartAssetsAndScripts();
   // The steps after the Lua host reported success.
