@@ -17,7 +17,6 @@
 #include "boot/error_log.h"
 #include "boot/start_loading.h"
 #include "boot/util_log.h"
-#include "net/network_manager.h"
 #include "platform/asset_bundle.h"
 #include "platform/credential_store.h"
 #include "platform/device.h"
@@ -729,9 +728,9 @@ std::string GameManager::ListStamp(const std::tm& local) {
 
 void GameManager::onDestroy() {
   // The network scripts unload while the Lua host still runs.
-  if (NetworkManager* network = NetManager()) {
+  if (facade()->HasManager(ManagerName::Network)) {
     try {
-      network->Unload();
+      Util::CallMethod(EntryPoints::NetworkModule, EntryPoints::NetworkUnload);
     } catch (const std::exception& e) {
       Util::LogError(std::string("~GameManager: Network.Unload failed: ") + e.what());
     }
