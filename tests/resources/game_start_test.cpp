@@ -1,5 +1,5 @@
-// The start of the scripts on the manual clock: the order from OnResourceInited to
-// "Game.PrepareLoad" with the real Lua host, the base data with its UTF-8 retry and its
+// The start of the scripts on the manual clock: the order from the update (or
+// OnResourceInited) to "Game.PrepareLoad" with the real Lua host, the base data with its UTF-8 retry and its
 // development-server fetch, the font set, the loading-screen services, the login token, the
 // game manager's script class and its end. The web client is a fake that serves "file://"
 // URLs from disk.
@@ -330,6 +330,21 @@ TEST_F(GameStartOrderTest, FromTheResourcesToThePreparedLoadingScreen) {
   for (const char* failure : {"OnInitialize:", "LoadFontSet:", "出错", "table数量为0"}) {
     EXPECT_FALSE(logged(failure, platform::LogLevel::Error)) << failure;
   }
+}
+
+TEST_F(GameStartOrderTest, TheStartGoesOnFromTheUpdateToTheScriptsOnce) {
+  AppConst::WebUrl = "http://cdn.test/assets/";
+  manager->StartUpdateResource();
+  manager->StartUpdateResource();  // one more attempt while the first waits, not a second start
+  frames(1);
+  const std::vector<std::shared_ptr<FakeRequest>> lists = web.matching("files.txt?v=");
+  ASSERT_EQ(lists.size(), 2u);
+  for (const auto& list : lists) list->succeed("");
+  ASSERT_TRUE(framesUntil([&] { return lua->state() && order().find("PrepareLoad") != std::string::npos; }))
+      << logText();
+  frames(5);
+  EXPECT_EQ(order(), "Main Logic/Game Start CreateTable:hero:3:7 CreateTable:item:1:9 ShowLoad PrepareLoad");
+  EXPECT_EQ(count("OnResourceInited"), 1u);
 }
 
 TEST_F(GameStartOrderTest, LuaInitIsShownWhileTheHostStarts) {
