@@ -21,8 +21,8 @@
 // The waits can only be awaited inside a Task.
 //
 // GCC 12 destroys a lambda written inside a co_await expression twice when the task is
-// stopped during that wait (`co_await WaitFor([&] { ... })` crashes at shutdown). Build the
-// wait first, then await it: `WaitFor done([&] { ... }); co_await done;`.
+// stopped during that wait (`co_await waitUntil([&] { ... })` crashes at shutdown). Build the
+// wait first, then await it: `WaitFor done = waitUntil([&] { ... }); co_await done;`.
 #pragma once
 
 #include <coroutine>
