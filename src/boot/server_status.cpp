@@ -7,8 +7,8 @@
 #include <limits>
 #include <msgpack.hpp>
 
+#include "json/msgpack_json.h"
 #include "json/my_json.h"
-#include "net/msgpack_json.h"
 
 namespace Shell {
 

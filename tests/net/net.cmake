@@ -3,7 +3,6 @@
 pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
 shell_add_test(net_tests LABEL unit SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/frame_decoder_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/msgpack_json_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/socket_client_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/network_manager_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util_net_test.cpp

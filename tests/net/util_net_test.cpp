@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frames.h"
-#include "net/msgpack_json.h"
+#include "json/msgpack_json.h"
 #include "net/util_net.h"
 #include "net_fixture.h"
 

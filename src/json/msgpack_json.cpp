@@ -1,4 +1,4 @@
-#include "net/msgpack_json.h"
+#include "json/msgpack_json.h"
 
 #include <fmt/format.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "net/msgpack_json.h"
+#include "json/msgpack_json.h"
 
 namespace {
 
