@@ -12,12 +12,12 @@
 
 #include "assets/resource_manager.h"
 #include "boot/app_const.h"
+#include "boot/app_facade.h"
 #include "boot/client_settings.h"
 #include "boot/environments.h"
 #include "boot/error_log.h"
 #include "boot/start_loading.h"
 #include "boot/util_log.h"
-#include "net/network_manager.h"
 #include "platform/asset_bundle.h"
 #include "platform/credential_store.h"
 #include "platform/device.h"
@@ -47,6 +47,16 @@ namespace Shell {
 namespace {
 
 bool onPlatform(platform::RuntimePlatform p) { return platform::device().platform == p; }
+
+// The network scripts' last call, when a network manager is registered.
+void unloadNetworkScripts() {
+  if (!AppFacade::Instance().HasManager(ManagerName::Network)) return;
+  try {
+    Util::CallMethod(EntryPoints::NetworkModule, EntryPoints::NetworkUnload);
+  } catch (const std::exception& e) {
+    Util::LogError(std::string("~GameManager: Network.Unload failed: ") + e.what());
+  }
+}
 
 void showTips(const std::string& text, float value, float maxValue) {
   if (StartLoading::Instance) StartLoading::Instance->SetLoadTips(text, value, maxValue);
@@ -495,6 +505,9 @@ void GameManager::OnInitialize() {
 void GameManager::OnLuaStarted() {
   LuaManager* lua = cached<LuaManager>(m_LuaMgr, ManagerName::Lua);
   if (!lua) return;
+  // Made when the host closes: the start-up order puts the host first on the object, so the
+  // engine destroys it before this manager.
+  lua->BeforeClose(&unloadNetworkScripts);
   try {
     lua->DoFile(EntryPoints::GameFile);
     // The SDK facade comes with the platform services; until it is built the start goes on
@@ -720,14 +733,8 @@ std::string GameManager::ListStamp(const std::tm& local) {
 }
 
 void GameManager::onDestroy() {
-  // The network scripts unload while the Lua host still runs.
-  if (NetworkManager* network = NetManager()) {
-    try {
-      network->Unload();
-    } catch (const std::exception& e) {
-      Util::LogError(std::string("~GameManager: Network.Unload failed: ") + e.what());
-    }
-  }
+  // Closing the host unloads the network scripts first (queued when they started); when the
+  // host went first, that happened then.
   if (LuaManager* lua = cached<LuaManager>(m_LuaMgr, ManagerName::Lua)) lua->Close();
   if (Instance == this) Instance = nullptr;
   Util::Log("~GameManager was destroyed");
