@@ -423,6 +423,7 @@ platform::Task Main::LoadServerVer() {
       Util::LogError("loadServer failed. info:" + body);
       co_return;
     case ServerStatus::Fault::BadMember:
+    case ServerStatus::Fault::UnreadableKey:
       Util::LogError("LoadServerVer: rejected the reply of " + url + ": " + reply.describe() +
                      "; nothing of it is applied and the next attempt asks again");
       co_return;

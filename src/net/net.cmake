@@ -3,7 +3,6 @@
 find_path(ASIO_INCLUDE asio.hpp REQUIRED)
 target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/frame_decoder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/msgpack_json.cpp
   ${CMAKE_CURRENT_LIST_DIR}/network_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/socket_client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util_net.cpp

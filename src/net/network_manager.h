@@ -33,12 +33,18 @@
 #include "platform/web_request.h"
 #include "scripting/script_value.h"
 
+namespace platform {
+class ComponentFactory;
+}
+
 namespace Shell {
 
 class NetworkManager : public Manager {
  public:
   // The live manager (set when it is created, cleared when it is destroyed). Main thread.
   static inline NetworkManager* Instance = nullptr;
+  // Adds the component type "NetworkManager" to the factory.
+  static void Register(platform::ComponentFactory& factory);
 
   NetworkManager();
   ~NetworkManager() override;

@@ -12,6 +12,7 @@
 
 #include "assets/resource_manager.h"
 #include "boot/app_const.h"
+#include "boot/app_facade.h"
 #include "boot/client_settings.h"
 #include "boot/environments.h"
 #include "boot/error_log.h"
@@ -50,6 +51,16 @@ namespace {
 constexpr PlatformConfig kQuietTrialCodesAbove = static_cast<PlatformConfig>(700);
 
 bool onPlatform(platform::RuntimePlatform p) { return platform::device().platform == p; }
+
+// The network scripts' last call, when a network manager is registered.
+void unloadNetworkScripts() {
+  if (!AppFacade::Instance().HasManager(ManagerName::Network)) return;
+  try {
+    Util::CallMethod(EntryPoints::NetworkModule, EntryPoints::NetworkUnload);
+  } catch (const std::exception& e) {
+    Util::LogError(std::string("~GameManager: Network.Unload failed: ") + e.what());
+  }
+}
 
 void showTips(const std::string& text, float value, float maxValue) {
   if (StartLoading::Instance) StartLoading::Instance->SetLoadTips(text, value, maxValue);
@@ -590,6 +601,9 @@ platform::Task GameManager::StartScripts() {
 bool GameManager::StartGameScript() {
   Shell::LuaManager* lua = LuaManager();
   if (!lua) return false;
+  // Made when the host closes: the start-up order puts the host first on the object, so the
+  // engine destroys it before this manager.
+  lua->BeforeClose(&unloadNetworkScripts);
   try {
     lua->DoFile(EntryPoints::GameFile);
     // The SDK facade comes with the platform services; until it is built the start goes on
@@ -822,14 +836,8 @@ std::string GameManager::ListStamp(const std::tm& local) {
 }
 
 void GameManager::onDestroy() {
-  // The network scripts unload while the Lua host still runs.
-  if (facade()->HasManager(ManagerName::Network)) {
-    try {
-      Util::CallMethod(EntryPoints::NetworkModule, EntryPoints::NetworkUnload);
-    } catch (const std::exception& e) {
-      Util::LogError(std::string("~GameManager: Network.Unload failed: ") + e.what());
-    }
-  }
+  // Closing the host unloads the network scripts first (queued when they started); when the
+  // host went first, that happened then.
   if (Shell::LuaManager* lua = LuaManager()) lua->Close();
   if (Instance == this) Instance = nullptr;
   Util::Log("~GameManager was destroyed");
