@@ -14,7 +14,7 @@
 #include "assets/resource_manager.h"
 #include "boot/environments.h"
 #include "boot/error_log.h"
-#include "boot/shell_components.h"
+#include "shell_components.h"
 #include "flow_fixture.h"
 #include "net/network_manager.h"
 #include "platform/credential_store.h"

@@ -1,4 +1,4 @@
-#include "boot/shell_components.h"
+#include "shell_components.h"
 
 #include "assets/resource_manager.h"
 #include "boot/error_log.h"
