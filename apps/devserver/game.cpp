@@ -263,6 +263,164 @@ struct Game::Connection {
   }
 };
 
+// Sends one connection's frames on its writer thread: the queued answers, its after_connect
+// pushes when they fall due, and each frame as its fault says. A coalesce fault holds frames
+// back in a batch that goes out in one write.
+class Game::FrameWriter {
+ public:
+  FrameWriter(Game& game, Connection& c) : game_(game), c_(c) { ScheduleTimedPushes(); }
+
+  // Runs until the connection ends, then closes it.
+  void Run() {
+    for (;;) {
+      Work work = WaitForWork();
+      if (work.kind == Work::Closing) break;
+      if (work.kind == Work::InputEnded) {
+        // Nothing more will be asked: send what waits and end.
+        Flush();
+        break;
+      }
+      if (!(work.kind == Work::Frame ? Send(*work.frame) : SendWhatFellDue())) break;
+    }
+    c_.Close();
+  }
+
+ private:
+  struct Work {
+    enum Kind { Frame, Deadline, InputEnded, Closing } kind;
+    std::optional<GameFrame> frame;  // for Frame
+  };
+
+  static Clock::duration Seconds(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  }
+
+  // The after_connect pushes of this connection, by due time.
+  void ScheduleTimedPushes() {
+    for (const GamePush& push : game_.config_.pushes) {
+      if (push.afterConnect) timed_.emplace_back(c_.accepted + Seconds(*push.afterConnect), &push);
+    }
+    std::stable_sort(timed_.begin(), timed_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+
+  // Waits for a queued frame, the end of the client's input, closing, or the deadline of the
+  // held batch or the next timed push, whichever comes first.
+  Work WaitForWork() {
+    std::unique_lock lock(c_.mutex);
+    for (;;) {
+      if (c_.closing) return {Work::Closing, std::nullopt};
+      if (!c_.queue.empty()) {
+        Work work{Work::Frame, std::move(c_.queue.front())};
+        c_.queue.pop_front();
+        return work;
+      }
+      if (c_.inputEnded) return {Work::InputEnded, std::nullopt};
+      const Clock::time_point deadline = NextDeadline();
+      if (deadline <= Clock::now()) return {Work::Deadline, std::nullopt};
+      if (deadline == Clock::time_point::max()) {
+        c_.wake.wait(lock);
+      } else {
+        c_.wake.wait_until(lock, deadline);
+      }
+    }
+  }
+
+  Clock::time_point NextDeadline() const {
+    Clock::time_point deadline = Clock::time_point::max();
+    if (nextTimed_ < timed_.size()) deadline = timed_[nextTimed_].first;
+    if (batch_.frames > 0) deadline = std::min(deadline, batch_.deadline);
+    return deadline;
+  }
+
+  // The held batch when its wait is over, else the next timed push when it is due.
+  bool SendWhatFellDue() {
+    const Clock::time_point now = Clock::now();
+    if (batch_.frames > 0 && batch_.deadline <= now) return Flush();
+    if (nextTimed_ < timed_.size() && timed_[nextTimed_].first <= now) {
+      const GameFrame frame = game_.Push(*timed_[nextTimed_++].second);
+      game_.log_.Line(c_.who + " push " + frame.label + " after connecting, " + std::to_string(frame.bytes.size()) +
+                      " bytes" + FaultNote(frame.fault));
+      return Send(frame);
+    }
+    return true;
+  }
+
+  // Sends one frame as its fault says; false ends the connection.
+  bool Send(const GameFrame& frame) {
+    const GameFault* fault = frame.fault;
+    if (fault && fault->kind == GameFaultKind::Drop) {
+      Flush();
+      game_.log_.Line(c_.who + ": closing the connection instead of sending " + frame.label + " (fault drop)");
+      return false;
+    }
+    const std::string& bytes = fault && fault->kind == GameFaultKind::Garbage ? GarbageFrame(fault->form) : frame.bytes;
+    if (batch_.frames > 0) {
+      // A frame that joins a held write goes out with it, whatever else its own fault says.
+      batch_.bytes += bytes;
+      return ++batch_.frames < batch_.wanted || Flush();
+    }
+    if (!fault || fault->kind == GameFaultKind::Garbage) return c_.Send(bytes);
+    switch (fault->kind) {
+      case GameFaultKind::Coalesce: Hold(bytes, *fault); return true;
+      case GameFaultKind::Split: return SendSplit(bytes, *fault);
+      case GameFaultKind::Slow: return SendSlow(bytes, *fault);
+      default: return c_.Send(bytes);
+    }
+  }
+
+  // Starts a batch with this frame, to wait for the fault's other frames.
+  void Hold(const std::string& bytes, const GameFault& fault) {
+    batch_.bytes = bytes;
+    batch_.frames = 1;
+    batch_.wanted = fault.frames;
+    batch_.deadline = Clock::now() + Seconds(kCoalesceWaitSeconds);
+  }
+
+  // Sends the held batch, if any, in one write.
+  bool Flush() {
+    if (batch_.frames == 0) return true;
+    game_.log_.Line(c_.who + ": " + std::to_string(batch_.frames) + " frames in one write of " +
+                    std::to_string(batch_.bytes.size()) + " bytes (fault coalesce)");
+    const bool sent = c_.Send(batch_.bytes);
+    batch_.bytes.clear();
+    batch_.frames = 0;
+    return sent;
+  }
+
+  // Pieces of the fault's size, with its pause between them.
+  bool SendSplit(std::string_view bytes, const GameFault& fault) {
+    const Clock::duration pause = Seconds(fault.pauseSeconds);
+    for (std::size_t at = 0; at < bytes.size(); at += fault.bytes) {
+      if (at > 0 && c_.WaitUntil(Clock::now() + pause)) return false;
+      if (!c_.Send(bytes.substr(at, fault.bytes))) return false;
+    }
+    return true;
+  }
+
+  // Pieces of a twentieth of a second's worth, each sent when its last byte is due.
+  bool SendSlow(std::string_view bytes, const GameFault& fault) {
+    const std::size_t piece = std::max<std::size_t>(1, static_cast<std::size_t>(fault.bytesPerSecond / 20));
+    const Clock::time_point start = Clock::now();
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      const std::size_t end = std::min(bytes.size(), at + piece);
+      if (c_.WaitUntil(start + Seconds(static_cast<double>(end) / fault.bytesPerSecond))) return false;
+      if (!c_.Send(bytes.substr(at, end - at))) return false;
+    }
+    return true;
+  }
+
+  Game& game_;
+  Connection& c_;
+  std::vector<std::pair<Clock::time_point, const GamePush*>> timed_;
+  std::size_t nextTimed_ = 0;
+  struct {
+    std::string bytes;
+    int frames = 0;  // 0: nothing held
+    int wanted = 0;
+    Clock::time_point deadline;
+  } batch_;
+};
+
 Game::Game(const GameConfig& config, std::uint64_t seed, RequestLog& log)
     : config_(config), log_(log), faults_(CanonicalFaults(config.faults), seed) {
   config_.replies.clear();
@@ -385,7 +543,7 @@ void Game::AcceptLoop() {
       --ref.running;
     });
     ref.writer = std::thread([this, &ref] {
-      WriteLoop(ref);
+      FrameWriter(*this, ref).Run();
       --ref.running;
     });
     connections_.push_back(std::move(c));
@@ -435,135 +593,6 @@ void Game::ReadLoop(Connection& c) {
       return;
     }
   }
-}
-
-void Game::WriteLoop(Connection& c) {
-  // The after_connect pushes of this connection, by due time.
-  std::vector<std::pair<Clock::time_point, const GamePush*>> timed;
-  for (const GamePush& push : config_.pushes) {
-    if (push.afterConnect) {
-      timed.emplace_back(c.accepted + std::chrono::duration_cast<Clock::duration>(
-                                          std::chrono::duration<double>(*push.afterConnect)),
-                         &push);
-    }
-  }
-  std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::size_t nextTimed = 0;
-
-  // A coalesce fault's frames, waiting to go out in one write.
-  std::string batch;
-  int batchFrames = 0;
-  int batchWanted = 0;
-  Clock::time_point batchDeadline;
-
-  const auto flush = [&] {
-    if (batchFrames == 0) return true;
-    log_.Line(c.who + ": " + std::to_string(batchFrames) + " frames in one write of " + std::to_string(batch.size()) +
-              " bytes (fault coalesce)");
-    const bool sent = c.Send(batch);
-    batch.clear();
-    batchFrames = 0;
-    return sent;
-  };
-
-  // Sends one frame as its fault says; false ends the connection.
-  const auto send = [&](const GameFrame& frame) {
-    const GameFault* fault = frame.fault;
-    if (fault && fault->kind == GameFaultKind::Drop) {
-      flush();
-      log_.Line(c.who + ": closing the connection instead of sending " + frame.label + " (fault drop)");
-      return false;
-    }
-    const std::string& bytes = fault && fault->kind == GameFaultKind::Garbage ? GarbageFrame(fault->form) : frame.bytes;
-    if (batchFrames > 0) {
-      // A frame that joins a held write goes out with it, whatever else its own fault says.
-      batch += bytes;
-      return ++batchFrames < batchWanted || flush();
-    }
-    if (!fault || fault->kind == GameFaultKind::Garbage) return c.Send(bytes);
-    switch (fault->kind) {
-      case GameFaultKind::Coalesce:
-        batch = bytes;
-        batchFrames = 1;
-        batchWanted = fault->frames;
-        batchDeadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(kCoalesceWaitSeconds));
-        return true;
-      case GameFaultKind::Split: {
-        const auto pause = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(fault->pauseSeconds));
-        for (std::size_t at = 0; at < bytes.size(); at += fault->bytes) {
-          if (at > 0 && c.WaitUntil(Clock::now() + pause)) return false;
-          if (!c.Send(std::string_view(bytes).substr(at, fault->bytes))) return false;
-        }
-        return true;
-      }
-      case GameFaultKind::Slow: {
-        // Pieces of a twentieth of a second's worth, each sent when its last byte is due.
-        const std::size_t piece = std::max<std::size_t>(1, static_cast<std::size_t>(fault->bytesPerSecond / 20));
-        const Clock::time_point start = Clock::now();
-        for (std::size_t at = 0; at < bytes.size(); at += piece) {
-          const std::size_t end = std::min(bytes.size(), at + piece);
-          const auto due = start + std::chrono::duration_cast<Clock::duration>(
-                                       std::chrono::duration<double>(static_cast<double>(end) / fault->bytesPerSecond));
-          if (c.WaitUntil(due)) return false;
-          if (!c.Send(std::string_view(bytes).substr(at, end - at))) return false;
-        }
-        return true;
-      }
-      default: return c.Send(bytes);
-    }
-  };
-
-  for (;;) {
-    std::optional<GameFrame> frame;
-    bool inputEnded = false;
-    {
-      std::unique_lock lock(c.mutex);
-      for (;;) {
-        if (c.closing) break;
-        if (!c.queue.empty()) {
-          frame = std::move(c.queue.front());
-          c.queue.pop_front();
-          break;
-        }
-        if (c.inputEnded) {
-          inputEnded = true;
-          break;
-        }
-        const Clock::time_point now = Clock::now();
-        Clock::time_point deadline = Clock::time_point::max();
-        if (nextTimed < timed.size()) deadline = timed[nextTimed].first;
-        if (batchFrames > 0) deadline = std::min(deadline, batchDeadline);
-        if (deadline <= now) break;
-        if (deadline == Clock::time_point::max()) {
-          c.wake.wait(lock);
-        } else {
-          c.wake.wait_until(lock, deadline);
-        }
-      }
-      if (c.closing) break;
-    }
-    if (inputEnded) {
-      // Nothing more will be asked: send what waits and end.
-      flush();
-      break;
-    }
-    if (!frame) {
-      const Clock::time_point now = Clock::now();
-      if (batchFrames > 0 && batchDeadline <= now) {
-        if (!flush()) break;
-        continue;
-      }
-      if (nextTimed < timed.size() && timed[nextTimed].first <= now) {
-        frame = Push(*timed[nextTimed++].second);
-        log_.Line(c.who + " push " + frame->label + " after connecting, " + std::to_string(frame->bytes.size()) +
-                  " bytes" + FaultNote(frame->fault));
-      }
-      if (!frame) continue;
-    }
-    if (!send(*frame)) break;
-  }
-  c.Close();
 }
 
 void Game::Stop() {

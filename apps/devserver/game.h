@@ -113,7 +113,7 @@ class Game {
 
   void AcceptLoop();
   void ReadLoop(Connection& c);
-  void WriteLoop(Connection& c);
+  class FrameWriter;  // a connection's writer thread
   // Joins and forgets connections that have ended.
   void Reap();
 

@@ -6,5 +6,3 @@ target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/load_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ostra_io.cpp
 )
-# Its script classes.
-target_sources(shell PRIVATE ${CMAKE_SOURCE_DIR}/src/scripting/api/bind_load_pipeline.cpp)

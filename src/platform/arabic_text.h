@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/utf8.h"
 
 namespace platform {
 
@@ -36,14 +37,18 @@ struct ArabicShaping {
   std::vector<std::size_t> source;
 };
 
+// The shaping engine (an outside library: FriBidi on the desktop), installed in the Services
+// registry (arabicShaper()).
+class ArabicShaper {
+ public:
+  virtual ~ArabicShaper() = default;
+  virtual ArabicShaping shape(std::u32string_view logical, const ArabicShapeOptions& options) = 0;
+};
+
+// Shapes through the installed shaper.
 ArabicShaping shapeArabic(std::u32string_view logical, const ArabicShapeOptions& options = {});
 // The same on UTF-8 text.
 std::string shapeArabicText(std::string_view utf8, const ArabicShapeOptions& options = {});
-
-// UTF-8 <-> UTF-32. Malformed input bytes decode as U+FFFD; code points outside Unicode (or
-// surrogates) encode as U+FFFD.
-std::u32string utf8ToUtf32(std::string_view utf8);
-std::string utf32ToUtf8(std::u32string_view text);
 
 // The display component: sits beside a text control and shows the shaped form of its raw
 // text there. Each line the control would lay out (its explicit line feeds and its wrap

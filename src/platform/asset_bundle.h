@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -261,7 +262,16 @@ class AssetBundle {
   static void destroyAsset(Asset& asset);
 };
 
-// Opens a bundle from its bytes; throws BundleFormatError for anything but a valid bundle.
+// The platform's bundle file format, installed in the Services registry (bundleFormat()).
+class BundleFormat {
+ public:
+  virtual ~BundleFormat() = default;
+  // Opens a bundle from its bytes; throws BundleFormatError for anything but a valid bundle.
+  virtual std::shared_ptr<AssetBundle> open(std::span<const std::uint8_t> bytes) = 0;
+};
+
+// Opens a bundle from its bytes through the installed format; throws BundleFormatError for
+// anything but a valid bundle.
 std::shared_ptr<AssetBundle> loadAssetBundleFromMemory(std::vector<std::uint8_t> bytes);
 
 // The open as an engine's asynchronous request: the desktop completes it at once.

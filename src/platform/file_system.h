@@ -32,11 +32,6 @@ class IoError : public std::runtime_error {
   int errorNumber_;
 };
 
-// The platform text for an errno value: "Disk full" for ENOSPC and EDQUOT, strerror otherwise.
-std::string ioErrorText(int errorNumber);
-// Throws IoError(ioErrorText(errorNumber) + ": " + path, errorNumber).
-[[noreturn]] void throwIoError(int errorNumber, const std::string& path);
-
 // Sequential reader over one open file.
 class FileReader {
  public:

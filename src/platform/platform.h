@@ -20,6 +20,11 @@ class CredentialStore;
 class AndroidHost;
 class BuildMeta;
 class LogSink;
+class CrashReporter;
+class TapDB;
+class AttributionSdk;
+class BundleFormat;
+class ArabicShaper;
 
 struct Services {
   Engine* engine = nullptr;
@@ -31,6 +36,13 @@ struct Services {
   AndroidHost* android = nullptr;
   BuildMeta* meta = nullptr;
   LogSink* log = nullptr;
+  // The outside SDKs (sdk_services.h).
+  CrashReporter* crashReporter = nullptr;
+  TapDB* tapdb = nullptr;
+  AttributionSdk* attribution = nullptr;
+  // The bundle file format (asset_bundle.h) and the Arabic text shaper (arabic_text.h).
+  BundleFormat* bundles = nullptr;
+  ArabicShaper* arabic = nullptr;
 };
 
 // Installs (or, with an empty Services, clears) the current services.
@@ -49,5 +61,58 @@ CredentialStore& credentials();
 AndroidHost& android();
 BuildMeta& meta();
 LogSink& log();
+CrashReporter& crashReporter();
+TapDB& tapdb();
+AttributionSdk& attribution();
+BundleFormat& bundleFormat();
+ArabicShaper& arabicShaper();
+
+// ---- definitions (header-only: a port keeps them as they are) ----
+
+namespace detail {
+inline Services g_services;
+inline bool g_installed = false;
+
+template <typename T>
+T& require(T* p, const char* what) {
+  if (!p) throw std::logic_error(std::string("platform service not installed: ") + what);
+  return *p;
+}
+}  // namespace detail
+
+inline void install(const Services& s) {
+  detail::g_services = s;
+  detail::g_installed = s.engine || s.web || s.files || s.device || s.prefs || s.credentials || s.android ||
+                        s.meta || s.log || s.crashReporter || s.tapdb || s.attribution || s.bundles ||
+                        s.arabic;
+}
+
+inline const Services& services() {
+  if (!detail::g_installed) throw std::logic_error("platform services are not installed");
+  return detail::g_services;
+}
+
+inline bool installed() { return detail::g_installed; }
+
+inline Engine& engine() { return detail::require(detail::g_services.engine, "engine"); }
+inline WebClient& web() { return detail::require(detail::g_services.web, "web client"); }
+inline FileSystem& files() { return detail::require(detail::g_services.files, "file system"); }
+inline DeviceInfo& device() { return detail::require(detail::g_services.device, "device info"); }
+inline Preferences& prefs() { return detail::require(detail::g_services.prefs, "preferences"); }
+inline CredentialStore& credentials() {
+  return detail::require(detail::g_services.credentials, "credential store");
+}
+inline AndroidHost& android() { return detail::require(detail::g_services.android, "android host"); }
+inline BuildMeta& meta() { return detail::require(detail::g_services.meta, "build meta data"); }
+inline LogSink& log() { return detail::require(detail::g_services.log, "log sink"); }
+inline CrashReporter& crashReporter() {
+  return detail::require(detail::g_services.crashReporter, "crash reporter SDK");
+}
+inline TapDB& tapdb() { return detail::require(detail::g_services.tapdb, "TapDB SDK"); }
+inline AttributionSdk& attribution() {
+  return detail::require(detail::g_services.attribution, "attribution SDK");
+}
+inline BundleFormat& bundleFormat() { return detail::require(detail::g_services.bundles, "bundle format"); }
+inline ArabicShaper& arabicShaper() { return detail::require(detail::g_services.arabic, "Arabic shaper"); }
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 // "Untagged" by default.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,32 +67,32 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
 
-  Scene& scene() const { return *scene_; }
+  Scene& scene() const;
   std::weak_ptr<GameObject> weak() { return weak_from_this(); }
 
-  const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
-  const std::string& tag() const { return tag_; }
-  void setTag(std::string tag) { tag_ = std::move(tag); }
-  bool compareTag(std::string_view tag) const { return tag_ == tag; }
-  int layer() const { return layer_; }
+  const std::string& name() const;
+  void setName(std::string name);
+  const std::string& tag() const;
+  void setTag(std::string tag);
+  bool compareTag(std::string_view tag) const;
+  int layer() const;
   // 0..31; std::invalid_argument otherwise.
   void setLayer(int layer);
 
-  bool activeSelf() const { return activeSelf_; }
+  bool activeSelf() const;
   // Active itself and every ancestor active (false once destroyed).
   bool activeInHierarchy() const;
   // Runs awake/onEnable or onDisable on the components whose state changes, children too.
   void setActive(bool active);
 
   // Destroy was asked for and will happen at the end of the frame.
-  bool destroyPending() const { return destroyPending_; }
+  bool destroyPending() const;
   // Destruction has happened: the object is out of the scene and has no components.
-  bool destroyed() const { return destroyed_; }
+  bool destroyed() const;
 
   // Hierarchy.
-  GameObject* parent() const { return parent_; }
-  std::size_t childCount() const { return children_.size(); }
+  GameObject* parent() const;
+  std::size_t childCount() const;
   GameObject* child(std::size_t index) const;
   std::vector<GameObject*> children() const;
   // Null makes it a root. worldPositionStays keeps the world position and scale (changing
@@ -109,10 +110,10 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   // "Root/Child/This", for messages.
   std::string path() const;
 
-  Transform& transform() { return transform_; }
-  const Transform& transform() const { return transform_; }
+  Transform& transform();
+  const Transform& transform() const;
   // Null unless the object has a layout rectangle.
-  RectTransform* rectTransform() const { return rect_.get(); }
+  RectTransform* rectTransform() const;
   // Adds one if missing (keeping the current local position as the anchored position).
   RectTransform& addRectTransform();
 
@@ -130,7 +131,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   T* getComponentInChildren(bool includeInactive = false) const;
   template <class T>
   std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
-  const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
+  const std::vector<std::shared_ptr<Component>>& components() const;
   // Adds a component made elsewhere (a factory, a copy); throws std::logic_error when it
   // already belongs to an object or this object is destroyed.
   Component* attachComponent(std::shared_ptr<Component> component);
@@ -153,20 +154,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
-  Scene* scene_;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  int layer_ = 0;
-  bool activeSelf_ = true;
-  bool building_ = false;
-  bool destroyPending_ = false;
-  bool destroying_ = false;
-  bool destroyed_ = false;
-  GameObject* parent_ = nullptr;
-  std::vector<std::shared_ptr<GameObject>> children_;
-  std::vector<std::shared_ptr<Component>> components_;
-  Transform transform_;
-  std::unique_ptr<RectTransform> rect_;
+  // The implementation's state (the headless model keeps it in its own source).
+  struct Data;
+  std::unique_ptr<Data> d_;
 };
 
 class Scene {
@@ -177,7 +167,7 @@ class Scene {
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
-  Engine& engine() const { return *engine_; }
+  Engine& engine() const;
 
   // A new, active, empty object at the root or (keeping default local values) under parent.
   GameObject* createObject(std::string name, GameObject* parent = nullptr);
@@ -229,13 +219,11 @@ class Scene {
   void destroyComponentNow(Component& component);
   void discardTree(GameObject& root);
   std::vector<std::shared_ptr<GameObject>>& siblingsOf(const GameObject& object);
-  template <class F>
-  void forEachObject(F&& fn, bool includeInactive) const;
+  // Every object (active ones unless includeInactive), depth first in sibling order.
+  void forEachObject(const std::function<void(const GameObject&)>& fn, bool includeInactive) const;
 
-  Engine* engine_;
-  std::vector<std::shared_ptr<GameObject>> roots_;
-  std::vector<std::weak_ptr<GameObject>> pendingObjects_;
-  std::vector<std::weak_ptr<Component>> pendingComponents_;
+  struct Data;
+  std::unique_ptr<Data> d_;
 };
 
 // ---- templates ----
@@ -251,7 +239,7 @@ T* GameObject::addComponent(Args&&... args) {
 
 template <class T>
 T* GameObject::getComponent() const {
-  for (const auto& c : components_)
+  for (const auto& c : components())
     if (auto* t = dynamic_cast<T*>(c.get())) return t;
   return nullptr;
 }
@@ -259,14 +247,14 @@ T* GameObject::getComponent() const {
 template <class T>
 std::vector<T*> GameObject::getComponents() const {
   std::vector<T*> out;
-  for (const auto& c : components_)
+  for (const auto& c : components())
     if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
   return out;
 }
 
 template <class T>
 T* GameObject::getComponentInParent(bool includeInactive) const {
-  for (const GameObject* o = this; o; o = o->parent_) {
+  for (const GameObject* o = this; o; o = o->parent()) {
     if (!includeInactive && !o->activeInHierarchy()) continue;
     if (T* t = o->getComponent<T>()) return t;
   }
@@ -276,14 +264,14 @@ T* GameObject::getComponentInParent(bool includeInactive) const {
 template <class T>
 void GameObject::collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
   if (!includeInactive && !activeInHierarchy()) return;
-  for (const auto& c : components_) {
+  for (const auto& c : components()) {
     if (auto* t = dynamic_cast<T*>(c.get())) {
       out.push_back(t);
       if (firstOnly) return;
     }
   }
-  for (const auto& child : children_) {
-    child->collectInChildren(out, includeInactive, firstOnly);
+  for (std::size_t i = 0, n = childCount(); i < n; ++i) {
+    child(i)->collectInChildren(out, includeInactive, firstOnly);
     if (firstOnly && !out.empty()) return;
   }
 }
@@ -300,18 +288,6 @@ std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const 
   std::vector<T*> out;
   collectInChildren(out, includeInactive, false);
   return out;
-}
-
-template <class F>
-void Scene::forEachObject(F&& fn, bool includeInactive) const {
-  struct Walk {
-    static void run(const std::shared_ptr<GameObject>& o, F& f, bool inactive) {
-      if (!inactive && !o->activeSelf()) return;
-      f(*o);
-      for (const auto& c : o->children_) run(c, f, inactive);
-    }
-  };
-  for (const auto& root : roots_) Walk::run(root, fn, includeInactive);
 }
 
 template <class T>

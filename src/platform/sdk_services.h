@@ -1,10 +1,10 @@
 // Outside SDKs the shell starts and reports to: the crash reporter (Bugly), the TapDB
 // analytics SDK and the attribution SDK (AppsFlyer).
 //
-// They are interfaces, reached through platform::sdk() like the other platform services: a
-// device port installs the real SDKs, the desktop installs recording stand-ins
-// (platform/desktop/desktop_sdk.h). A failure inside an SDK reaches the caller as an
-// exception. Main thread only.
+// They are interfaces, installed in the one Services registry (platform.h) and reached
+// through platform::crashReporter(), tapdb() and attribution(): a device port installs the
+// real SDKs, the desktop installs recording stand-ins (platform/desktop/desktop_sdk.h).
+// A failure inside an SDK reaches the caller as an exception. Main thread only.
 #pragma once
 
 #include <string>
@@ -43,21 +43,5 @@ class AttributionSdk {
   // the object.
   virtual void attachCallbackReceiver(GameObject& object) = 0;
 };
-
-struct SdkServices {
-  CrashReporter* crashReporter = nullptr;
-  TapDB* tapdb = nullptr;
-  AttributionSdk* attribution = nullptr;
-};
-
-// Installs (or, with an empty SdkServices, clears) the current SDKs.
-void installSdk(const SdkServices& services);
-bool sdkInstalled();
-// The installed SDKs; throws std::logic_error when none are installed.
-const SdkServices& sdk();
-// Shorthands; each throws std::logic_error naming the missing SDK.
-CrashReporter& crashReporter();
-TapDB& tapdb();
-AttributionSdk& attribution();
 
 }  // namespace platform

@@ -5,6 +5,5 @@ find_package(ZLIB REQUIRED)
 target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/util_compress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zip_helper.cpp
-  ${CMAKE_SOURCE_DIR}/src/scripting/api/bind_game.cpp
 )
 target_link_libraries(shell PUBLIC OpenSSL::Crypto PRIVATE PkgConfig::LIBZIP ZLIB::ZLIB)

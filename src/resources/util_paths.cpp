@@ -57,7 +57,7 @@ void AppendDataPath(std::string& out) {
     out += '/';
     return;
   }
-  if (AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::gameroom)) {
+  if (AppConst::Environment() == PlatformConfig::gameroom) {
     out += device.streamingAssetsPath;
     out += '/';
     return;
@@ -149,6 +149,9 @@ bool isSafeAsItStands(std::string_view name) {
 }  // namespace
 
 bool IsSafeResourceName(std::string_view name) {
+  // A leading byte-order mark would be dropped from the first line when the list is read
+  // again, so the name could not come back as written.
+  if (name.starts_with("\xEF\xBB\xBF")) return false;
   std::string_view trimmed = name;
   while (!trimmed.empty() && isSpace(trimmed.front())) trimmed.remove_prefix(1);
   while (!trimmed.empty() && isSpace(trimmed.back())) trimmed.remove_suffix(1);
@@ -206,7 +209,7 @@ bool RefusedNameSummary::Admit() {
 void LogRefusedName(std::string_view name, std::string_view where) {
   if (!RefusedNameSummary::Admit()) return;
   LogError(fmt::format("{}{}resource name refused: \"{}\" is absolute, has a \"..\" segment, a backslash, "
-                       "NUL, \"|\" or line break, or names no file: it cannot stand for a file inside the data folder "
+                       "NUL, \"|\", a line break or a leading byte-order mark, or names no file: it cannot stand for a file inside the data folder "
                        "(damaged or forged resource list?)",
                        where, where.empty() ? "" : ": ", PrintableName(name)));
 }

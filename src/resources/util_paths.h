@@ -53,8 +53,9 @@ inline constexpr std::string_view kGeneratedBindingsDir = "/Source/Generate";
 // Whether a resource list name stays inside the folder it is appended to: not empty, not
 // absolute, no ".." segment, no backslash, no NUL, and naming something below the folder
 // (not the folder itself, e.g. "." or "./"). A "|", CR or LF is refused too: a list line
-// cannot hold it, so the saved list would read back as other entries. Callers trim names before use, so the name
-// with surrounding white space removed must pass too.
+// cannot hold it, so the saved list would read back as other entries; so is a leading
+// byte-order mark, which a reader drops from the first line. Callers trim names before use,
+// so the name with surrounding white space removed must pass too.
 bool IsSafeResourceName(std::string_view name);
 
 // root + name when the name is safe (root gets a "/" when it lacks one). An unsafe name is

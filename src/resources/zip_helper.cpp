@@ -13,7 +13,6 @@
 #include "platform/platform.h"
 #include "resources/util_files.h"
 #include "scripting/entry_points.h"
-#include "scripting/lua/native_object_ref.h"
 #include "scripting/script_calls.h"
 
 namespace Shell {
@@ -171,7 +170,7 @@ bool ZipHelper::UnZipBytes(std::vector<std::uint8_t> archiveBytes, const std::st
       ++tables;
       auto buffer = std::make_shared<Bases::DataBuffer>(std::move(data));
       Util::CallMethod(EntryPoints::GameModule, EntryPoints::GameCreateTable,
-                       {TableName(name), Lua::nativeValue(std::move(buffer))});
+                       {TableName(name), nativeValue(std::move(buffer))});
     }
   } catch (const std::exception& e) {
     Util::LogError(std::string("解压basedata.txt出错.原因:") + e.what());

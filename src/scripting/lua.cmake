@@ -11,7 +11,25 @@ target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/lua/lua_function_ref.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lua/lua_looper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lua/lua_stack.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/lua/lua_start_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lua/lua_state.cpp
 )
 target_link_libraries(shell PUBLIC PkgConfig::LUAJIT PRIVATE ${LUA_CJSON_STATIC})
+
+# The binding layer's start script is a Lua file of its own, turned into a C++ string at
+# build time; the generated source stays in the build tree.
+set(_lua_start_script ${CMAKE_CURRENT_LIST_DIR}/lua/start_script.lua)
+set(_lua_start_script_cpp ${CMAKE_CURRENT_BINARY_DIR}/generated/lua_start_script.cpp)
+add_custom_command(
+  OUTPUT ${_lua_start_script_cpp}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${_lua_start_script} -DOUTPUT=${_lua_start_script_cpp}
+          -DHEADER=scripting/lua/lua_start_script.h -DNAMESPACE=Shell::Lua -DFUNCTION=StartScript
+          -P ${PROJECT_SOURCE_DIR}/cmake/embed_text.cmake
+  DEPENDS ${_lua_start_script} ${PROJECT_SOURCE_DIR}/cmake/embed_text.cmake
+  COMMENT "Embedding the Lua start script"
+  VERBATIM)
+# shell is defined in another folder, which sees the rule only through a target of this one.
+add_custom_target(lua_start_script DEPENDS ${_lua_start_script_cpp})
+add_dependencies(shell lua_start_script)
+target_sources(shell PRIVATE ${_lua_start_script_cpp})
+# Its own translation unit: an edit of the script recompiles only it.
+set_source_files_properties(${_lua_start_script_cpp} TARGET_DIRECTORY shell PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -1,5 +1,5 @@
-# Sign-in, ads and analytics adapters, the Android host bridge, and the outside SDKs they
-# reach (interfaces in platform/, recording desktop stand-ins in platform/desktop/).
+# Sign-in, ads and analytics adapters and the Android host bridge (the outside SDKs they
+# reach are interfaces in platform/).
 target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ad_mob_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/android_bridge.cpp
@@ -9,6 +9,4 @@ target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/heyzap_ads_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/play_games.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util_services.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../platform/sdk_services.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../platform/desktop/desktop_sdk.cpp
 )

@@ -103,7 +103,7 @@ std::uint32_t getU32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
 TEST(AssetBundleFile, EveryKindOfAssetComesBackAsWritten) {
   const std::vector<std::uint8_t> bytes = everyKind();
   ASSERT_EQ(bytes[0], 0x55) << "the unscrambler takes a buffer starting with 0x55 as plain";
-  auto bundle = loadAssetBundleFromMemory(bytes);
+  std::shared_ptr<AssetBundle> bundle = AssetBundleFile::open(bytes);
   EXPECT_EQ(bundle->name(), "ui/common.abpk");
 
   const std::vector<AssetInfo> listing = {
@@ -171,7 +171,7 @@ TEST(AssetBundleFile, ManifestListsEveryBundleWithDirectAndAllDependencies) {
        {"ui/d.abpk", {"ui/c.abpk", "ui/b.abpk"}}});
   AssetBundleWriter w("StreamingAssets");
   w.addManifest(entries);
-  auto bundle = loadAssetBundleFromMemory(w.finish());
+  std::shared_ptr<AssetBundle> bundle = AssetBundleFile::open(w.finish());
   auto manifest = bundle->loadAsset<AssetBundleManifest>("AssetBundleManifest");
   ASSERT_TRUE(manifest);
   EXPECT_EQ(manifest->allAssetBundles(), (std::vector<std::string>{"ui/a.abpk", "ui/b.abpk", "ui/c.abpk", "ui/d.abpk"}));
@@ -197,7 +197,7 @@ TEST(AssetBundleFile, ManifestListsEveryBundleWithDirectAndAllDependencies) {
 TEST(AssetBundleFile, UnloadClosesTheBundleAndWithTrueDestroysWhatWasTaken) {
   for (bool withAssets : {false, true}) {
     SCOPED_TRACE(withAssets);
-    auto bundle = loadAssetBundleFromMemory(everyKind());
+    std::shared_ptr<AssetBundle> bundle = AssetBundleFile::open(everyKind());
     auto panel = bundle->loadAsset<GameObjectTemplate>("Panel");
     auto sprite = bundle->loadAsset<SpriteAsset>("icon_a");
     auto manifest = bundle->loadAsset<AssetBundleManifest>("AssetBundleManifest");

@@ -14,6 +14,9 @@ using platform::SystemLanguage;
 using platform::utf32ToUtf8;
 
 class UtilLangTest : public lang_test::PlatformTest {};
+// Shaping goes through the platform's installed shaper.
+class ArabicShapingTest : public lang_test::PlatformTest {};
+class RichArabicTextTest : public lang_test::PlatformTest {};
 
 TEST_F(UtilLangTest, DeviceLanguageMapsToItsCode) {
   struct Case {
@@ -60,20 +63,20 @@ constexpr char32_t kMeemInitial = 0xFEE3, kMeemIsolated = 0xFEE1, kRehFinal = 0x
 const std::u32string kMarhabaShown = {kAlefFinal, kBehMedial, kHahInitial, kRehFinal, kMeemInitial};
 const std::u32string kSalamShown = {kMeemIsolated, kLamAlefFinal, kSeenInitial};
 
-TEST(ArabicShaping, WordBecomesJoinedFormsInVisualOrder) {
+TEST_F(ArabicShapingTest, WordBecomesJoinedFormsInVisualOrder) {
   EXPECT_EQ(Shell::Util::GetArabicText("مرحبا"), utf32ToUtf8(kMarhabaShown));
   // Diacritics are dropped and do not break the joining.
   EXPECT_EQ(Shell::Util::GetArabicText("مَرْحَبًا"), utf32ToUtf8(kMarhabaShown));
 }
 
-TEST(ArabicShaping, LamAlefBecomesOneLigatureWithoutFiller) {
+TEST_F(ArabicShapingTest, LamAlefBecomesOneLigatureWithoutFiller) {
   const std::string salam = Shell::Util::GetArabicText("سلام");
   EXPECT_EQ(salam, utf32ToUtf8(kSalamShown));
   EXPECT_EQ(salam.find("\xEF\xBB\xBF"), std::string::npos) << "no U+FEFF left behind";
   EXPECT_EQ(Shell::Util::GetArabicText("لا"), utf32ToUtf8(std::u32string{kLamAlefIsolated}));
 }
 
-TEST(ArabicShaping, WordsLinesAndDigitsKeepTheirPlaces) {
+TEST_F(ArabicShapingTest, WordsLinesAndDigitsKeepTheirPlaces) {
   // The second word moves to the left; each line is reordered on its own and stays put.
   EXPECT_EQ(Shell::Util::GetArabicText("مرحبا سلام"), utf32ToUtf8(kSalamShown + U" " + kMarhabaShown));
   EXPECT_EQ(Shell::Util::GetArabicText("مرحبا\nسلام"), utf32ToUtf8(kMarhabaShown + U"\n" + kSalamShown));
@@ -99,7 +102,7 @@ bool wellFormed(const std::string& text) {
   return open.empty();
 }
 
-TEST(RichArabicText, TagsStayAroundTheirLettersAndWellFormed) {
+TEST_F(RichArabicTextTest, TagsStayAroundTheirLettersAndWellFormed) {
   struct Case {
     const char* name;
     std::string input;
@@ -124,7 +127,7 @@ TEST(RichArabicText, TagsStayAroundTheirLettersAndWellFormed) {
   }
 }
 
-TEST(RichArabicText, TextWithoutUsablePairsIsShapedAsPlainText) {
+TEST_F(RichArabicTextTest, TextWithoutUsablePairsIsShapedAsPlainText) {
   for (const std::string input : {"مرحبا", "<b>مرحبا</b><i>", "<b>مرحبا</i>", "<b><i>مرحبا</b></i>"})
     EXPECT_EQ(Shell::Util::GetRichArabicText(input), Shell::Util::GetArabicText(input)) << input;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/desktop/io_error.h"
 #include "platform/desktop/desktop_file_system.h"
 #include "platform/service_test_support.h"
 

@@ -14,8 +14,8 @@
 
 #include "json/data_buffer.h"
 #include "json/memory_stream.h"
-#include "scripting/lua/native_object_ref.h"
 #include "scripting/script_calls.h"
+#include "scripting/script_value.h"
 
 namespace zip_test {
 
@@ -69,7 +69,7 @@ class TableHost : public Shell::ScriptHost {
     calls.push_back(path);
     if (path != "Game.CreateTable") return std::vector<Shell::ScriptValue>{};
     if (args.size() != 2) throw std::runtime_error("CreateTable takes two arguments");
-    auto buffer = Shell::Lua::nativeObject<Bases::DataBuffer>(args[1]);
+    auto buffer = Shell::nativeObject<Bases::DataBuffer>(args[1]);
     if (!buffer || !buffer->stream) throw std::runtime_error("CreateTable got no DataBuffer");
     const auto& bytes = *buffer->stream->Buffer();
     tables.push_back({std::get<std::string>(args[0]), std::string(bytes.begin(), bytes.end())});

@@ -391,6 +391,65 @@ TEST_F(LuaBinderTest, CppExceptionsBecomeLuaErrorsAfterDestructorsRan) {
   EXPECT_EQ(lua_gettop(L()), 0);
 }
 
+// Throws the kind of exception numbered `kind`, after making a Guard.
+void throwKind(std::int64_t kind) {
+  Guard g;
+  switch (kind) {
+    case 0:
+      throw std::runtime_error("Disk full");
+    case 1:
+      throw Shell::Lua::BindError("bad value");
+    case 2:
+      throw LuaError("inner:1: from Lua", "stack traceback:\n\t[C]: in ?");
+    default:
+      throw 42;
+  }
+}
+
+class ThrowingFunction : public Shell::ScriptFunction {
+ public:
+  std::vector<ScriptValue> call(const std::vector<ScriptValue>& args) override {
+    throwKind(std::get<std::int64_t>(args.at(0)));
+    return {};
+  }
+  bool equals(const Shell::ScriptRef& other) const override { return this == &other; }
+};
+
+TEST_F(LuaBinderTest, EveryWayIntoCppTurnsExceptionsIntoTheSameLuaErrors) {
+  // A bound function (named in its messages), a C++ ScriptFunction handed to the scripts, and
+  // a hand-written lua_CFunction.
+  lua->binder().function("", "Bound", [](std::int64_t kind) { throwKind(kind); });
+  lua->DoString("function Keep(f) Callable = f end", "test");
+  lua->CallFunction("Keep", {std::shared_ptr<Shell::ScriptRef>(std::make_shared<ThrowingFunction>())});
+  lua_pushcfunction(L(), [](lua_State* L) {
+    return Shell::Lua::guardedCall(L, nullptr, [L] {
+      throwKind(lua_tointeger(L, 1));
+      return 0;
+    });
+  });
+  lua_setglobal(L(), "Raw");
+
+  const struct {
+    int kind;
+    const char* bound;
+    const char* unnamed;
+  } cases[] = {
+      {0, "test:1: Disk full", "test:1: Disk full"},
+      {1, "test:1: Bound: bad value", "test:1: bad value"},
+      // A Lua error keeps its own message (no second position, no traceback).
+      {2, "inner:1: from Lua", "inner:1: from Lua"},
+      {3, "test:1: Bound: unknown C++ exception", "test:1: unknown C++ exception"},
+  };
+  for (const auto& c : cases) {
+    const std::string arg = "(" + std::to_string(c.kind) + ")";
+    EXPECT_EQ(luaError("Bound" + arg), c.bound) << c.kind;
+    EXPECT_EQ(luaError("Callable" + arg), c.unnamed) << c.kind;
+    EXPECT_EQ(luaError("Raw" + arg), c.unnamed) << c.kind;
+    EXPECT_EQ(Guard::alive, 0) << c.kind;
+  }
+  EXPECT_EQ(lua_gettop(L()), 0);
+}
+
 TEST_F(LuaBinderTest, CallbacksRunOnTheCoroutineThatCalledIntoCpp) {
   lua->binder().function("", "Each", [](const std::vector<int>& items, std::function<void(int)> f) {
     for (int i : items) f(i);

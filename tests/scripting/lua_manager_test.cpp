@@ -21,6 +21,8 @@
 #include "resources/md5_manager.h"
 #include "resources/util_files.h"
 #include "resources/util_paths.h"
+#include "scripting/lua/lua_state.h"
+#include "scripting/lua_loader.h"
 #include "scripting/lua_manager.h"
 #include "scripting/script_calls.h"
 #include "support/desktop_config.h"
@@ -356,6 +358,31 @@ TEST_F(LuaManagerTest, CloseReleasesEverythingOnceAndASecondCloseDoesNothing) {
   frames(2);  // the looper is gone with the state
   manager->InitStart({});
   EXPECT_EQ(logCount("the Lua state is closed", platform::LogLevel::Error), 1u);
+}
+
+TEST_F(LuaManagerTest, CallsQueuedForTheCloseReachTheScriptsOnceAndInOrder) {
+  writeFile(bundlePath(), asText(scriptBundle(kGoodScripts)));
+  makeManager();
+  start();
+  manager->state()->DoString("Game = {} function Game.Echo(...) return ... end", "test");
+  std::vector<std::string> made;
+  const auto call = [&](const std::string& name) {
+    return [&made, name] {
+      auto echoed = Shell::Util::CallMethod("Game", "Echo", {std::string(name)});
+      made.push_back(echoed && !echoed->empty() ? std::get<std::string>(echoed->front()) : "no scripts");
+    };
+  };
+  manager->BeforeClose(call("first"));
+  manager->BeforeClose([] { throw std::runtime_error("the scripts are broken"); });
+  manager->BeforeClose(call("last"));
+  manager->Close();
+  EXPECT_EQ(made, (std::vector<std::string>{"first", "last"}));
+  EXPECT_EQ(logCount("a last call failed: the scripts are broken", platform::LogLevel::Error), 1u);
+  EXPECT_EQ(Shell::scriptHost(), nullptr);
+  // Nothing is queued on a closed host, and nothing runs twice.
+  manager->BeforeClose(call("late"));
+  manager->Close();
+  EXPECT_EQ(made.size(), 2u);
 }
 
 TEST_F(LuaManagerTest, DestroyingTheManagerDuringAFetchStopsItAndUninstallsTheHost) {

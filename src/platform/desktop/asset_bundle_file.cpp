@@ -16,163 +16,6 @@
 namespace platform {
 
 // ---------------------------------------------------------------------------------------
-// The asset classes of asset_bundle.h.
-
-const char* assetTypeName(AssetType type) {
-  switch (type) {
-    case AssetType::Object: return "Object";
-    case AssetType::GameObject: return "GameObject";
-    case AssetType::Texture2D: return "Texture2D";
-    case AssetType::Sprite: return "Sprite";
-    case AssetType::TextAsset: return "TextAsset";
-    case AssetType::AudioClip: return "AudioClip";
-    case AssetType::Font: return "Font";
-    case AssetType::AssetBundleManifest: return "AssetBundleManifest";
-  }
-  return "Unknown";
-}
-
-void Asset::checkLoaded() const {
-  if (destroyed_)
-    throw UnloadedAssetError(std::string(assetTypeName(type_)) + " '" + name_ +
-                             "' was unloaded with its bundle; load it again from a bundle that is open");
-}
-
-const ObjectDesc& GameObjectTemplate::desc() const {
-  checkLoaded();
-  return desc_;
-}
-
-TextureAsset::TextureAsset(std::string name, std::shared_ptr<Texture2D> texture)
-    : Asset(std::move(name), kType), texture_(std::move(texture)) {
-  if (!texture_) throw std::invalid_argument("TextureAsset '" + this->name() + "': no texture");
-}
-const std::shared_ptr<Texture2D>& TextureAsset::texture() const {
-  checkLoaded();
-  return texture_;
-}
-void TextureAsset::releaseContents() { texture_.reset(); }
-
-SpriteAsset::SpriteAsset(std::string name, std::shared_ptr<Sprite> sprite)
-    : Asset(std::move(name), kType), sprite_(std::move(sprite)) {
-  if (!sprite_) throw std::invalid_argument("SpriteAsset '" + this->name() + "': no sprite");
-}
-const std::shared_ptr<Sprite>& SpriteAsset::sprite() const {
-  checkLoaded();
-  return sprite_;
-}
-void SpriteAsset::releaseContents() { sprite_.reset(); }
-
-const std::vector<std::uint8_t>& TextAsset::bytes() const {
-  checkLoaded();
-  return bytes_;
-}
-std::string TextAsset::text() const {
-  checkLoaded();
-  return std::string(bytes_.begin(), bytes_.end());
-}
-
-AudioClip::AudioClip(std::string name, int frequency, int channels, std::vector<float> samples)
-    : Asset(std::move(name), kType), frequency_(frequency), channels_(channels), length_(0), decoded_(true),
-      samples_(std::move(samples)) {
-  if (frequency_ <= 0 || channels_ <= 0)
-    throw std::invalid_argument("AudioClip '" + this->name() + "': frequency and channels must be positive");
-  if (samples_.size() % static_cast<std::size_t>(channels_) != 0)
-    throw std::invalid_argument("AudioClip '" + this->name() + "': the sample count is not a multiple of the channels");
-  length_ = static_cast<float>(static_cast<double>(samples_.size() / static_cast<std::size_t>(channels_)) / frequency_);
-}
-
-AudioClip::AudioClip(std::string name, int frequency, int channels, float lengthSeconds,
-                     std::vector<std::uint8_t> encoded)
-    : Asset(std::move(name), kType), frequency_(frequency), channels_(channels), length_(lengthSeconds),
-      decoded_(false), encoded_(std::move(encoded)) {
-  if (frequency_ <= 0 || channels_ <= 0)
-    throw std::invalid_argument("AudioClip '" + this->name() + "': frequency and channels must be positive");
-  if (!std::isfinite(length_) || length_ < 0)
-    throw std::invalid_argument("AudioClip '" + this->name() + "': the length must be a finite number of seconds >= 0");
-}
-
-const std::vector<float>& AudioClip::samples() const {
-  checkLoaded();
-  return samples_;
-}
-const std::vector<std::uint8_t>& AudioClip::encodedBytes() const {
-  checkLoaded();
-  return encoded_;
-}
-void AudioClip::releaseContents() {
-  samples_ = {};
-  encoded_ = {};
-}
-
-const std::vector<std::uint8_t>& Font::data() const {
-  checkLoaded();
-  return data_;
-}
-
-AssetBundleManifest::AssetBundleManifest(std::string name, std::vector<Entry> entries)
-    : Asset(std::move(name), kType), entries_(std::move(entries)) {}
-
-const AssetBundleManifest::Entry* AssetBundleManifest::find(std::string_view bundle) const {
-  checkLoaded();
-  for (const Entry& e : entries_)
-    if (e.name == bundle) return &e;
-  return nullptr;
-}
-
-std::vector<std::string> AssetBundleManifest::allAssetBundles() const {
-  checkLoaded();
-  std::vector<std::string> names;
-  names.reserve(entries_.size());
-  for (const Entry& e : entries_) names.push_back(e.name);
-  return names;
-}
-std::vector<std::string> AssetBundleManifest::allDependencies(std::string_view bundle) const {
-  const Entry* e = find(bundle);
-  return e ? e->all : std::vector<std::string>{};
-}
-std::vector<std::string> AssetBundleManifest::directDependencies(std::string_view bundle) const {
-  const Entry* e = find(bundle);
-  return e ? e->direct : std::vector<std::string>{};
-}
-const std::vector<AssetBundleManifest::Entry>& AssetBundleManifest::entries() const {
-  checkLoaded();
-  return entries_;
-}
-
-bool AssetBundle::contains(std::string_view assetName) const {
-  for (const AssetInfo& info : assets())
-    if (info.name == assetName) return true;
-  return false;
-}
-
-std::shared_ptr<AssetLoadRequest> AssetBundle::loadAssetAsync(std::string_view assetName, AssetType type) {
-  auto request = std::make_shared<AssetLoadRequest>();
-  request->complete(loadAsset(assetName, type));
-  return request;
-}
-
-void AssetBundle::destroyAsset(Asset& asset) {
-  if (asset.destroyed_) return;
-  asset.destroyed_ = true;
-  asset.releaseContents();
-}
-
-std::shared_ptr<AssetBundle> loadAssetBundleFromMemory(std::vector<std::uint8_t> bytes) {
-  return AssetBundleFile::open(bytes);
-}
-
-std::shared_ptr<AssetBundleCreateRequest> loadAssetBundleFromMemoryAsync(std::vector<std::uint8_t> bytes) {
-  auto request = std::make_shared<AssetBundleCreateRequest>();
-  try {
-    request->complete(AssetBundleFile::open(bytes), "");
-  } catch (const BundleFormatError& e) {
-    request->complete(nullptr, e.what());
-  }
-  return request;
-}
-
-// ---------------------------------------------------------------------------------------
 // Reading.
 
 namespace {
@@ -434,97 +277,117 @@ struct DirectoryEntry {
   std::uint32_t length;
 };
 
-}  // namespace
-
-std::shared_ptr<AssetBundleFile> AssetBundleFile::open(std::span<const std::uint8_t> bytes) {
-  Reader header(bytes, 0, "asset bundle");
-  if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), bundle_format::kMagic, 4) != 0) {
-    if (bytes.size() >= 1 && bytes[0] != bundle_format::kMagic[0])
-      header.fail("the file does not start with the byte 0x55 (still scrambled, or not a bundle?)");
-    if (bytes.size() < kHeaderSize)
-      header.fail("the file is " + std::to_string(bytes.size()) + " bytes long, shorter than the " +
-                  std::to_string(kHeaderSize) + "-byte header");
-    header.fail("the file does not start with \"UBND\" (not a bundle?)");
+// Reads a whole bundle file, one step per part: the header (with the bundle name), the
+// directory of assets, then their payloads. Everything is checked before the bundle exists.
+class BundleFileReader {
+ public:
+  // Throws BundleFormatError naming what is wrong.
+  explicit BundleFileReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+    readHeader();
+    readDirectory();
+    readPayloads();
   }
-  header.take(4, "magic");
-  const std::uint16_t version = header.u16("format version");
-  if (version != bundle_format::kVersion)
-    header.fail("format version " + std::to_string(version) + " is not supported (this reader knows " +
-                std::to_string(bundle_format::kVersion) + ")");
-  if (header.u16("flags") != 0) header.fail("the header's flags are not 0 (written by a newer format?)");
-  const std::uint32_t declared = header.u32("file length");
-  if (declared != bytes.size())
-    header.fail("the file is " + std::to_string(bytes.size()) + " bytes long but its header says " +
-                std::to_string(declared) + " (cut short or padded in transfer?)");
-  const std::uint32_t count = header.count("asset count", kMinDirectoryEntry);
 
-  std::string bundleName = header.str("bundle name");
-  Reader dir(bytes.subspan(header.filePosition()), header.filePosition(), "asset bundle '" + bundleName + "'");
+  std::string name;
   std::vector<DirectoryEntry> entries;
-  entries.reserve(count);
-  std::set<std::pair<std::string, AssetType>> seen;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint8_t type = dir.u8("asset type");
-    if (type < static_cast<std::uint8_t>(AssetType::GameObject) ||
-        type > static_cast<std::uint8_t>(AssetType::AssetBundleManifest))
-      dir.fail("asset " + std::to_string(i) + " has the unknown type " + std::to_string(type));
-    DirectoryEntry e{static_cast<AssetType>(type), dir.str("asset name"), 0, 0};
-    e.offset = dir.u32("asset offset");
-    e.length = dir.u32("asset length");
-    if (e.name.empty()) dir.fail("asset " + std::to_string(i) + " has no name");
-    if (!seen.insert({e.name, e.type}).second)
-      dir.fail("two assets of type " + std::string(assetTypeName(e.type)) + " are named '" + e.name + "'");
-    entries.push_back(std::move(e));
-  }
-  const std::size_t payloadStart = dir.filePosition();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const DirectoryEntry& e = entries[i];
-    if (e.offset < payloadStart || static_cast<std::uint64_t>(e.offset) + e.length > bytes.size())
-      dir.fail("asset '" + e.name + "' claims bytes " + std::to_string(e.offset) + ".." +
-               std::to_string(static_cast<std::uint64_t>(e.offset) + e.length) + ", outside the contents at " +
-               std::to_string(payloadStart) + ".." + std::to_string(bytes.size()));
+  std::vector<std::shared_ptr<Asset>> assets;  // parallel to entries
+
+ private:
+  // Magic, version, flags, file length, asset count and the bundle name.
+  void readHeader() {
+    Reader header(bytes_, 0, "asset bundle");
+    if (bytes_.size() < kHeaderSize || std::memcmp(bytes_.data(), bundle_format::kMagic, 4) != 0) {
+      if (bytes_.size() >= 1 && bytes_[0] != bundle_format::kMagic[0])
+        header.fail("the file does not start with the byte 0x55 (still scrambled, or not a bundle?)");
+      if (bytes_.size() < kHeaderSize)
+        header.fail("the file is " + std::to_string(bytes_.size()) + " bytes long, shorter than the " +
+                    std::to_string(kHeaderSize) + "-byte header");
+      header.fail("the file does not start with \"UBND\" (not a bundle?)");
+    }
+    header.take(4, "magic");
+    const std::uint16_t version = header.u16("format version");
+    if (version != bundle_format::kVersion)
+      header.fail("format version " + std::to_string(version) + " is not supported (this reader knows " +
+                  std::to_string(bundle_format::kVersion) + ")");
+    if (header.u16("flags") != 0) header.fail("the header's flags are not 0 (written by a newer format?)");
+    const std::uint32_t declared = header.u32("file length");
+    if (declared != bytes_.size())
+      header.fail("the file is " + std::to_string(bytes_.size()) + " bytes long but its header says " +
+                  std::to_string(declared) + " (cut short or padded in transfer?)");
+    count_ = header.count("asset count", kMinDirectoryEntry);
+    name = header.str("bundle name");
+    directoryStart_ = header.filePosition();
   }
 
-  std::shared_ptr<AssetBundleFile> bundle(new AssetBundleFile);
-  bundle->name_ = std::move(bundleName);
-  bundle->infos_.reserve(entries.size());
-  bundle->assets_.resize(entries.size());
-  for (const DirectoryEntry& e : entries) bundle->infos_.push_back({e.name, e.type});
+  // One entry per asset, then a check that every payload lies after the directory and
+  // inside the file.
+  void readDirectory() {
+    Reader dir(bytes_.subspan(directoryStart_), directoryStart_, "asset bundle '" + name + "'");
+    entries.reserve(count_);
+    std::set<std::pair<std::string, AssetType>> seen;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+      const std::uint8_t type = dir.u8("asset type");
+      if (type < static_cast<std::uint8_t>(AssetType::GameObject) ||
+          type > static_cast<std::uint8_t>(AssetType::AssetBundleManifest))
+        dir.fail("asset " + std::to_string(i) + " has the unknown type " + std::to_string(type));
+      DirectoryEntry e{static_cast<AssetType>(type), dir.str("asset name"), 0, 0};
+      e.offset = dir.u32("asset offset");
+      e.length = dir.u32("asset length");
+      if (e.name.empty()) dir.fail("asset " + std::to_string(i) + " has no name");
+      if (!seen.insert({e.name, e.type}).second)
+        dir.fail("two assets of type " + std::string(assetTypeName(e.type)) + " are named '" + e.name + "'");
+      entries.push_back(std::move(e));
+    }
+    const std::size_t payloadStart = dir.filePosition();
+    for (const DirectoryEntry& e : entries) {
+      if (e.offset < payloadStart || static_cast<std::uint64_t>(e.offset) + e.length > bytes_.size())
+        dir.fail("asset '" + e.name + "' claims bytes " + std::to_string(e.offset) + ".." +
+                 std::to_string(static_cast<std::uint64_t>(e.offset) + e.length) + ", outside the contents at " +
+                 std::to_string(payloadStart) + ".." + std::to_string(bytes_.size()));
+    }
+  }
 
-  auto readerFor = [&](std::size_t i) {
+  // Every asset; sprites point at textures, so they come second.
+  void readPayloads() {
+    assets.resize(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].type != AssetType::Sprite) assets[i] = readAsset(i);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (entries[i].type == AssetType::Sprite) assets[i] = readSprite(i);
+    }
+  }
+
+  Reader payloadReader(std::size_t i) const {
     const DirectoryEntry& e = entries[i];
-    return Reader(bytes.subspan(e.offset, e.length), e.offset,
-                  "asset bundle '" + bundle->name_ + "', " + assetTypeName(e.type) + " '" + e.name + "'");
-  };
-  // Sprites point at textures, so they come second.
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+    return Reader(bytes_.subspan(e.offset, e.length), e.offset,
+                  "asset bundle '" + name + "', " + assetTypeName(e.type) + " '" + e.name + "'");
+  }
+
+  std::shared_ptr<Asset> readAsset(std::size_t i) const {
     const DirectoryEntry& e = entries[i];
-    if (e.type == AssetType::Sprite) continue;
-    Reader r = readerFor(i);
-    std::shared_ptr<Asset> asset;
+    Reader r = payloadReader(i);
     switch (e.type) {
       case AssetType::GameObject: {
         ObjectDesc desc = readObject(r, 1);
         r.expectEnd();
-        asset = std::make_shared<GameObjectTemplate>(e.name, std::move(desc));
-        break;
+        return std::make_shared<GameObjectTemplate>(e.name, std::move(desc));
       }
-      case AssetType::Texture2D: asset = readTexture(r, e.name); break;
+      case AssetType::Texture2D: return readTexture(r, e.name);
       case AssetType::TextAsset: {
         auto b = r.take(r.remaining(), "text");
-        asset = std::make_shared<TextAsset>(e.name, std::vector<std::uint8_t>(b.begin(), b.end()));
-        break;
+        return std::make_shared<TextAsset>(e.name, std::vector<std::uint8_t>(b.begin(), b.end()));
       }
-      case AssetType::AudioClip: asset = readAudioClip(r, e.name); break;
-      case AssetType::Font: asset = readFont(r, e.name); break;
-      case AssetType::AssetBundleManifest: asset = readManifest(r, e.name); break;
+      case AssetType::AudioClip: return readAudioClip(r, e.name);
+      case AssetType::Font: return readFont(r, e.name);
+      case AssetType::AssetBundleManifest: return readManifest(r, e.name);
       default: r.fail("unexpected asset type");
     }
-    bundle->assets_[i] = std::move(asset);
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].type != AssetType::Sprite) continue;
-    Reader r = readerFor(i);
+
+  // Needs the textures read already.
+  std::shared_ptr<Asset> readSprite(std::size_t i) const {
+    Reader r = payloadReader(i);
     const std::uint32_t textureIndex = r.u32("texture index");
     if (textureIndex >= entries.size() || entries[textureIndex].type != AssetType::Texture2D)
       r.fail("texture index " + std::to_string(textureIndex) + " does not name a texture of this bundle");
@@ -536,7 +399,7 @@ std::shared_ptr<AssetBundleFile> AssetBundleFile::open(std::span<const std::uint
     const Vector2 pivot = readVector2(r, "pivot");
     const float ppu = r.f32("pixels per unit");
     r.expectEnd();
-    auto texture = std::static_pointer_cast<TextureAsset>(bundle->assets_[textureIndex])->texture();
+    auto texture = std::static_pointer_cast<TextureAsset>(assets[textureIndex])->texture();
     std::shared_ptr<Sprite> sprite;
     try {
       sprite = Sprite::create(texture, rect, pivot, ppu);
@@ -544,8 +407,23 @@ std::shared_ptr<AssetBundleFile> AssetBundleFile::open(std::span<const std::uint
       r.fail(err.what());
     }
     sprite->name = entries[i].name;
-    bundle->assets_[i] = std::make_shared<SpriteAsset>(entries[i].name, std::move(sprite));
+    return std::make_shared<SpriteAsset>(entries[i].name, std::move(sprite));
   }
+
+  std::span<const std::uint8_t> bytes_;
+  std::uint32_t count_ = 0;
+  std::size_t directoryStart_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<AssetBundleFile> AssetBundleFile::open(std::span<const std::uint8_t> bytes) {
+  BundleFileReader reader(bytes);
+  std::shared_ptr<AssetBundleFile> bundle(new AssetBundleFile);
+  bundle->name_ = std::move(reader.name);
+  bundle->infos_.reserve(reader.entries.size());
+  for (const DirectoryEntry& e : reader.entries) bundle->infos_.push_back({e.name, e.type});
+  bundle->assets_ = std::move(reader.assets);
   return bundle;
 }
 

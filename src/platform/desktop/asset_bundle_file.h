@@ -53,6 +53,14 @@ class AssetBundleFile final : public AssetBundle {
 // Builds a bundle in memory. Each add checks its own arguments (std::invalid_argument);
 // finish() checks what needs the whole bundle (a sprite's texture, repeated names) and
 // returns the bytes, which AssetBundleFile::open reads back to the same assets.
+// The desktop bundle format as the platform's BundleFormat service.
+class AssetBundleFileFormat final : public BundleFormat {
+ public:
+  std::shared_ptr<AssetBundle> open(std::span<const std::uint8_t> bytes) override {
+    return AssetBundleFile::open(bytes);
+  }
+};
+
 class AssetBundleWriter {
  public:
   explicit AssetBundleWriter(std::string bundleName);

@@ -1,5 +1,7 @@
 #include "platform/desktop/atomic_file.h"
 
+#include "platform/desktop/io_error.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,7 @@
 #include "platform/desktop/console_log_sink.h"
 
+#include "platform/desktop/io_error.h"
+
 #include <atomic>
 #include <cerrno>
 #include <iostream>

@@ -47,8 +47,20 @@ DesktopPlatform::DesktopPlatform(DesktopPlatformConfig config) : device_(std::mo
   });
 
   sdk_ = std::make_unique<DesktopSdk>();
-  install(Services{engine_.get(), web_.get(), files_.get(), &device_, prefs_.get(), credentials_.get(),
-                   android_.get(), &meta_, log_.get()});
+  install(Services{.engine = engine_.get(),
+                   .web = web_.get(),
+                   .files = files_.get(),
+                   .device = &device_,
+                   .prefs = prefs_.get(),
+                   .credentials = credentials_.get(),
+                   .android = android_.get(),
+                   .meta = &meta_,
+                   .log = log_.get(),
+                   .crashReporter = sdk_.get(),
+                   .tapdb = sdk_.get(),
+                   .attribution = sdk_.get(),
+                   .bundles = &bundles_,
+                   .arabic = &arabic_});
 }
 
 DesktopPlatform::~DesktopPlatform() {

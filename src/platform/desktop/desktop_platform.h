@@ -1,6 +1,6 @@
 // The whole desktop platform in one object: engine, web client, files, device facts,
 // preferences, credential store, Android host stand-in, build meta data, log sink and the
-// recording stand-ins of the outside SDKs.
+// recording stand-ins of the outside SDKs, the bundle file format and the Arabic shaper.
 //
 // Constructing it installs its services (platform::install); destroying it uninstalls them.
 // The runner builds one from its command line, tests build one over a temporary folder with
@@ -11,12 +11,14 @@
 #include "platform/build_meta.h"
 #include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/desktop/asset_bundle_file.h"
 #include "platform/desktop/console_log_sink.h"
 #include "platform/desktop/curl_web_client.h"
 #include "platform/desktop/desktop_sdk.h"
 #include "platform/desktop/desktop_file_system.h"
 #include "platform/desktop/file_credential_store.h"
 #include "platform/desktop/file_preferences.h"
+#include "platform/desktop/fribidi_shaper.h"
 #include "platform/desktop/stand_in_android_host.h"
 
 #include <iosfwd>
@@ -64,6 +66,8 @@ class DesktopPlatform {
   std::unique_ptr<FileCredentialStore> credentials_;
   std::unique_ptr<StandInAndroidHost> android_;
   std::unique_ptr<DesktopSdk> sdk_;
+  AssetBundleFileFormat bundles_;
+  FribidiShaper arabic_;
   std::unique_ptr<Engine> engine_;
 };
 

@@ -17,16 +17,6 @@ std::vector<std::string> AttributionCallbackReceiver::received() const {
   return received_;
 }
 
-DesktopSdk::DesktopSdk() {
-  installSdk(SdkServices{static_cast<CrashReporter*>(this), static_cast<TapDB*>(this),
-                         static_cast<AttributionSdk*>(this)});
-}
-
-DesktopSdk::~DesktopSdk() {
-  const SdkServices& current = sdkInstalled() ? sdk() : SdkServices{};
-  if (current.tapdb == static_cast<TapDB*>(this)) installSdk(SdkServices{});
-}
-
 void DesktopSdk::start(const std::string& appId) { record("CrashReporter", "start", {appId}); }
 
 void DesktopSdk::enableExceptionCapture() { record("CrashReporter", "enableExceptionCapture", {}); }

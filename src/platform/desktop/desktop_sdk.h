@@ -2,8 +2,8 @@
 // method, arguments) and nothing else happens. Tests read the record; failOn() makes a method
 // throw, as a broken SDK would.
 //
-// Constructing a DesktopSdk installs its three stand-ins (platform::installSdk); destroying
-// it uninstalls them. The record is guarded by a lock, so it may be read from any thread.
+// DesktopPlatform installs the three stand-ins with its other services. The record is
+// guarded by a lock, so it may be read from any thread.
 #pragma once
 
 #include <map>
@@ -39,8 +39,7 @@ class AttributionCallbackReceiver : public Component {
 
 class DesktopSdk final : public CrashReporter, public TapDB, public AttributionSdk {
  public:
-  DesktopSdk();
-  ~DesktopSdk() override;
+  DesktopSdk() = default;
   DesktopSdk(const DesktopSdk&) = delete;
   DesktopSdk& operator=(const DesktopSdk&) = delete;
 

@@ -1,5 +1,7 @@
 #include "platform/desktop/file_credential_store.h"
 
+#include "platform/desktop/io_error.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

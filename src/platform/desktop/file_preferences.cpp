@@ -1,5 +1,7 @@
 #include "platform/desktop/file_preferences.h"
 
+#include "platform/desktop/io_error.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 

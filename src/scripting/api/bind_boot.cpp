@@ -82,7 +82,7 @@ int FormatLogCall(lua_State* L) {
   luaL_checkany(L, 1);
   if (!lua_isstring(L, 1)) return luaL_argerror(L, 1, "string expected");
   ScriptApi::ArgumentsToText(L, 2);
-  return ScriptApi::Guarded(L, [L] {
+  return Lua::guardedCall(L, nullptr, [L] {
     size_t len = 0;
     const char* format = lua_tolstring(L, 1, &len);
     Write(std::string_view(format, len), ScriptApi::TextsFrom(L, 2));

@@ -37,25 +37,6 @@ void ArgumentsToText(lua_State* L, int first);
 // The string at each index from `first` to the top.
 std::vector<std::string> TextsFrom(lua_State* L, int first);
 
-// Runs body (which returns its number of results) at the C boundary: a C++ exception
-// becomes a Lua error carrying the call position and what(), raised after body's frame is
-// gone.
-template <class Body>
-int Guarded(lua_State* L, Body&& body) {
-  bool failed = false;
-  int results = 0;
-  try {
-    results = body();
-  } catch (const std::exception& e) {
-    luaL_where(L, 1);
-    lua_pushstring(L, e.what());
-    lua_concat(L, 2);
-    failed = true;
-  }
-  if (failed) return lua_error(L);
-  return results;
-}
-
 }  // namespace ScriptApi
 }  // namespace Shell
 

@@ -32,7 +32,7 @@ int HostCall(lua_State* L) {
     if (!lua_isstring(L, i)) return luaL_argerror(L, i, "string expected");
   }
   ScriptApi::ArgumentsToText(L, Names + 1);
-  return ScriptApi::Guarded(L, [L] {
+  return Lua::guardedCall(L, nullptr, [L] {
     std::vector<std::string> args = ScriptApi::TextsFrom(L, Names + 1);
     std::string answer;
     if constexpr (Names == 1) {

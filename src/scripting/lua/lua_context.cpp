@@ -366,6 +366,29 @@ void pushBox(lua_State* L, ObjectBox&& box, bool cached) {
   }
 }
 
+std::pair<const ClassInfo*, void*> resolveClass(lua_State* L, const std::type_info& type, void* p,
+                                                const std::type_info& dynamicType, void* dynamicP) {
+  const LuaContext& ctx = LuaContext::of(L);
+  if (dynamicType != type) {
+    if (const ClassInfo* c = ctx.findClass(dynamicType)) return {c, dynamicP};
+  }
+  if (const ClassInfo* c = ctx.findClass(type)) return {c, p};
+  throw BindError("the type " + ctx.typeName(type) + " is not registered with the Lua binding");
+}
+
+void pushNativeObject(lua_State* L, const ScriptObject& object) {
+  if (!object.get()) {
+    lua_pushnil(L);
+    return;
+  }
+  auto [cls, ptr] = resolveClass(L, object.type(), object.get(), object.dynamicType(), object.dynamicObject());
+  ObjectBox box;
+  box.cls = cls;
+  box.ptr = ptr;
+  box.strong = object.owner();
+  pushBox(L, std::move(box), true);
+}
+
 int IsNull(lua_State* L) {
   if (lua_isnoneornil(L, 1)) {
     lua_pushboolean(L, 1);

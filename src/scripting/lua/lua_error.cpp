@@ -84,6 +84,34 @@ void throwLoadError(lua_State* L, int status) {
   throw LuaError(popString(L));
 }
 
+void pushCaughtError(lua_State* L, const char* name) {
+  // The call position, then "name: " when there is a name.
+  const auto pushWhere = [L, name] {
+    luaL_where(L, 1);
+    if (!name) return;
+    lua_pushstring(L, name);
+    lua_pushliteral(L, ": ");
+    lua_concat(L, 3);
+  };
+  try {
+    throw;
+  } catch (const LuaError& e) {
+    lua_pushlstring(L, e.message().data(), e.message().size());
+  } catch (const BindError& e) {
+    pushWhere();
+    lua_pushstring(L, e.what());
+    lua_concat(L, 2);
+  } catch (const std::exception& e) {
+    luaL_where(L, 1);
+    lua_pushstring(L, e.what());
+    lua_concat(L, 2);
+  } catch (...) {
+    pushWhere();
+    lua_pushliteral(L, "unknown C++ exception");
+    lua_concat(L, 2);
+  }
+}
+
 std::string describeValue(lua_State* L, int idx) {
   if (ObjectBox* box = ObjectBox::from(L, idx)) return box->cls->name;
   return luaL_typename(L, idx);

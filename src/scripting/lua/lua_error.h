@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-struct lua_State;
+#include <luajit-2.1/lua.hpp>
 
 namespace Shell::Lua {
 
@@ -48,5 +48,28 @@ void throwLoadError(lua_State* L, int status);
 
 // The Lua type name of the value at idx, or the registered class name of a bound object.
 std::string describeValue(lua_State* L, int idx);
+
+// Inside a catch block: pushes the Lua error message for the exception being handled, as
+// guardedCall describes.
+void pushCaughtError(lua_State* L, const char* name);
+
+// Runs body (which returns its number of results) for a lua_CFunction, turning whatever it
+// throws into a Lua error: a LuaError keeps its Lua message; anything else gets the call
+// position in front of what(), and a BindError or a non-standard exception also `name` (when
+// not null) before it. lua_error runs only once the try block is left, so every C++ object
+// of the call has been destroyed: a Lua error unwinding past them could skip destructors.
+template <class Body>
+int guardedCall(lua_State* L, const char* name, Body&& body) {
+  bool failed = false;
+  int results = 0;
+  try {
+    results = body();
+  } catch (...) {
+    pushCaughtError(L, name);
+    failed = true;
+  }
+  if (failed) return lua_error(L);
+  return results;
+}
 
 }  // namespace Shell::Lua

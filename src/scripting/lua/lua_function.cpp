@@ -59,31 +59,11 @@ Candidate& BoundFunction::select(lua_State* L) const {
 
 int BoundFunction::dispatch(lua_State* L) {
   BoundFunction* fn = *static_cast<BoundFunction**>(lua_touserdata(L, lua_upvalueindex(1)));
-  // Whatever fails in here leaves a message on the stack; lua_error runs only after the
-  // try block, once every C++ object of the call has been destroyed.
-  try {
+  return guardedCall(L, fn->name_.c_str(), [L, fn] {
     ActiveThread active(fn->life_, L);
     if (fn->single_) return fn->single_->invoke(L);
     return fn->select(L).invoke(L);
-  } catch (const LuaError& e) {
-    lua_pushlstring(L, e.message().data(), e.message().size());
-  } catch (const BindError& e) {
-    luaL_where(L, 1);
-    lua_pushstring(L, fn->name_.c_str());
-    lua_pushliteral(L, ": ");
-    lua_pushstring(L, e.what());
-    lua_concat(L, 4);
-  } catch (const std::exception& e) {
-    luaL_where(L, 1);
-    lua_pushstring(L, e.what());
-    lua_concat(L, 2);
-  } catch (...) {
-    luaL_where(L, 1);
-    lua_pushstring(L, fn->name_.c_str());
-    lua_pushliteral(L, ": unknown C++ exception");
-    lua_concat(L, 3);
-  }
-  return lua_error(L);
+  });
 }
 
 }  // namespace Shell::Lua

@@ -24,6 +24,7 @@
 
 #include "scripting/lua/lua_context.h"
 #include "scripting/lua/lua_error.h"
+#include "scripting/script_value.h"
 
 namespace Shell::Lua {
 
@@ -58,15 +59,18 @@ concept HasDestroyed = requires(const T* p) {
   { p->destroyed() } -> std::convertible_to<bool>;
 };
 
-// The registered class to show p as, and p as that class.
+// The registered class to show an object as (its dynamic type's when registered, else its
+// own type's), and the object as that class; BindError naming the type when neither is.
+std::pair<const ClassInfo*, void*> resolveClass(lua_State* L, const std::type_info& type, void* p,
+                                                const std::type_info& dynamicType, void* dynamicP);
+
 template <class T>
 std::pair<const ClassInfo*, void*> resolveClass(lua_State* L, T* p) {
-  const LuaContext& ctx = LuaContext::of(L);
   if constexpr (std::is_polymorphic_v<T>) {
-    if (const ClassInfo* c = ctx.findClass(typeid(*p)); c && c->type != typeid(T)) return {c, dynamic_cast<void*>(p)};
+    return resolveClass(L, typeid(T), p, typeid(*p), dynamic_cast<void*>(p));
+  } else {
+    return resolveClass(L, typeid(T), p, typeid(T), p);
   }
-  if (const ClassInfo* c = ctx.findClass(typeid(T))) return {c, static_cast<void*>(p)};
-  throw BindError("the type " + ctx.typeName(typeid(T)) + " is not registered with the Lua binding");
 }
 
 template <class T>
@@ -111,6 +115,9 @@ void pushShared(lua_State* L, std::shared_ptr<T> p) {
     pushBox(L, std::move(box), true);
   }
 }
+
+// A native object handed over in a ScriptValue: shared, as a std::shared_ptr would be.
+void pushNativeObject(lua_State* L, const ScriptObject& object);
 
 template <class T>
 void pushWeak(lua_State* L, const std::weak_ptr<T>& w) {

@@ -11,27 +11,15 @@ using FunctionHolder = std::shared_ptr<ScriptFunction>;
 
 // __call of a C++ ScriptFunction handed to Lua: arguments and results as ScriptValues.
 int callCallable(lua_State* L) {
-  bool failed = false;
-  int results = 0;
-  try {
+  return guardedCall(L, nullptr, [L] {
     auto* fn = static_cast<FunctionHolder*>(lua_touserdata(L, 1));
     std::vector<ScriptValue> args;
     for (int i = 2, n = lua_gettop(L); i <= n; ++i) args.push_back(toScriptValue(L, i));
     std::vector<ScriptValue> out = (*fn)->call(args);
     if (!lua_checkstack(L, static_cast<int>(out.size()) + 1)) throw std::runtime_error("too many results");
     for (const ScriptValue& v : out) pushScriptValue(L, v);
-    results = static_cast<int>(out.size());
-  } catch (const LuaError& e) {
-    lua_pushstring(L, e.message().c_str());
-    failed = true;
-  } catch (const std::exception& e) {
-    luaL_where(L, 1);
-    lua_pushstring(L, e.what());
-    lua_concat(L, 2);
-    failed = true;
-  }
-  if (failed) return lua_error(L);
-  return results;
+    return static_cast<int>(out.size());
+  });
 }
 
 int collectCallable(lua_State* L) {
@@ -69,7 +57,7 @@ void pushScriptRef(lua_State* L, const std::shared_ptr<ScriptRef>& ref) {
     return;
   }
   if (const auto* object = dynamic_cast<const ScriptObject*>(ref.get())) {
-    object->push(L);
+    pushNativeObject(L, *object);
     return;
   }
   if (auto fn = std::dynamic_pointer_cast<ScriptFunction>(ref)) {

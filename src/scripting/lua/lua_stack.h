@@ -11,7 +11,7 @@
 //   std::tuple<T...> (results only)      several results
 //   ScriptValue                          nil, boolean, number (an integral one as int64),
 //                                        string, or a reference (LuaFunctionRef/LuaTableRef;
-//                                        a NativeObjectRef pushes its object's user data)
+//                                        a ScriptObject pushes its object's user data)
 //   std::shared_ptr<ScriptFunction> / LuaFunctionRef    function (nil = null)
 //   std::shared_ptr<ScriptRef> / LuaTableRef           table, function or user data
 //   std::function<R(A...)> (arguments)   function (nil = empty), called with A..., R from its

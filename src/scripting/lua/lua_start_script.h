@@ -18,6 +18,7 @@
 //    coroutine.www, coroutine.stop. Every wait lasts at least until the next frame; waits
 //    resume only while a LuaLooper runs.
 // The chunk gets (LuaBinding, layer) and fills `layer` with the looper's entry points.
+// Its text is start_script.lua, embedded at build time (see ../lua.cmake).
 #pragma once
 
 namespace Shell::Lua {

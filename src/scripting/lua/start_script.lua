@@ -1,9 +1,4 @@
-#include "scripting/lua/lua_start_script.h"
 
-namespace Shell::Lua {
-
-const char* StartScript() {
-  return R"lua(
 local LuaBinding, layer = ...
 local traceback = debug.traceback
 local create, resume, yield, running = coroutine.create, coroutine.resume, coroutine.yield, coroutine.running
@@ -232,7 +227,3 @@ end
 function layer.attach(now, frame) clock, frameCount = now, frame end
 function layer.detach() clock, frameCount = zero, zero end
 function layer.waiting() return #updateWaits + #fixedWaits + #endWaits end
-)lua";
-}
-
-}  // namespace Shell::Lua

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/desktop/engine_internal.h"
+#include "platform/headless/engine_internal.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "platform/desktop/io_error.h"
 
 #include <cerrno>
 #include <cstring>

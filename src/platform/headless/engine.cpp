@@ -10,7 +10,7 @@
 #include <typeinfo>
 #include <utility>
 
-#include "platform/desktop/engine_internal.h"
+#include "platform/headless/engine_internal.h"
 #include "platform/web_request.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/desktop/engine_internal.h"
+#include "platform/headless/engine_internal.h"
 
 namespace platform {
 

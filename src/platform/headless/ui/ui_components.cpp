@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/desktop/ui/ui_registration.h"
+#include "platform/headless/ui/ui_registration.h"
 #include "platform/object_desc.h"
 #include "platform/scene.h"
 #include "platform/ui/button.h"

@@ -1,6 +1,6 @@
 #include "platform/ui/button.h"
 
-#include "platform/desktop/ui/ui_registration.h"
+#include "platform/headless/ui/ui_registration.h"
 #include "platform/object_desc.h"
 #include "platform/scene.h"
 

@@ -4,7 +4,8 @@
 #include <array>
 #include <stdexcept>
 
-#include "platform/desktop/engine_internal.h"
+#include "platform/headless/engine_internal.h"
+#include "platform/headless/scene_data.h"
 #include "platform/object_desc.h"
 
 namespace platform {
@@ -78,106 +79,124 @@ GameObject* CloneMap::object(const GameObject* original) const {
 // ---------------------------------------------------------------------------------------
 // GameObject
 
-GameObject::GameObject(Scene& scene, std::string name, Key) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+GameObject::GameObject(Scene& scene, std::string name, Key)
+    : d_(std::make_unique<Data>(*this, scene, std::move(name))) {}
 
 GameObject::~GameObject() = default;
 
+Scene& GameObject::scene() const { return *d_->scene_; }
+const std::string& GameObject::name() const { return d_->name_; }
+void GameObject::setName(std::string name) { d_->name_ = std::move(name); }
+const std::string& GameObject::tag() const { return d_->tag_; }
+void GameObject::setTag(std::string tag) { d_->tag_ = std::move(tag); }
+bool GameObject::compareTag(std::string_view tag) const { return d_->tag_ == tag; }
+int GameObject::layer() const { return d_->layer_; }
+bool GameObject::activeSelf() const { return d_->activeSelf_; }
+bool GameObject::destroyPending() const { return d_->destroyPending_; }
+bool GameObject::destroyed() const { return d_->destroyed_; }
+GameObject* GameObject::parent() const { return d_->parent_; }
+std::size_t GameObject::childCount() const { return d_->children_.size(); }
+Transform& GameObject::transform() { return d_->transform_; }
+const Transform& GameObject::transform() const { return d_->transform_; }
+RectTransform* GameObject::rectTransform() const { return d_->rect_.get(); }
+const std::vector<std::shared_ptr<Component>>& GameObject::components() const { return d_->components_; }
+
 void GameObject::setLayer(int layer) {
   if (layer < 0 || layer > 31) throw std::invalid_argument("layer out of range: " + std::to_string(layer));
-  layer_ = layer;
+  d_->layer_ = layer;
 }
 
 bool GameObject::activeInHierarchy() const {
-  if (destroyed_) return false;
-  for (const GameObject* o = this; o; o = o->parent_)
-    if (!o->activeSelf_) return false;
+  if (d_->destroyed_) return false;
+  for (const GameObject* o = this; o; o = o->d_->parent_)
+    if (!o->d_->activeSelf_) return false;
   return true;
 }
 
 bool GameObject::live() const {
-  if (destroyed_) return false;
-  for (const GameObject* o = this; o; o = o->parent_)
-    if (!o->activeSelf_ || o->building_) return false;
+  if (d_->destroyed_) return false;
+  for (const GameObject* o = this; o; o = o->d_->parent_)
+    if (!o->d_->activeSelf_ || o->d_->building_) return false;
   return true;
 }
 
 void GameObject::setActive(bool active) {
-  if (active == activeSelf_ || destroyed_) return;
+  if (active == d_->activeSelf_ || d_->destroyed_) return;
   const bool before = live();
-  activeSelf_ = active;
+  d_->activeSelf_ = active;
   const bool after = live();
   if (before == after) return;
   auto keep = shared_from_this();
-  if (after) scene_->activateTree(*this);
-  else scene_->deactivateTree(*this);
+  if (after) d_->scene_->activateTree(*this);
+  else d_->scene_->deactivateTree(*this);
 }
 
 GameObject* GameObject::child(std::size_t index) const {
-  return index < children_.size() ? children_[index].get() : nullptr;
+  return index < d_->children_.size() ? d_->children_[index].get() : nullptr;
 }
 
 std::vector<GameObject*> GameObject::children() const {
   std::vector<GameObject*> out;
-  out.reserve(children_.size());
-  for (const auto& c : children_) out.push_back(c.get());
+  out.reserve(d_->children_.size());
+  for (const auto& c : d_->children_) out.push_back(c.get());
   return out;
 }
 
 bool GameObject::isChildOf(const GameObject& ancestor) const {
-  for (const GameObject* o = this; o; o = o->parent_)
+  for (const GameObject* o = this; o; o = o->d_->parent_)
     if (o == &ancestor) return true;
   return false;
 }
 
 void GameObject::detachFromParent() {
-  auto& siblings = scene_->siblingsOf(*this);
+  auto& siblings = d_->scene_->siblingsOf(*this);
   std::erase_if(siblings, [this](const auto& p) { return p.get() == this; });
-  parent_ = nullptr;
+  d_->parent_ = nullptr;
 }
 
 void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
-  if (destroyed_) throw std::invalid_argument("setParent on destroyed object '" + name_ + "'");
-  if (parent == parent_) return;
-  if (parent && parent->destroyed_)
-    throw std::invalid_argument("cannot parent '" + name_ + "' to destroyed object '" + parent->name_ + "'");
+  if (d_->destroyed_) throw std::invalid_argument("setParent on destroyed object '" + d_->name_ + "'");
+  if (parent == d_->parent_) return;
+  if (parent && parent->d_->destroyed_)
+    throw std::invalid_argument("cannot parent '" + d_->name_ + "' to destroyed object '" + parent->d_->name_ + "'");
   if (parent && parent->isChildOf(*this))
-    throw std::invalid_argument("cannot parent '" + name_ + "' to its own descendant '" + parent->name_ + "'");
-  if (parent && parent->scene_ != scene_) throw std::invalid_argument("cannot parent across scenes");
+    throw std::invalid_argument("cannot parent '" + d_->name_ + "' to its own descendant '" + parent->d_->name_ + "'");
+  if (parent && parent->d_->scene_ != d_->scene_) throw std::invalid_argument("cannot parent across scenes");
 
-  const Vector3 worldPosition = transform_.position();
-  const Vector3 worldScale = transform_.lossyScale();
+  const Vector3 worldPosition = d_->transform_.position();
+  const Vector3 worldScale = d_->transform_.lossyScale();
   const bool wasLive = live();
 
   auto self = shared_from_this();
   detachFromParent();
-  parent_ = parent;
-  scene_->siblingsOf(*this).push_back(self);
+  d_->parent_ = parent;
+  d_->scene_->siblingsOf(*this).push_back(self);
 
   if (worldPositionStays) {
-    const Vector3 ps = parent ? parent->transform_.lossyScale() : Vector3::one();
+    const Vector3 ps = parent ? parent->d_->transform_.lossyScale() : Vector3::one();
     auto div = [](float v, float s, float fallback) { return s != 0 ? v / s : fallback; };
-    transform_.localScale_ = {div(worldScale.x, ps.x, transform_.localScale_.x),
-                              div(worldScale.y, ps.y, transform_.localScale_.y),
-                              div(worldScale.z, ps.z, transform_.localScale_.z)};
-    transform_.setPosition(worldPosition);
+    d_->transform_.localScale_ = {div(worldScale.x, ps.x, d_->transform_.localScale_.x),
+                              div(worldScale.y, ps.y, d_->transform_.localScale_.y),
+                              div(worldScale.z, ps.z, d_->transform_.localScale_.z)};
+    d_->transform_.setPosition(worldPosition);
   }
 
   const bool isLive = live();
   if (wasLive != isLive) {
-    if (isLive) scene_->activateTree(*this);
-    else scene_->deactivateTree(*this);
+    if (isLive) d_->scene_->activateTree(*this);
+    else d_->scene_->deactivateTree(*this);
   }
 }
 
 int GameObject::siblingIndex() const {
-  const auto& siblings = scene_->siblingsOf(*this);
+  const auto& siblings = d_->scene_->siblingsOf(*this);
   for (std::size_t i = 0; i < siblings.size(); ++i)
     if (siblings[i].get() == this) return static_cast<int>(i);
   return -1;
 }
 
 void GameObject::setSiblingIndex(int index) {
-  auto& siblings = scene_->siblingsOf(*this);
+  auto& siblings = d_->scene_->siblingsOf(*this);
   const int current = siblingIndex();
   if (current < 0) return;
   auto self = siblings[current];
@@ -186,7 +205,7 @@ void GameObject::setSiblingIndex(int index) {
   siblings.insert(siblings.begin() + index, self);
 }
 
-void GameObject::setAsLastSibling() { setSiblingIndex(static_cast<int>(scene_->siblingsOf(*this).size())); }
+void GameObject::setAsLastSibling() { setSiblingIndex(static_cast<int>(d_->scene_->siblingsOf(*this).size())); }
 
 GameObject* GameObject::findChild(std::string_view path) const {
   if (path.empty()) return const_cast<GameObject*>(this);
@@ -194,30 +213,30 @@ GameObject* GameObject::findChild(std::string_view path) const {
 }
 
 std::string GameObject::path() const {
-  std::string out = name_;
-  for (const GameObject* o = parent_; o; o = o->parent_) out = o->name_ + "/" + out;
+  std::string out = d_->name_;
+  for (const GameObject* o = d_->parent_; o; o = o->d_->parent_) out = o->d_->name_ + "/" + out;
   return out;
 }
 
 RectTransform& GameObject::addRectTransform() {
-  if (!rect_) {
-    const Vector3 local = transform_.localPosition_;
-    rect_.reset(new RectTransform(*this));
+  if (!d_->rect_) {
+    const Vector3 local = d_->transform_.localPosition_;
+    d_->rect_.reset(new RectTransform(*this));
     // Keep the object where it was: the anchored position takes over local x and y.
-    rect_->anchoredPosition_ = local.xy() - rect_->anchorReference();
+    d_->rect_->anchoredPosition_ = local.xy() - d_->rect_->anchorReference();
   }
-  return *rect_;
+  return *d_->rect_;
 }
 
 Component* GameObject::attachComponent(std::shared_ptr<Component> component) {
   if (!component) throw std::invalid_argument("attachComponent: null component");
-  if (destroyed_ || destroying_) throw std::logic_error("cannot add a component to destroyed object '" + name_ + "'");
+  if (d_->destroyed_ || d_->destroying_) throw std::logic_error("cannot add a component to destroyed object '" + d_->name_ + "'");
   if (component->gameObject_ || component->destroyed_)
     throw std::logic_error("component already belongs to an object");
   Component* raw = component.get();
   raw->gameObject_ = this;
-  components_.push_back(std::move(component));
-  Engine& engine = scene_->engine();
+  d_->components_.push_back(std::move(component));
+  Engine& engine = d_->scene_->engine();
   engine.impl_->call("attach", *raw, [&] { ComponentAccess::attached(*raw); });
   if (live()) {
     auto keep = raw->shared_from_this();
@@ -232,13 +251,13 @@ Component* GameObject::attachComponent(std::shared_ptr<Component> component) {
 bool GameObject::sendMessage(const std::string& method, const std::string& text) {
   bool handled = false;
   auto keep = shared_from_this();
-  for (const auto& c : std::vector(components_)) {
+  for (const auto& c : std::vector(d_->components_)) {
     if (c->destroyed_) continue;
     try {
       handled = c->onMessage(method, text) || handled;
     } catch (...) {
       handled = true;  // it had a receiver, which failed
-      scene_->engine().reportCallbackError(describe(("message " + method).c_str(), *c));
+      d_->scene_->engine().reportCallbackError(describe(("message " + method).c_str(), *c));
     }
   }
   return handled;
@@ -247,22 +266,24 @@ bool GameObject::sendMessage(const std::string& method, const std::string& text)
 // ---------------------------------------------------------------------------------------
 // Scene
 
-Scene::Scene(Engine& engine) : engine_(&engine) {}
+Scene::Scene(Engine& engine) : d_(std::make_unique<Data>(engine)) {}
+
+Engine& Scene::engine() const { return *d_->engine_; }
 
 Scene::~Scene() {
   // Whatever is left goes without callbacks; anyone still holding an object sees it destroyed.
-  for (const auto& root : std::vector(roots_)) discardTree(*root);
+  for (const auto& root : std::vector(d_->roots_)) discardTree(*root);
 }
 
 std::vector<std::shared_ptr<GameObject>>& Scene::siblingsOf(const GameObject& object) {
-  return object.parent_ ? object.parent_->children_ : roots_;
+  return object.d_->parent_ ? object.d_->parent_->d_->children_ : d_->roots_;
 }
 
 std::shared_ptr<GameObject> Scene::makeObject(std::string name, GameObject* parent) {
-  if (parent && parent->destroyed_)
-    throw std::invalid_argument("cannot create '" + name + "' under destroyed object '" + parent->name_ + "'");
+  if (parent && parent->d_->destroyed_)
+    throw std::invalid_argument("cannot create '" + name + "' under destroyed object '" + parent->d_->name_ + "'");
   auto object = std::make_shared<GameObject>(*this, std::move(name), GameObject::Key{});
-  object->parent_ = parent;
+  object->d_->parent_ = parent;
   siblingsOf(*object).push_back(object);
   return object;
 }
@@ -274,8 +295,8 @@ GameObject* Scene::createObject(std::string name, GameObject* parent) {
 void Scene::activateTree(GameObject& root) {
   if (!root.live()) return;
   auto keep = root.shared_from_this();
-  auto& impl = *engine_->impl_;
-  for (const auto& c : std::vector(root.components_)) {
+  auto& impl = *d_->engine_->impl_;
+  for (const auto& c : std::vector(root.d_->components_)) {
     if (c->destroyed_ || !root.live()) continue;
     if (!c->awoken_) {
       c->awoken_ = true;
@@ -284,36 +305,36 @@ void Scene::activateTree(GameObject& root) {
     if (c->enabled_ && !c->destroyed_ && root.live())
       impl.call("OnEnable", *c, [&] { ComponentAccess::onEnable(*c); });
   }
-  for (const auto& child : std::vector(root.children_))
-    if (child->parent_ == &root && child->activeSelf_) activateTree(*child);
+  for (const auto& child : std::vector(root.d_->children_))
+    if (child->d_->parent_ == &root && child->d_->activeSelf_) activateTree(*child);
 }
 
 void Scene::deactivateTree(GameObject& root) {
   auto keep = root.shared_from_this();
-  auto& impl = *engine_->impl_;
-  for (const auto& c : std::vector(root.components_)) {
+  auto& impl = *d_->engine_->impl_;
+  for (const auto& c : std::vector(root.d_->components_)) {
     if (c->destroyed_) continue;
     if (c->enabled_ && c->awoken_) impl.call("OnDisable", *c, [&] { ComponentAccess::onDisable(*c); });
-    engine_->stopTasks(*c);
+    d_->engine_->stopTasks(*c);
   }
-  for (const auto& child : std::vector(root.children_))
-    if (child->parent_ == &root && child->activeSelf_) deactivateTree(*child);
+  for (const auto& child : std::vector(root.d_->children_))
+    if (child->d_->parent_ == &root && child->d_->activeSelf_) deactivateTree(*child);
 }
 
 void Scene::destroy(GameObject* object) {
-  if (!object || object->destroyed_ || object->destroyPending_ || object->destroying_) return;
-  object->destroyPending_ = true;
-  pendingObjects_.push_back(object->weak());
+  if (!object || object->d_->destroyed_ || object->d_->destroyPending_ || object->d_->destroying_) return;
+  object->d_->destroyPending_ = true;
+  d_->pendingObjects_.push_back(object->weak());
 }
 
 void Scene::destroy(Component* component) {
   if (!component || component->destroyed_ || component->destroyPending_) return;
   component->destroyPending_ = true;
-  pendingComponents_.push_back(component->weak());
+  d_->pendingComponents_.push_back(component->weak());
 }
 
 void Scene::destroyImmediate(GameObject* object) {
-  if (!object || object->destroyed_ || object->destroying_) return;
+  if (!object || object->d_->destroyed_ || object->d_->destroying_) return;
   destroyNow(*object);
 }
 
@@ -323,29 +344,29 @@ void Scene::destroyImmediate(Component* component) {
 }
 
 void Scene::processPendingDestroys() {
-  while (!pendingObjects_.empty() || !pendingComponents_.empty()) {
-    auto components = std::move(pendingComponents_);
-    pendingComponents_.clear();
+  while (!d_->pendingObjects_.empty() || !d_->pendingComponents_.empty()) {
+    auto components = std::move(d_->pendingComponents_);
+    d_->pendingComponents_.clear();
     for (const auto& weak : components)
       if (auto c = weak.lock(); c && !c->destroyed_) destroyComponentNow(*c);
-    auto objects = std::move(pendingObjects_);
-    pendingObjects_.clear();
+    auto objects = std::move(d_->pendingObjects_);
+    d_->pendingObjects_.clear();
     for (const auto& weak : objects)
-      if (auto o = weak.lock(); o && !o->destroyed_ && !o->destroying_) destroyNow(*o);
+      if (auto o = weak.lock(); o && !o->d_->destroyed_ && !o->d_->destroying_) destroyNow(*o);
   }
 }
 
 void Scene::destroyAll() {
-  while (!roots_.empty()) {
-    auto root = roots_.front();
-    if (root->destroying_) {  // asked for from one of its own callbacks; drop it quietly
+  while (!d_->roots_.empty()) {
+    auto root = d_->roots_.front();
+    if (root->d_->destroying_) {  // asked for from one of its own callbacks; drop it quietly
       discardTree(*root);
       continue;
     }
     destroyNow(*root);
   }
-  pendingObjects_.clear();
-  pendingComponents_.clear();
+  d_->pendingObjects_.clear();
+  d_->pendingComponents_.clear();
 }
 
 void Scene::destroyNow(GameObject& object) {
@@ -354,39 +375,46 @@ void Scene::destroyNow(GameObject& object) {
   std::vector<bool> wasLive;
   for (const auto& n : nodes) {
     wasLive.push_back(n->live());
-    n->destroying_ = true;
+    n->d_->destroying_ = true;
   }
-  auto& impl = *engine_->impl_;
+  auto& impl = *d_->engine_->impl_;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (!wasLive[i]) continue;
-    for (const auto& c : std::vector(nodes[i]->components_))
-      if (!c->destroyed_ && c->enabled_ && c->awoken_)
+    for (const auto& c : std::vector(nodes[i]->d_->components_))
+      if (!c->destroyed_ && c->enabled_ && c->awoken_) {
+        d_->disabledByDestroy_.insert(c.get());
         impl.call("OnDisable", *c, [&] { ComponentAccess::onDisable(*c); });
+      }
   }
   for (const auto& n : nodes) {
-    for (const auto& c : std::vector(n->components_)) {
+    for (const auto& c : std::vector(n->d_->components_)) {
       if (c->destroyed_) continue;
       if (c->awoken_) impl.call("OnDestroy", *c, [&] { ComponentAccess::onDestroy(*c); });
-      engine_->stopTasks(*c);
+      d_->engine_->stopTasks(*c);
       impl.cancelInvokes(*c, nullptr);
       c->destroyed_ = true;
     }
   }
-  if (!object.destroyed_) discardTree(object);
+  for (const auto& n : nodes)
+    for (const auto& c : n->d_->components_) d_->disabledByDestroy_.erase(c.get());
+  if (!object.d_->destroyed_) discardTree(object);
 }
 
 void Scene::destroyComponentNow(Component& component) {
   auto keep = component.shared_from_this();
   GameObject* owner = component.gameObject_;
-  auto& impl = *engine_->impl_;
-  if (owner && owner->live() && component.enabled_ && component.awoken_)
+  auto& impl = *d_->engine_->impl_;
+  // A sibling destroyed while its object is being destroyed may have had its OnDisable
+  // from that already.
+  const bool disabled = d_->disabledByDestroy_.erase(&component) != 0;
+  if (!disabled && owner && owner->live() && component.enabled_ && component.awoken_)
     impl.call("OnDisable", component, [&] { ComponentAccess::onDisable(component); });
   if (component.destroyed_) return;
   if (component.awoken_) impl.call("OnDestroy", component, [&] { ComponentAccess::onDestroy(component); });
-  engine_->stopTasks(component);
+  d_->engine_->stopTasks(component);
   impl.cancelInvokes(component, nullptr);
   component.destroyed_ = true;
-  if (owner) std::erase_if(owner->components_, [&](const auto& c) { return c.get() == &component; });
+  if (owner) std::erase_if(owner->d_->components_, [&](const auto& c) { return c.get() == &component; });
   component.gameObject_ = nullptr;
 }
 
@@ -397,17 +425,17 @@ void Scene::discardTree(GameObject& root) {
   std::vector<std::shared_ptr<GameObject>> nodes;
   collectSubtree(keep, nodes);
   for (const auto& n : nodes) {
-    n->destroyed_ = true;
-    n->destroying_ = false;
-    for (const auto& c : n->components_) {
+    n->d_->destroyed_ = true;
+    n->d_->destroying_ = false;
+    for (const auto& c : n->d_->components_) {
       c->destroyed_ = true;
       c->gameObject_ = nullptr;
     }
-    n->components_.clear();
+    n->d_->components_.clear();
   }
   for (const auto& n : nodes) {
-    n->children_.clear();
-    n->parent_ = nullptr;
+    n->d_->children_.clear();
+    n->d_->parent_ = nullptr;
   }
 }
 
@@ -415,7 +443,7 @@ GameObject* Scene::find(std::string_view nameOrPath) const {
   if (nameOrPath.empty()) return nullptr;
   if (nameOrPath.front() == '/') {
     const auto parts = splitPath(nameOrPath.substr(1));
-    for (const auto& root : roots_) {
+    for (const auto& root : d_->roots_) {
       if (root->name() != parts[0] || !root->activeSelf()) continue;
       if (GameObject* hit = followPath(*root, parts, 1, false)) return hit;
     }
@@ -434,7 +462,7 @@ GameObject* Scene::find(std::string_view nameOrPath) const {
       return false;
     }
   };
-  for (const auto& root : roots_)
+  for (const auto& root : d_->roots_)
     if (Walk::run(*root, parts, found)) return found;
   return nullptr;
 }
@@ -459,9 +487,20 @@ std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
   return out;
 }
 
+void Scene::forEachObject(const std::function<void(const GameObject&)>& fn, bool includeInactive) const {
+  struct Walk {
+    static void run(const GameObject& o, const std::function<void(const GameObject&)>& f, bool inactive) {
+      if (!inactive && !o.activeSelf()) return;
+      f(o);
+      for (const auto& c : o.d_->children_) run(*c, f, inactive);
+    }
+  };
+  for (const auto& root : d_->roots_) Walk::run(*root, fn, includeInactive);
+}
+
 std::vector<GameObject*> Scene::roots() const {
   std::vector<GameObject*> out;
-  for (const auto& r : roots_) out.push_back(r.get());
+  for (const auto& r : d_->roots_) out.push_back(r.get());
   return out;
 }
 
@@ -469,12 +508,12 @@ std::vector<std::shared_ptr<Component>> Scene::liveComponents() const {
   std::vector<std::shared_ptr<Component>> out;
   struct Walk {
     static void run(const GameObject& o, std::vector<std::shared_ptr<Component>>& out) {
-      if (!o.activeSelf() || o.building_) return;
-      out.insert(out.end(), o.components_.begin(), o.components_.end());
-      for (const auto& c : o.children_) run(*c, out);
+      if (!o.activeSelf() || o.d_->building_) return;
+      out.insert(out.end(), o.d_->components_.begin(), o.d_->components_.end());
+      for (const auto& c : o.d_->children_) run(*c, out);
     }
   };
-  for (const auto& r : roots_) Walk::run(*r, out);
+  for (const auto& r : d_->roots_) Walk::run(*r, out);
   return out;
 }
 
@@ -490,16 +529,16 @@ GameObject* Scene::instantiate(const ObjectDesc& desc, GameObject* parent, const
 
     GameObject* build(const ObjectDesc& d, GameObject* parent, bool root) {
       auto o = scene.makeObject(d.name, parent);
-      if (root) o->building_ = true;
+      if (root) o->d_->building_ = true;
       made.emplace_back(o.get(), &d);
-      o->tag_ = d.tag;
+      o->d_->tag_ = d.tag;
       const int layer = layerFromName(d.layer);
       if (layer < 0) throw std::runtime_error("unknown layer '" + d.layer + "' on object '" + o->path() + "'");
-      o->layer_ = layer;
-      o->activeSelf_ = d.active;
-      o->transform_.localPosition_ = d.transform.localPosition;
-      o->transform_.localScale_ = d.transform.localScale;
-      o->transform_.localEuler_ = d.transform.localEulerAngles;
+      o->d_->layer_ = layer;
+      o->d_->activeSelf_ = d.active;
+      o->d_->transform_.localPosition_ = d.transform.localPosition;
+      o->d_->transform_.localScale_ = d.transform.localScale;
+      o->d_->transform_.localEuler_ = d.transform.localEulerAngles;
       if (d.rect) {
         RectTransform& r = o->addRectTransform();
         r.setAnchorMin(d.rect->anchorMin);
@@ -523,13 +562,13 @@ GameObject* Scene::instantiate(const ObjectDesc& desc, GameObject* parent, const
     if (!builder.made.empty()) discardTree(*builder.made.front().first);
     throw;
   }
-  root->building_ = false;
+  root->d_->building_ = false;
   activateTree(*root);
   return root;
 }
 
 GameObject* Scene::instantiate(const GameObject& original, GameObject* parent) {
-  if (original.destroyed_) throw std::invalid_argument("cannot instantiate destroyed object '" + original.name_ + "'");
+  if (original.d_->destroyed_) throw std::invalid_argument("cannot instantiate destroyed object '" + original.d_->name_ + "'");
   CloneMap map;
   std::vector<std::shared_ptr<Component>> copies;
 
@@ -539,25 +578,25 @@ GameObject* Scene::instantiate(const GameObject& original, GameObject* parent) {
     std::vector<std::shared_ptr<Component>>& copies;
 
     GameObject* copy(const GameObject& src, GameObject* parent, bool root) {
-      const auto kids = src.children_;  // before the copy can land among them
-      auto o = scene.makeObject(root ? src.name_ + "(Clone)" : src.name_, parent);
-      if (root) o->building_ = true;
+      const auto kids = src.d_->children_;  // before the copy can land among them
+      auto o = scene.makeObject(root ? src.d_->name_ + "(Clone)" : src.d_->name_, parent);
+      if (root) o->d_->building_ = true;
       map.objects[&src] = o.get();
-      o->tag_ = src.tag_;
-      o->layer_ = src.layer_;
-      o->activeSelf_ = src.activeSelf_;
-      o->transform_.localPosition_ = src.transform_.localPosition_;
-      o->transform_.localScale_ = src.transform_.localScale_;
-      o->transform_.localEuler_ = src.transform_.localEuler_;
-      if (src.rect_) {
+      o->d_->tag_ = src.d_->tag_;
+      o->d_->layer_ = src.d_->layer_;
+      o->d_->activeSelf_ = src.d_->activeSelf_;
+      o->d_->transform_.localPosition_ = src.d_->transform_.localPosition_;
+      o->d_->transform_.localScale_ = src.d_->transform_.localScale_;
+      o->d_->transform_.localEuler_ = src.d_->transform_.localEuler_;
+      if (src.d_->rect_) {
         RectTransform& r = o->addRectTransform();
-        r.setAnchorMin(src.rect_->anchorMin());
-        r.setAnchorMax(src.rect_->anchorMax());
-        r.setPivot(src.rect_->pivot());
-        r.setSizeDelta(src.rect_->sizeDelta());
-        r.setAnchoredPosition(src.rect_->anchoredPosition());
+        r.setAnchorMin(src.d_->rect_->anchorMin());
+        r.setAnchorMax(src.d_->rect_->anchorMax());
+        r.setPivot(src.d_->rect_->pivot());
+        r.setSizeDelta(src.d_->rect_->sizeDelta());
+        r.setAnchoredPosition(src.d_->rect_->anchoredPosition());
       }
-      for (const auto& c : src.components_) {
+      for (const auto& c : src.d_->components_) {
         if (c->destroyed_) continue;
         auto clone = c->clone();
         if (!clone) continue;
@@ -579,7 +618,7 @@ GameObject* Scene::instantiate(const GameObject& original, GameObject* parent) {
     else if (auto it = map.objects.find(&original); it != map.objects.end()) discardTree(*it->second);
     throw;
   }
-  root->building_ = false;
+  root->d_->building_ = false;
   activateTree(*root);
   return root;
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/desktop/ui/ui_registration.h"
+#include "platform/headless/ui/ui_registration.h"
 #include "platform/object_desc.h"
 #include "platform/scene.h"
 
