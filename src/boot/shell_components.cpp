@@ -1,7 +1,9 @@
 #include "boot/shell_components.h"
 
+#include "battle/animation_event.h"
 #include "boot/error_log.h"
 #include "boot/main.h"
+#include "platform/animator.h"
 #include "platform/object_desc.h"
 #include "platform/ui/ui_components.h"
 #include "resources/game_manager.h"
@@ -13,6 +15,8 @@ namespace Shell {
 void RegisterShellComponents(platform::ComponentFactory& factory) {
   platform::registerCoreComponents(factory);
   platform::registerUiComponents(factory);
+  platform::registerAnimationComponents(factory);
+  Battle::RegisterComponents(factory);
   LogViewer::Register(factory);
   factory.add<ErrorLog>("ErrorLog");
   Main::RegisterComponents(factory);
