@@ -57,31 +57,23 @@ std::int32_t memberAsInt(const IJsonNode& node) {
   return 0;
 }
 
-// Fills the two address defaults once the program starts, so they hold the settings' values
-// even before anyone calls ResetToDefaults().
-const bool g_addressDefaults = [] {
-  AppConst::SocketAddress = Environments::Current().socketAddress;
-  AppConst::HttpAddress = Environments::Current().LanHttpAddress();
-  return true;
-}();
-
 }  // namespace
 
 void AppConst::Init() {
   const Environments& env = Environments::Current();
-  if (socketType == 4 && !inEditor()) {
+  if (Environment() == PlatformConfig::google_play && !inEditor()) {
     const std::string buildType = GetBuildConfig("BUILD_TYPE");
     Util::Log("build_type=" + buildType);
     if (buildType == "googleTest") {
-      socketType = 2;
+      SetEnvironment(PlatformConfig::google_test);
     } else if (buildType == "pt147") {
-      socketType = 1;
+      SetEnvironment(PlatformConfig::pt147);
     }
   }
-  if (socketType == 1) {
+  if (Environment() == PlatformConfig::pt147) {
     HttpAddress = env.LanGateway();
     WebUrl = env.LanCdn();
-  } else if (socketType == 2) {
+  } else if (Environment() == PlatformConfig::google_test) {
     HttpAddress = env.testGateway;
     WebUrl = env.TestCdnUrl();
     MainState::serverVersion = fmt::format("{}", Util::Random(0.0f, 1.0f));
@@ -178,7 +170,7 @@ bool AppConst::isVm() { return GetMetaValueInt("isVellmora") == 1; }
 
 bool AppConst::IsBeta() { return betaVer.has_value() && *betaVer == appVersion(); }
 
-bool AppConst::isBanshu() { return socketType == 1000 && IsBeta(); }
+bool AppConst::isBanshu() { return Environment() == PlatformConfig::banhao && IsBeta(); }
 
 bool AppConst::SetCdn() {
   if (!GetMetaValueString("web").empty()) return false;
@@ -243,64 +235,9 @@ void AppConst::InitCdn(const std::string& fileName) {
 std::string AppConst::FrameworkRoot() { return platform::device().dataPath + "/" + AppName; }
 
 void AppConst::ResetToDefaults() {
-  (void)g_addressDefaults;
-  const Environments& env = Environments::Current();
-  IsEncryptAb = true;
-  DebugMode = false;
-  PLATFORM = "local";
-  big_v = 1;
-  version = "1.1.1";
-  UpdateMode = false;
-  LuaBundleMode = false;
-  LuaOK = false;
-  GameSpeed = 1;
-  ExtName = ".abpk";
-  extNew = "";
-  systemLanguage = 0;
-  BATTLE_CAMERA = 2.7f;
-  UserId = "";
-  clientConfig = "";
-  settings.reset();
-  socketType = 1;
-  SocketPort = 10081;
-  SocketAddress = env.socketAddress;
-  HttpAddress = env.LanHttpAddress();
-  WebUrl = "";
-  cdnHost = "";
-  cdnIdx = 0;
-  cdnHostErrorCount = 0;
-  TestAddress.reset();
-  PackageUrl = "";
-  dist_id = 1;
-  uid = "";
-  login_token = "";
-  appsFlyerId = "";
-  auth_token = "";
-  notices = "";
-  device_type = 0;
-  loggedIn = false;
-  lang = "en_US";
-  clickInterval = 0.25f;
-  GC_TIME = 5.0f;
-  GC_INTERVAL = 0.2f;
-  GC_COUNT_ONCE = 2;
-  gc_type = true;
-  serverState = 1;
-  boolBuglyInited = false;
-  loadBaseDataInLua = false;
-  betaVer.reset();
-  appVer.reset();
-  resVer.reset();
-  cdns.reset();
-  open_gameload = 0;
-  GoogleSubscription = 1;
-  ClientVersion = 1004;
-  lantency = 0;
-  metaData = false;
-  gameConfig = nullptr;
-  enableReporter = false;
-  iOSTestType = 0;
-  isTest = false;
+#define SHELL_APP_CONST_RESET(type, name, value) name = value;
+  SHELL_APP_CONST_SETTINGS(SHELL_APP_CONST_RESET)
+#undef SHELL_APP_CONST_RESET
 }
 
 }  // namespace Shell

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "boot/environments.h"
 #include "json/ijson_node.h"
 
 namespace Shell {
 
-// The named values of AppConst::socketType. The code 2005 is an environment too but has
-// no name.
+// The named values of AppConst::socketType (the scripts see the same names).
 enum class PlatformConfig : std::int32_t {
   pt147 = 1,
   google_test = 2,
@@ -27,83 +27,98 @@ enum class PlatformConfig : std::int32_t {
   tutu = 1010,
   onestore = 1011,
   gameroom = 1100,
+  // A production environment too; it has no name among the scripts' values.
+  production_2005 = 2005,
 };
+
+// Every setting that ResetToDefaults() puts back, with its default, listed once as
+// X(type, name, default): the list declares the members of AppConst and writes
+// ResetToDefaults(), so the two cannot drift apart. The two address defaults are read from
+// the environment settings (environments.h) at start and again by every reset. metaData
+// tells, on Android, whether the manifest meta-data were fetched (the bundle itself lives in
+// the host).
+#define SHELL_APP_CONST_SETTINGS(X)                                     \
+  X(bool, IsEncryptAb, true)                                            \
+  X(bool, DebugMode, false)                                             \
+  X(std::string, PLATFORM, "local")                                     \
+  X(std::int32_t, big_v, 1)                                             \
+  X(std::string, version, "1.1.1")                                      \
+  X(bool, UpdateMode, false)                                            \
+  X(bool, LuaBundleMode, false)                                         \
+  X(bool, LuaOK, false)                                                 \
+  X(std::int32_t, GameSpeed, 1)                                         \
+  X(std::string, ExtName, ".abpk")                                      \
+  X(std::string, extNew, "")                                            \
+  X(std::int32_t, systemLanguage, 0)                                    \
+  X(float, BATTLE_CAMERA, 2.7f)                                         \
+  X(std::string, UserId, "")                                            \
+  X(std::string, clientConfig, "")                                      \
+  X(std::optional<std::vector<std::string>>, settings, std::nullopt)    \
+  X(std::int32_t, socketType, 1)                                        \
+  X(std::int32_t, SocketPort, 10081)                                    \
+  X(std::string, SocketAddress, Environments::Current().socketAddress)  \
+  X(std::string, HttpAddress, Environments::Current().LanHttpAddress()) \
+  X(std::string, WebUrl, "")                                            \
+  X(std::string, cdnHost, "")                                           \
+  X(std::int32_t, cdnIdx, 0)                                            \
+  X(std::int32_t, cdnHostErrorCount, 0)                                 \
+  X(std::optional<std::string>, TestAddress, std::nullopt)              \
+  X(std::string, PackageUrl, "")                                        \
+  X(std::int32_t, dist_id, 1)                                           \
+  X(std::string, uid, "")                                               \
+  X(std::string, login_token, "")                                       \
+  X(std::string, appsFlyerId, "")                                       \
+  X(std::string, auth_token, "")                                        \
+  X(std::string, notices, "")                                           \
+  X(std::int32_t, device_type, 0)                                       \
+  X(bool, loggedIn, false)                                              \
+  X(std::string, lang, "en_US")                                         \
+  X(float, clickInterval, 0.25f)                                        \
+  X(float, GC_TIME, 5.0f)                                               \
+  X(float, GC_INTERVAL, 0.2f)                                           \
+  X(std::int32_t, GC_COUNT_ONCE, 2)                                     \
+  X(bool, gc_type, true)                                                \
+  X(std::int32_t, serverState, 1)                                       \
+  X(bool, boolBuglyInited, false)                                       \
+  X(bool, loadBaseDataInLua, false)                                     \
+  X(std::optional<std::string>, betaVer, std::nullopt)                  \
+  X(std::optional<std::string>, appVer, std::nullopt)                   \
+  X(std::optional<std::string>, resVer, std::nullopt)                   \
+  X(std::optional<std::vector<std::string>>, cdns, std::nullopt)        \
+  X(std::int32_t, open_gameload, 0)                                     \
+  X(std::int32_t, GoogleSubscription, 1)                                \
+  X(std::int32_t, ClientVersion, 1004)                                  \
+  X(std::int32_t, lantency, 0)                                          \
+  X(bool, metaData, false)                                              \
+  X(JsonNodePtr, gameConfig, nullptr)                                   \
+  X(bool, enableReporter, false)                                        \
+  X(std::int32_t, iOSTestType, 0)                                       \
+  X(bool, isTest, false)
 
 class AppConst {
  public:
-  static inline bool IsEncryptAb = true;
-  static inline bool DebugMode = false;
+#define SHELL_APP_CONST_DECLARE(type, name, value) static inline type name = value;
+  SHELL_APP_CONST_SETTINGS(SHELL_APP_CONST_DECLARE)
+#undef SHELL_APP_CONST_DECLARE
+
   static constexpr bool ExampleMode = true;
   static inline const std::string APPID = "k3n9q2v7x1m5p8d4";
-  static inline std::string PLATFORM = "local";
-  static inline std::int32_t big_v = 1;
-  static inline std::string version = "1.1.1";
-  static inline bool UpdateMode = false;
   static constexpr bool LuaByteMode = false;
-  static inline bool LuaBundleMode = false;
-  static inline bool LuaOK = false;
   static constexpr std::int32_t TimerInterval = 1;
   static constexpr std::int32_t GameFrameRate = 30;
-  static inline std::int32_t GameSpeed = 1;
   static inline const std::string CommonPrefabs = "common.abpk";
   static inline const std::string SharedAssets = "shared_asset.abpk";
   static inline const std::string AlertPrefabs = "alert.abpk";
   static inline const std::string AppName = "NorVax";
   static inline const std::string LuaTempDir = "Lua/";
   static inline const std::string AppPrefix = "NorVax_";
-  static inline std::string ExtName = ".abpk";
-  static inline std::string extNew = "";
   static inline const std::string AssetDir = "StreamingAssets";
-  static inline std::int32_t systemLanguage = 0;
   static constexpr std::int32_t GAME_WIDTH = 1334;
   static constexpr std::int32_t GAME_HEIGHT = 750;
-  static inline float BATTLE_CAMERA = 2.7f;
-  static inline std::string UserId = "";
-  static inline std::string clientConfig = "";
-  static inline std::optional<std::vector<std::string>> settings;
-  static inline std::int32_t socketType = 1;
-  static inline std::int32_t SocketPort = 10081;
-  // The two address defaults come from the environment settings (see environments.h);
-  // ResetToDefaults() fills them.
-  static inline std::string SocketAddress;
-  static inline std::string HttpAddress;
-  static inline std::string WebUrl = "";
-  static inline std::string cdnHost = "";
-  static inline std::int32_t cdnIdx = 0;
-  static inline std::int32_t cdnHostErrorCount = 0;
-  static inline std::optional<std::string> TestAddress;
-  static inline std::string PackageUrl = "";
-  static inline std::int32_t dist_id = 1;
-  static inline std::string uid = "";
-  static inline std::string login_token = "";
-  static inline std::string appsFlyerId = "";
-  static inline std::string auth_token = "";
-  static inline std::string notices = "";
-  static inline std::int32_t device_type = 0;
-  static inline bool loggedIn = false;
-  static inline std::string lang = "en_US";
-  static inline float clickInterval = 0.25f;
-  static inline float GC_TIME = 5.0f;
-  static inline float GC_INTERVAL = 0.2f;
-  static inline std::int32_t GC_COUNT_ONCE = 2;
-  static inline bool gc_type = true;
-  static inline std::int32_t serverState = 1;
-  static inline bool boolBuglyInited = false;
-  static inline bool loadBaseDataInLua = false;
-  static inline std::optional<std::string> betaVer;
-  static inline std::optional<std::string> appVer;
-  static inline std::optional<std::string> resVer;
-  static inline std::optional<std::vector<std::string>> cdns;
-  static inline std::int32_t open_gameload = 0;
-  static inline std::int32_t GoogleSubscription = 1;
-  static inline std::int32_t ClientVersion = 1004;
-  static inline std::int32_t lantency = 0;
-  // Android: whether the manifest meta-data were fetched (the bundle itself lives in the host).
-  static inline bool metaData = false;
-  static inline JsonNodePtr gameConfig;
-  static inline bool enableReporter = false;
-  static inline std::int32_t iOSTestType = 0;
-  static inline bool isTest = false;
+
+  // socketType as its enumeration; a code without a name converts too, so ranges compare.
+  static PlatformConfig Environment() { return static_cast<PlatformConfig>(socketType); }
+  static void SetEnvironment(PlatformConfig config) { socketType = static_cast<std::int32_t>(config); }
 
   static void Init();
   static std::int32_t GetMetaValueInt(const std::string& metaName);

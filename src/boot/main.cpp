@@ -37,6 +37,7 @@
 #include "platform/ui/sprite.h"
 #include "platform/ui/texture2d.h"
 #include "platform/web_request.h"
+#include "scripting/entry_points.h"
 #include "scripting/script_calls.h"
 #include "services/agent_manager.h"
 #include "services/android_bridge.h"
@@ -92,10 +93,16 @@ platform::GameObject* createRoot(const std::string& name, platform::GameObject& 
 }
 
 // The environments whose gateway the status check walks, one host per attempt.
-bool rotatesGateway(std::int32_t socketType) {
-  switch (socketType) {
-    case 4: case 1010: case 1011: case 1100: case 2005: return true;
-    default: return false;
+bool rotatesGateway(PlatformConfig environment) {
+  switch (environment) {
+    case PlatformConfig::google_play:
+    case PlatformConfig::tutu:
+    case PlatformConfig::onestore:
+    case PlatformConfig::gameroom:
+    case PlatformConfig::production_2005:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -209,7 +216,11 @@ void Main::SetDebugInfo() {
 
 void Main::InitGame() {
   const std::int32_t apptype = AppConst::GetMetaValueInt("apptype");
-  AppConst::socketType = apptype == 0 ? 2 : apptype;
+  if (apptype == 0) {
+    AppConst::SetEnvironment(PlatformConfig::google_test);
+  } else {
+    AppConst::socketType = apptype;
+  }
   AppConst::PLATFORM = AppConst::GetMetaValueString("platform");
   Util::ForceLog("Main.Start");
   AppConst::Init();
@@ -284,7 +295,7 @@ platform::Task Main::ReadImg(std::string imgName, SpriteCallback callback) {
 
 void Main::InitLang() {
   platform::Preferences& prefs = platform::prefs();
-  if (!AppConst::isVm() && AppConst::socketType != 3) {
+  if (!AppConst::isVm() && AppConst::Environment() != PlatformConfig::taptap) {
     const std::string stored = prefs.getString("Language");
     if (stored.empty()) {
       prefs.setString("Language", Util::GetLocalLang());
@@ -319,7 +330,7 @@ void Main::Begin() {
   isBegin = true;
   isTest = 0;
   InitHttpAddress();
-  if (inEditor() && AppConst::socketType <= 2) {
+  if (inEditor() && AppConst::Environment() <= PlatformConfig::google_test) {
     startTask(CheckNetworkIsLAN());
   } else {
     StartLoadServerVer();
@@ -328,8 +339,11 @@ void Main::Begin() {
 
 void Main::InitHttpAddress() {
   if (!AppConst::GetMetaValueString("address").empty()) return;
-  switch (AppConst::socketType) {
-    case 4: case 1011: case 1100: case 2005:
+  switch (AppConst::Environment()) {
+    case PlatformConfig::google_play:
+    case PlatformConfig::onestore:
+    case PlatformConfig::gameroom:
+    case PlatformConfig::production_2005:
       httpAddrs = Environments::Current().productionGateways;
       break;
     default:
@@ -343,7 +357,7 @@ platform::Task Main::CheckNetworkIsLAN() {
   std::shared_ptr<platform::WebRequest> request = platform::web().get(env.LanStatusUrl());
   co_await platform::awaitRequest(request);
   if (request->error().empty()) {
-    AppConst::socketType = 1;
+    AppConst::SetEnvironment(PlatformConfig::pt147);
     AppConst::HttpAddress = env.LanGateway();
     AppConst::WebUrl = env.LanCdn();
     Util::ForceLog("Network Is Lan");
@@ -352,7 +366,9 @@ platform::Task Main::CheckNetworkIsLAN() {
 }
 
 void Main::StartLoadServerVer() {
-  if (AppConst::socketType == 1 || AppConst::socketType == 2 || AppConst::GetMetaValueInt("showfps") == 1) {
+  const PlatformConfig environment = AppConst::Environment();
+  if (environment == PlatformConfig::pt147 || environment == PlatformConfig::google_test ||
+      AppConst::GetMetaValueInt("showfps") == 1) {
     // One overlay is enough; later attempts keep the one already there.
     platform::GameObject* self = gameObject();
     if (self && !self->getComponent<FpsCounter>()) self->addComponent<FpsCounter>();
@@ -362,7 +378,7 @@ void Main::StartLoadServerVer() {
     setLoadTips(AppConst::isVm() ? "服务器检测失败" : "Detecting Server Fail");
     return;
   }
-  if (rotatesGateway(AppConst::socketType) && httpAddrs && !httpAddrs->empty()) {
+  if (rotatesGateway(environment) && httpAddrs && !httpAddrs->empty()) {
     // The settings may list fewer hosts than attempts; the walk then starts over.
     AppConst::HttpAddress = (*httpAddrs)[static_cast<std::size_t>(getServerVerCount) % httpAddrs->size()];
   }
@@ -407,6 +423,7 @@ platform::Task Main::LoadServerVer() {
       Util::LogError("loadServer failed. info:" + body);
       co_return;
     case ServerStatus::Fault::BadMember:
+    case ServerStatus::Fault::UnreadableKey:
       Util::LogError("LoadServerVer: rejected the reply of " + url + ": " + reply.describe() +
                      "; nothing of it is applied and the next attempt asks again");
       co_return;
@@ -444,14 +461,14 @@ bool Main::ApplyServerStatus(const ServerStatus& status) {
   }
   if (status.abkey) bundleKey = *status.abkey;
   // The LAN environment never reuses a cached resource list.
-  if (AppConst::socketType == 1) serverVersion = fmt::format("{}", Util::Random(0.0f, 1.0f));
+  if (AppConst::Environment() == PlatformConfig::pt147) serverVersion = fmt::format("{}", Util::Random(0.0f, 1.0f));
   if (status.trial_ver) AppConst::betaVer = *status.trial_ver;
   if (status.ver) AppConst::appVer = *status.ver;
   if (status.res_ver) AppConst::resVer = *status.res_ver;
   if (status.cdn_domain) AppConst::cdns = *status.cdn_domain;
   if (status.open_gameload) {
     const std::string& appVersion = platform::device().appVersion;
-    if (AppConst::socketType < 5 || AppConst::betaVer != appVersion) AppConst::open_gameload = *status.open_gameload;
+    if (AppConst::Environment() <= PlatformConfig::google_play || AppConst::betaVer != appVersion) AppConst::open_gameload = *status.open_gameload;
     if (AppConst::isVm() && runtimePlatform() == platform::RuntimePlatform::IPhonePlayer) AppConst::open_gameload = 1;
   }
   if (status.cdn_dir && AppConst::SetCdn()) AppConst::SetWebUrl(*status.cdn_dir);
@@ -546,7 +563,7 @@ void Main::update() {
   platform::Engine& engine = platform::engine();
   if (!engine.getKeyDown(platform::KeyCode::Escape) && !engine.getKeyDown(platform::KeyCode::Home)) return;
   if (AppConst::LuaOK) {
-    Util::CallMethod("Game", "QuitGame");
+    Util::CallMethod(EntryPoints::GameModule, EntryPoints::GameQuitGame);
   } else if (AppConst::IsBeta()) {
     engine.requestQuit(0);
   }
@@ -563,7 +580,10 @@ void Main::onApplicationPause(bool paused) {
     }
   });
   Util::Log("OnApplicationPause");
-  if (AppConst::LuaOK) Util::CallMethod("Game", "OnApplicationPause", {std::string(Util::BoolText(paused))});
+  if (AppConst::LuaOK) {
+    Util::CallMethod(EntryPoints::GameModule, EntryPoints::GameOnApplicationPause,
+                     {std::string(paused ? EntryPoints::PauseTrue : EntryPoints::PauseFalse)});
+  }
 }
 
 void Main::onApplicationQuit() {

@@ -12,8 +12,8 @@
 // rendered as socket messages are, under the request's command number (none for 0).
 //
 // While it lives it also receives the Android host's JSON events (HostMessageReceiver).
-// Everything except AddEvent is for the main thread. The game manager calls Unload() when it
-// is destroyed, before the Lua host closes.
+// Everything except AddEvent is for the main thread. The game manager calls "Network.Unload"
+// by name when it is destroyed, before the Lua host closes.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +33,18 @@
 #include "platform/web_request.h"
 #include "scripting/script_value.h"
 
+namespace platform {
+class ComponentFactory;
+}
+
 namespace Shell {
 
 class NetworkManager : public Manager {
  public:
   // The live manager (set when it is created, cleared when it is destroyed). Main thread.
   static inline NetworkManager* Instance = nullptr;
+  // Adds the component type "NetworkManager" to the factory.
+  static void Register(platform::ComponentFactory& factory);
 
   NetworkManager();
   ~NetworkManager() override;

@@ -19,6 +19,10 @@
 // Write task bodies as functions (or lambdas without captures) that take what they need as
 // parameters: a capturing lambda's captures die with the lambda, long before the task ends.
 // The waits can only be awaited inside a Task.
+//
+// GCC 12 destroys a lambda written inside a co_await expression twice when the task is
+// stopped during that wait (`co_await waitUntil([&] { ... })` crashes at shutdown). Build the
+// wait first, then await it: `WaitFor done = waitUntil([&] { ... }); co_await done;`.
 #pragma once
 
 #include <coroutine>

@@ -32,9 +32,9 @@ std::vector<std::string> splitAtBars(const std::string& text) {
   }
 }
 
-platform::Task startUpdateAfterPause() {
+platform::Task reportAfterPause() {
   co_await platform::waitSeconds(0.1);
-  if (GameManager::Instance) GameManager::Instance->StartUpdateResource();
+  if (GameManager::Instance) GameManager::Instance->OnResourceExtracted();
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ bool AndroidExtractHelper::Finish(ExtractInfo& info) {
 
 void AndroidExtractHelper::Complete() {
   if (!ExtractHelper::SaveExtractedList(copied_)) return;
-  startTask(startUpdateAfterPause());
+  startTask(reportAfterPause());
 }
 
 void AndroidExtractHelper::onDestroy() {

@@ -9,7 +9,7 @@
 // counted as finished and the file stays absent (the update downloads it). The loading screen
 // shows Release_Tips with the whole percentage, as its status and its percentage text. When
 // every file is done the data folder's "files.txt" is written with the entries of the files
-// copied at the size their line gives, and 0.1 seconds later GameManager::StartUpdateResource
+// copied at the size their line gives, and 0.1 seconds later GameManager::OnResourceExtracted
 // runs. A full disk shows "Disk is full,Please Clear Disk" and stops the copy for good; other
 // write failures leave the file absent. Main thread only.
 #pragma once

@@ -178,7 +178,7 @@ platform::Task ExtractHelper::Extract() {
 
   if (!SaveExtractedList(copied)) co_return;
   co_await platform::waitSeconds(0.1);
-  if (GameManager::Instance) GameManager::Instance->StartUpdateResource();
+  if (GameManager::Instance) GameManager::Instance->OnResourceExtracted();
 }
 
 }  // namespace Shell

@@ -9,9 +9,9 @@
 // and whenever 8 MiB have been copied since the last wait, so one large file does not hold a
 // frame. When the copy is done the data folder's "files.txt" is written (atomically) with the
 // entries of the files that were copied with the size the line gives, then, 0.1 seconds
-// later, GameManager::StartUpdateResource. A failed copy ends the task: the blocking message
-// "Disk is full,Please Clear Disk" when the storage is full, an error line otherwise; no list
-// is written, so the next start extracts again.
+// later, GameManager::OnResourceExtracted (the start goes on with the update). A failed copy
+// ends the task: the blocking message "Disk is full,Please Clear Disk" when the storage is
+// full, an error line otherwise; no list is written, so the next start extracts again.
 //
 // The helpers for the packaged list (PackagedLine, SaveExtractedList, ShowProgress) serve the
 // Android copy too. Main thread only.

@@ -12,12 +12,12 @@
 
 #include "assets/resource_manager.h"
 #include "boot/app_const.h"
+#include "boot/app_facade.h"
 #include "boot/client_settings.h"
 #include "boot/environments.h"
 #include "boot/error_log.h"
 #include "boot/start_loading.h"
 #include "boot/util_log.h"
-#include "net/network_manager.h"
 #include "platform/asset_bundle.h"
 #include "platform/credential_store.h"
 #include "platform/device.h"
@@ -46,7 +46,21 @@ namespace Shell {
 
 namespace {
 
+// The trial build of an environment numbered above this and below banhao updates without
+// showing the download size.
+constexpr PlatformConfig kQuietTrialCodesAbove = static_cast<PlatformConfig>(700);
+
 bool onPlatform(platform::RuntimePlatform p) { return platform::device().platform == p; }
+
+// The network scripts' last call, when a network manager is registered.
+void unloadNetworkScripts() {
+  if (!AppFacade::Instance().HasManager(ManagerName::Network)) return;
+  try {
+    Util::CallMethod(EntryPoints::NetworkModule, EntryPoints::NetworkUnload);
+  } catch (const std::exception& e) {
+    Util::LogError(std::string("~GameManager: Network.Unload failed: ") + e.what());
+  }
+}
 
 void showTips(const std::string& text, float value, float maxValue) {
   if (StartLoading::Instance) StartLoading::Instance->SetLoadTips(text, value, maxValue);
@@ -56,6 +70,24 @@ void clearPercentText() {
   if (!StartLoading::Instance) return;
   if (platform::Text* text = StartLoading::Instance->PercentTxt.get()) text->setText("");
 }
+
+// Waits until *flag is set: for a hand-over whose end arrives through a callback. A flag
+// already set costs no frame. The flag must outlive the wait.
+platform::Task untilSet(const bool* flag) {
+  if (*flag) co_return;
+  // The wait is made outside the co_await: GCC 12 destroys a lambda made inside a co_await
+  // expression twice when the task is stopped during the wait.
+  platform::WaitFor set = platform::waitUntil([flag] { return *flag; });
+  co_await set;
+}
+
+// What a callback hands over to the task waiting for it. Shared with the callback, which
+// may run after the task has gone.
+template <class T>
+struct Reply {
+  bool arrived = false;
+  T value{};
+};
 
 std::string withSlash(std::string path) {
   if (path.empty() || path.back() != '/') path += '/';
@@ -92,6 +124,8 @@ const std::string GameManager::kDefaultPriorityModels = buildPriorityModels();
 
 void GameManager::Register(platform::ComponentFactory& factory) { factory.add<GameManager>("GameManager"); }
 
+Shell::LuaManager* GameManager::LuaManager() { return cached<Shell::LuaManager>(m_LuaMgr, ManagerName::Lua); }
+
 // ---- start ----
 
 void GameManager::Init() {
@@ -103,6 +137,34 @@ void GameManager::Init() {
   // to survive scene changes.
   BuildPriorityModels();
   CheckExtractResource();
+}
+
+platform::Task GameManager::StartGame(bool withExtraction) {
+  const std::shared_ptr<StartRun> run = std::make_shared<StartRun>();
+  run_ = run;
+  if (withExtraction && ExtractionNeeded()) {
+    run->enter(StartStep::Extraction);
+    co_await ExtractResources(*run);
+  }
+  run->enter(StartStep::Update);
+  co_await UpdateResources(*run);
+  // Four attempts without a list: the loading screen says so and the start ends here.
+  if (!run->resourcesReady) co_return;
+  run->enter(StartStep::Scripts);
+  co_await StartScripts();
+}
+
+void GameManager::BeginStart(bool withExtraction) {
+  // A start still waiting for the data folder gives way to the new one; one that has gone
+  // on to the scripts finishes.
+  if (RunWaitingIn(StartStep::Extraction) || RunWaitingIn(StartStep::Update)) runTask_.stop();
+  runTask_ = startTask(StartGame(withExtraction));
+}
+
+std::shared_ptr<GameManager::StartRun> GameManager::RunWaitingIn(StartStep step) const {
+  std::shared_ptr<StartRun> run = run_.lock();
+  if (!run || run->step != step || run->stepDone) return nullptr;
+  return run;
 }
 
 void GameManager::GetLocalData() {
@@ -161,13 +223,15 @@ void GameManager::BuildPriorityModels() {
 
 // ---- first-run extraction ----
 
-void GameManager::CheckExtractResource() {
+void GameManager::CheckExtractResource() { BeginStart(true); }
+
+bool GameManager::ExtractionNeeded() {
   const std::string dataPath = Util::DataPath();
   platform::FileSystem& fs = platform::files();
   const bool exists = fs.isDirectory(dataPath) && Util::Exists(dataPath + Md5Manager::kListName);
   Util::ForceLog("gamelog:本地路径：" + dataPath);
   Util::ForceLog(std::string("gamelog:检测本地是否有路径") + Util::BoolText(exists));
-  bool isSkip = exists || AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::gameroom);
+  bool isSkip = exists || AppConst::Environment() == PlatformConfig::gameroom;
   const std::string& version = platform::device().appVersion;
   if (onPlatform(platform::RuntimePlatform::IPhonePlayer) && AppConst::isVm()) {
     if (AppConst::betaVer == version) {
@@ -178,11 +242,7 @@ void GameManager::CheckExtractResource() {
     }
   }
   Util::ForceLog(std::string("files.txt exist:") + Util::BoolText(isSkip) + ",Application.version = " + version);
-  if (isSkip) {
-    StartUpdateResource();
-  } else {
-    startTask(OnExtractResource());
-  }
+  return !isSkip;
 }
 
 bool GameManager::WipeDataFolder() {
@@ -229,7 +289,7 @@ bool GameManager::WipeDataFolder() {
   }
 }
 
-platform::Task GameManager::OnExtractResource() {
+platform::Task GameManager::ExtractResources(StartRun& run) {
   isExtractRes = true;
   Util::SelfTrackEvent("game_release_res");
   const std::string dataPath = Util::DataPath();
@@ -241,7 +301,6 @@ platform::Task GameManager::OnExtractResource() {
     // Copying into a folder that may hold something else would be worse than no copy: the
     // update brings the data folder up to date instead.
     isExtractRes = false;
-    StartUpdateResource();
     co_return;
   }
   if (!AppConst::auth_token.empty()) {
@@ -291,6 +350,17 @@ platform::Task GameManager::OnExtractResource() {
   } else {
     ExtractHelper::StartExtracter(std::move(lines));
   }
+  // A copy that fails (a full disk) never reports, and the start waits here: the next start
+  // extracts again.
+  co_await untilSet(&run.stepDone);
+}
+
+void GameManager::OnResourceExtracted() {
+  if (std::shared_ptr<StartRun> run = RunWaitingIn(StartStep::Extraction)) {
+    run->stepDone = true;
+  } else {
+    StartUpdateResource();
+  }
 }
 
 bool GameManager::SaveFile(const std::string& path, std::span<const std::uint8_t> bytes) {
@@ -308,12 +378,27 @@ bool GameManager::SaveFile(const std::string& path, std::span<const std::uint8_t
 // ---- update ----
 
 void GameManager::StartUpdateResource() {
+  if (std::shared_ptr<StartRun> run = RunWaitingIn(StartStep::Update)) {
+    BeginUpdateAttempt(*run);
+  } else {
+    BeginStart(false);
+  }
+}
+
+platform::Task GameManager::UpdateResources(StartRun& run) {
+  BeginUpdateAttempt(run);
+  // The watchdog starts the later attempts; OnResourceInited reports the end.
+  co_await untilSet(&run.stepDone);
+}
+
+void GameManager::BeginUpdateAttempt(StartRun& run) {
   if (AppConst::isBanshu() || AppConst::IsBeta() || AppConst::GetMetaValueInt("update_close") == 1) {
     OnResourceInited();
     return;
   }
   if (updateResCount > 3) {
     showTips(StartLoading::Check_Loading + " Fail", 0, 100);
+    run.stepDone = true;
     return;
   }
   if (updateResCount == 0) Util::SelfTrackEvent("game_update_res");
@@ -422,7 +507,9 @@ platform::Task GameManager::OnUpdateResource() {
   }
   Util::Log(fmt::format("maxSize:{}_count:{}", updateMaxSize, entries.size()));
   const std::string& version = platform::device().appVersion;
-  const bool quietTrial = AppConst::socketType > 700 && AppConst::socketType < 1000 && AppConst::betaVer == version;
+  const PlatformConfig environment = AppConst::Environment();
+  const bool quietTrial =
+      environment > kQuietTrialCodesAbove && environment < PlatformConfig::banhao && AppConst::betaVer == version;
   if (!quietTrial) {
     showTips(StartLoading::UpdateRes_Tips + "0" + "%  " + SizeInMegabytes(updateMaxSize) + "M", 0, updateMaxSize);
   }
@@ -460,41 +547,63 @@ void GameManager::OnDownloadComplete() {
 
 void GameManager::OnResourceInited() {
   Util::LogOnScreen("OnResourceInited");
-  StartAssetsAndScripts();
-}
-
-void GameManager::StartAssetsAndScripts() {
-  ResourceManager* resources = ResManager();
-  if (!resources) {
-    Util::LogError("OnResourceInited: no ResourceManager is registered, so the scripts cannot start");
-    return;
+  if (std::shared_ptr<StartRun> run = RunWaitingIn(StartStep::Update)) {
+    run->resourcesReady = true;
+    run->stepDone = true;
+  } else {
+    startTask(StartScripts());
   }
-  const platform::Handle<GameManager> self(this);
-  resources->Initialize("StreamingAssets", [self] {
-    if (GameManager* manager = self.get()) manager->OnInitialize();
-  });
 }
 
 // ---- start of the scripts ----
 
-void GameManager::OnInitialize() {
-  if (AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::gameroom)) ZipHelper::utf8Names = true;
+platform::Task GameManager::StartScripts() {
+  // The asset manager and its manifest first: the script bundle's neighbours and every later
+  // load go through it.
+  ResourceManager* resources = ResManager();
+  if (!resources) {
+    Util::LogError("OnResourceInited: no ResourceManager is registered, so the scripts cannot start");
+    co_return;
+  }
+  const auto manifestRead = std::make_shared<bool>(false);
+  resources->Initialize("StreamingAssets", [manifestRead] { *manifestRead = true; });
+  co_await untilSet(manifestRead.get());
+
+  // The Lua host, then the game script, the SDKs and "Game.Start".
+  if (AppConst::Environment() == PlatformConfig::gameroom) ZipHelper::utf8Names = true;
   Util::SelfTrackEvent("game_lua_start");
   showTips(ClientSettings::getMessageByLang("LUA_INIT", kLuaInitDefault), 0, 100);
-  LuaManager* lua = cached<LuaManager>(m_LuaMgr, ManagerName::Lua);
+  Shell::LuaManager* lua = LuaManager();
   if (!lua) {
     Util::LogError("OnInitialize: no LuaManager is registered, so the scripts cannot start");
-    return;
+    co_return;
   }
+  // The host looks up the scripts' network entry as soon as this continuation returns, so
+  // the scripts that define it run inside it.
+  const auto gameStarted = std::make_shared<Reply<bool>>();
   const platform::Handle<GameManager> self(this);
-  lua->InitStart([self] {
-    if (GameManager* manager = self.get()) manager->OnLuaStarted();
+  lua->InitStart([self, gameStarted] {
+    GameManager* manager = self.get();
+    if (!manager) return;
+    gameStarted->value = manager->StartGameScript();
+    gameStarted->arrived = true;
   });
+  co_await untilSet(&gameStarted->arrived);
+  if (!gameStarted->value || AppConst::loadBaseDataInLua) co_return;
+
+  // The base data, then the font set, which hands over to the scripts' loading screen.
+  bool baseDataRead = false;
+  co_await ReadBaseData(&baseDataRead);
+  if (!baseDataRead) co_return;
+  co_await ReadFontSet();
 }
 
-void GameManager::OnLuaStarted() {
-  LuaManager* lua = cached<LuaManager>(m_LuaMgr, ManagerName::Lua);
-  if (!lua) return;
+bool GameManager::StartGameScript() {
+  Shell::LuaManager* lua = LuaManager();
+  if (!lua) return false;
+  // Made when the host closes: the start-up order puts the host first on the object, so the
+  // engine destroys it before this manager.
+  lua->BeforeClose(&unloadNetworkScripts);
   try {
     lua->DoFile(EntryPoints::GameFile);
     // The SDK facade comes with the platform services; until it is built the start goes on
@@ -507,18 +616,14 @@ void GameManager::OnLuaStarted() {
     Util::CallMethod(EntryPoints::GameModule, EntryPoints::GameStart);
   } catch (const std::exception& e) {
     Util::LogError(std::string("OnInitialize: the scripts failed to start: ") + e.what());
-    return;
+    return false;
   }
-  if (AppConst::loadBaseDataInLua) return;
-  const platform::Handle<GameManager> self(this);
-  LoadBaseData([self] {
-    if (GameManager* manager = self.get()) manager->LoadFontSet();
-  });
+  return true;
 }
 
 std::string GameManager::BaseDataPath() {
   const platform::DeviceInfo& device = platform::device();
-  if (platform::isEditor(device.platform) && AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::google_test)) {
+  if (platform::isEditor(device.platform) && AppConst::Environment() == PlatformConfig::google_test) {
     return device.dataPath + "/AssetLibary/Data/" + kBaseDataName;
   }
   if (device.platform == platform::RuntimePlatform::WindowsPlayer) {
@@ -536,10 +641,19 @@ std::string GameManager::BaseDataCdnUrl() {
   return env.LanCdn() + kBaseDataName;
 }
 
-void GameManager::LoadBaseData(std::function<void()> loadBack) {
-  if (AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::pt147)) {
-    startTask(LoadBaseDataFromCdn(std::move(loadBack)));
-    return;
+void GameManager::LoadBaseData(std::function<void()> loadBack) { startTask(LoadBaseDataThen(std::move(loadBack))); }
+
+platform::Task GameManager::LoadBaseDataThen(std::function<void()> loadBack) {
+  bool read = false;
+  co_await ReadBaseData(&read);
+  if (read && loadBack) loadBack();
+}
+
+platform::Task GameManager::ReadBaseData(bool* read) {
+  if (AppConst::Environment() == PlatformConfig::pt147) {
+    co_await LoadBaseDataFromCdn();
+    *read = true;
+    co_return;
   }
   const std::string path = BaseDataPath();
   Util::LogOnScreen("basedataPath:" + path);
@@ -548,13 +662,13 @@ void GameManager::LoadBaseData(std::function<void()> loadBack) {
     ZipHelper::utf8Names = true;
     if (!ZipHelper::UnZipBaseData(path)) {
       Util::LogError("SECOND unzip table出错.");
-      return;
+      co_return;
     }
   }
-  if (loadBack) loadBack();
+  *read = true;
 }
 
-platform::Task GameManager::LoadBaseDataFromCdn(std::function<void()> loadBack) {
+platform::Task GameManager::LoadBaseDataFromCdn() {
   const std::string url = BaseDataCdnUrl();
   std::shared_ptr<platform::WebRequest> request = platform::web().get(url);
   co_await platform::awaitRequest(request);
@@ -582,7 +696,6 @@ platform::Task GameManager::LoadBaseDataFromCdn(std::function<void()> loadBack) 
   co_await platform::waitSeconds(0.1);
   ZipHelper::UnZipBaseData(target);
   Util::LogOnScreen("加载配置数据完成");
-  if (loadBack) loadBack();
 }
 
 bool GameManager::UnZipBaseData(const std::string& fileName) {
@@ -596,17 +709,25 @@ bool GameManager::UnZipBaseData(const std::string& fileName) {
   return ZipHelper::UnZipBaseData(*path);
 }
 
-void GameManager::LoadFontSet() {
-  ResourceManager* resources = ResManager();
-  if (!resources) {
+void GameManager::LoadFontSet() { startTask(ReadFontSet()); }
+
+platform::Task GameManager::ReadFontSet() {
+  if (ResourceManager* resources = ResManager()) {
+    const auto fontSet = std::make_shared<Reply<AssetList>>();
+    resources->LoadPrefab("common", "FontSet", [fontSet](const AssetList* assets) {
+      if (assets) fontSet->value = *assets;
+      fontSet->arrived = true;
+    });
+    co_await untilSet(&fontSet->arrived);
+    RegisterFonts(fontSet->value);
+  } else {
     Util::LogError("LoadFontSet: no ResourceManager is registered; the font registry stays empty");
-    FontSetComplete();
-    return;
   }
-  const platform::Handle<GameManager> self(this);
-  resources->LoadPrefab("common", "FontSet", [self](const AssetList* assets) {
-    if (GameManager* manager = self.get()) manager->OnFontSetLoaded(assets);
-  });
+  try {
+    FontSetComplete();
+  } catch (const std::exception& e) {
+    Util::LogError(std::string("LoadFontSet: the scripts failed to show their loading: ") + e.what());
+  }
 }
 
 namespace {
@@ -628,9 +749,9 @@ const platform::ObjectDesc* childNamed(const platform::ObjectDesc& parent, const
 
 }  // namespace
 
-void GameManager::OnFontSetLoaded(const std::vector<std::shared_ptr<platform::Asset>>* assets) {
+void GameManager::RegisterFonts(const AssetList& assets) {
   std::shared_ptr<platform::GameObjectTemplate> set;
-  if (assets && !assets->empty()) set = std::dynamic_pointer_cast<platform::GameObjectTemplate>(assets->front());
+  if (!assets.empty()) set = std::dynamic_pointer_cast<platform::GameObjectTemplate>(assets.front());
   if (!set) {
     Util::LogError("LoadFontSet: the template FontSet of the bundle common did not load; the font registry stays as "
                    "it is");
@@ -654,11 +775,6 @@ void GameManager::OnFontSetLoaded(const std::vector<std::shared_ptr<platform::As
       if (isNew) LuaBehaviour::fonts.emplace(fontSet.name, std::move(styles));
       Util::Log(fontSet.name + "__" + names[0] + "__" + names[1]);
     }
-  }
-  try {
-    FontSetComplete();
-  } catch (const std::exception& e) {
-    Util::LogError(std::string("LoadFontSet: the scripts failed to show their loading: ") + e.what());
   }
 }
 
@@ -720,15 +836,9 @@ std::string GameManager::ListStamp(const std::tm& local) {
 }
 
 void GameManager::onDestroy() {
-  // The network scripts unload while the Lua host still runs.
-  if (NetworkManager* network = NetManager()) {
-    try {
-      network->Unload();
-    } catch (const std::exception& e) {
-      Util::LogError(std::string("~GameManager: Network.Unload failed: ") + e.what());
-    }
-  }
-  if (LuaManager* lua = cached<LuaManager>(m_LuaMgr, ManagerName::Lua)) lua->Close();
+  // Closing the host unloads the network scripts first (queued when they started); when the
+  // host went first, that happened then.
+  if (Shell::LuaManager* lua = LuaManager()) lua->Close();
   if (Instance == this) Instance = nullptr;
   Util::Log("~GameManager was destroyed");
 }

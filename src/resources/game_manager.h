@@ -2,24 +2,25 @@
 // registry's start-up command to the moment the data folder matches the CDN.
 //
 // Init records the device language and the stored login token, builds priorityModels and
-// calls CheckExtractResource: on a first start (no "files.txt" in the data folder) the
-// packaged resources are copied into an emptied data folder (ExtractHelper, or
-// AndroidExtractHelper on Android), then StartUpdateResource fetches the CDN's list, collects
-// the outdated files and hands them to a DownLoadHelper. A watchdog restarts the attempt on
-// the next CDN host when the list has not arrived after 12 seconds (30 before the last of
-// four attempts); after four attempts the loading screen shows Check_Loading + " Fail" and the
-// start stops. When every file has finished (or nothing was outdated) OnResourceInited hands
-// over to the asset manager and the scripts.
-//
-// The start of the scripts (OnResourceInited onwards): the asset manager with the manifest
-// "StreamingAssets", then OnInitialize starts the Lua host; once it runs, "Logic/Game" runs,
-// the SDKs start, "Game.Start" is called, the base data archive is handed to the scripts
-// table by table (LoadBaseData, unless the scripts load it themselves), the font set fills
-// LuaBehaviour::fonts, and "Game.ShowLoad" and "Game.PrepareLoad" hand over to the scripts'
-// own loading screen. A step that cannot run (no manager, a script error, an unreadable
-// archive) is logged as an error and the start stops there. Every frame the manager runs the
-// script timers (TickManager). On destruction it unloads the scripts' network module and
-// closes the Lua host.
+// calls CheckExtractResource, which runs the start as one task (StartGame), step by step:
+//  1. on a first start (no "files.txt" in the data folder) the packaged resources are copied
+//     into an emptied data folder (ExtractHelper, or AndroidExtractHelper on Android), which
+//     reports its end through OnResourceExtracted;
+//  2. the update fetches the CDN's list, collects the outdated files and hands them to a
+//     DownLoadHelper. A watchdog starts the next attempt on the next CDN host when the list
+//     has not arrived after 12 seconds (30 before the last of four attempts); after four
+//     attempts the loading screen shows Check_Loading + " Fail" and the start stops. When
+//     every file has finished (or nothing was outdated) OnResourceInited reports the end;
+//  3. the scripts (StartScripts): the asset manager with the manifest "StreamingAssets", the
+//     Lua host, then "Logic/Game", the SDKs and "Game.Start"; the base data archive is handed
+//     to the scripts table by table (unless the scripts load it themselves), the font set
+//     fills LuaBehaviour::fonts, and "Game.ShowLoad" and "Game.PrepareLoad" hand over to the
+//     scripts' own loading screen.
+// A step that cannot run (no manager, a script error, an unreadable archive) is logged as an
+// error and the start stops there. The entry points the scripts call (StartUpdateResource,
+// OnResourceInited, LoadFontSet) join the running start where it waits, or run their part of
+// it on their own. Every frame the manager runs the script timers (TickManager). On
+// destruction it unloads the scripts' network module and closes the Lua host.
 //
 // Files are never left torn: the extraction and the downloads write under a temporary name
 // and rename over the target once complete, and the local list only names files that are on
@@ -85,12 +86,13 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   void BuildPriorityModels();
 
   // ---- first-run extraction ----
-  // Extracts when the data folder has no "files.txt" (and the build does not skip it), else
-  // goes straight to StartUpdateResource.
+  // Runs the start from the top: the extraction when the data folder has no "files.txt" (and
+  // the build does not skip it), then the update and the scripts. A start still waiting for
+  // the data folder gives way to the new one.
   void CheckExtractResource() override;
-  // The extraction task: wipes the data folder, reads the packaged list and starts the
-  // platform's extract helper, which calls StartUpdateResource when it is done.
-  platform::Task OnExtractResource();
+  // The extract helpers report the end of their copy here: the start goes on with the
+  // update (StartUpdateResource when no start waits for a copy).
+  void OnResourceExtracted();
   // Replaces the file atomically. False only when the storage is full (after showing the
   // blocking message); other failures are logged and answered with true.
   bool SaveFile(const std::string& path, std::span<const std::uint8_t> bytes);
@@ -101,14 +103,16 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   static bool WipeDataFolder();
 
   // ---- update ----
-  // Starts or retries the update (see the file comment); scripts call it too.
+  // Starts or retries the update (see the file comment); scripts call it too. While the start
+  // waits for the update this is one more attempt; otherwise the start runs from the update
+  // on, so the scripts follow once the data folder is up to date.
   void StartUpdateResource();
   // The watchdog of one attempt.
   platform::Task CheckUpdateResource();
   // One attempt: the remote list, the comparison, then the download.
   platform::Task OnUpdateResource();
-  // End of the resource flow: logs "OnResourceInited" and hands over to the asset manager and
-  // the scripts (StartAssetsAndScripts).
+  // End of the resource flow: logs "OnResourceInited"; the start waiting for the update goes
+  // on to the scripts, or, with none waiting, the scripts start now (StartScripts).
   void OnResourceInited();
   // Loading_Tips + the whole percentage + "%", with progress tick of total.
   void SetPreLoadTips(std::int32_t prepareTickCount, std::int32_t prepareTotal);
@@ -118,23 +122,19 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   static inline const std::string kLuaInitDefault = "Loading scripts......";
   static inline const std::string kBaseDataName = "basedata.txt";
 
-  // UTF-8 entry names for socketType 1100, "game_lua_start", the "LUA_INIT" text, then the
-  // Lua host; once it runs: "Logic/Game", the SDKs, "Game.Start", and (unless
-  // AppConst::loadBaseDataInLua) LoadBaseData followed by LoadFontSet.
-  void OnInitialize();
   // Hands the archive to the scripts, then calls loadBack (may be empty). A failed reading is
   // retried once with UTF-8 names; when that fails too, loadBack is not called. In the
   // development environment (socketType 1) the archive is fetched first (LoadBaseDataFromCdn).
   void LoadBaseData(std::function<void()> loadBack);
   // Fetches the archive from the development server into the data folder (a failed request
-  // keeps the file there), reads it whatever the result, then calls loadBack.
-  platform::Task LoadBaseDataFromCdn(std::function<void()> loadBack);
+  // keeps the file there) and reads it whatever the result.
+  platform::Task LoadBaseDataFromCdn();
   // ZipHelper::UnZipBaseData(DataPath() + fileName); for scripts that read the base data
   // themselves. The name must stay inside the data folder.
   bool UnZipBaseData(const std::string& fileName);
   // Loads the template "FontSet" of the bundle "common", fills LuaBehaviour::fonts (a set
-  // already there is kept), then FontSetComplete. A missing template is logged and the
-  // registry stays as it is.
+  // already there is kept), then FontSetComplete (ReadFontSet, as a task). A missing template
+  // is logged and the registry stays as it is.
   void LoadFontSet();
   // "game_lua_ok", then "Game.ShowLoad" and "Game.PrepareLoad".
   void FontSetComplete();
@@ -177,15 +177,61 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   void onDestroy() override;
 
  private:
-  // The asset manager with the manifest "StreamingAssets", then OnInitialize.
-  void StartAssetsAndScripts();
-  // The steps after the Lua host reported success.
-  void OnLuaStarted();
-  void OnFontSetLoaded(const std::vector<std::shared_ptr<platform::Asset>>* assets);
+  enum class StartStep { Extraction, Update, Scripts };
+  // One run of StartGame: the step it is in and whether that step's wait is over (the copy
+  // reported, the update ended). Its task holds the only strong reference, so a start that
+  // ended or was stopped is gone.
+  struct StartRun {
+    StartStep step = StartStep::Update;
+    bool stepDone = false;
+    // How the update ended: the resources are in place, or the attempts were used up.
+    bool resourcesReady = false;
+
+    void enter(StartStep next) {
+      step = next;
+      stepDone = false;
+    }
+  };
+
+  // The start, top-down: the extraction when needed, the update, then the scripts.
+  platform::Task StartGame(bool withExtraction);
+  // Starts StartGame, replacing a start still waiting for the data folder.
+  void BeginStart(bool withExtraction);
+  // The current start if it waits in `step` for a report that has not come yet.
+  std::shared_ptr<StartRun> RunWaitingIn(StartStep step) const;
+
+  // Logs what the decision reads; true when the packaged resources are to be copied.
+  bool ExtractionNeeded();
+  // Wipes the data folder, reads the packaged list, starts the platform's extract helper and
+  // waits for its report. Returns at once when the data folder is refused.
+  platform::Task ExtractResources(StartRun& run);
+  // The first attempt, then the wait until the resources are in place or the attempts are
+  // used up.
+  platform::Task UpdateResources(StartRun& run);
+  // One attempt with its watchdog; the end of the flow when the build skips the update, or
+  // the loading screen's failure text once four attempts were made.
+  void BeginUpdateAttempt(StartRun& run);
+
+  // The asset manager with the manifest "StreamingAssets"; UTF-8 entry names for socketType
+  // 1100, "game_lua_start", the "LUA_INIT" text; the Lua host with StartGameScript; then
+  // (unless AppConst::loadBaseDataInLua) the base data and the font set.
+  platform::Task StartScripts();
+  // "Logic/Game", the SDKs and "Game.Start"; false (logged) on a script error.
+  bool StartGameScript();
+  // Sets *read once the tables reached the scripts.
+  platform::Task ReadBaseData(bool* read);
+  platform::Task LoadBaseDataThen(std::function<void()> loadBack);
+  platform::Task ReadFontSet();
+  void RegisterFonts(const std::vector<std::shared_ptr<platform::Asset>>& assets);
+
+  // The Lua manager, looked up by name and cached like the other managers.
+  Shell::LuaManager* LuaManager();
   void OnDownloadProgress();
   void OnDownloadComplete();
 
   platform::Handle<DownLoadHelper> downloader_;
+  std::weak_ptr<StartRun> run_;
+  platform::TaskHandle runTask_;
 };
 
 }  // namespace Shell

@@ -147,9 +147,18 @@ bool UpdateResInfo::ParseSize(std::string_view text, std::int32_t& out) {
 
 namespace {
 
+// A list saved by an editor that marks UTF-8 starts with a byte-order mark; it belongs to no
+// name, as a text reader drops it.
+std::string_view withoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kMark)) text.remove_prefix(kMark.size());
+  return text;
+}
+
 // Calls fn(line, lineNumber) for each line, split at LF, CR LF or a lone CR.
 template <typename Fn>
 void forEachLine(std::string_view text, Fn&& fn) {
+  text = withoutByteOrderMark(text);
   const char* p = text.data();
   const char* const end = p + text.size();
   std::size_t lineNumber = 0;
@@ -195,6 +204,7 @@ ResInfoDict UpdateResInfo::ParseLocalList(std::string_view text, std::string_vie
 
 void UpdateResInfo::ReadRemoteList(std::string_view text, std::string_view source,
                                    const std::function<void(const RemoteResLineView&)>& fn) {
+  text = withoutByteOrderMark(text);
   std::size_t lineNumber = 0;
   std::size_t start = 0;
   while (start < text.size()) {

@@ -2,8 +2,8 @@
 //
 // A list is lines of name|md5|size. The name is relative to the data folder (and to the
 // CDN's "StreamingAssets/"), "/"-separated; md5 is an opaque version tag compared as text;
-// size is a 32-bit decimal. Readers accept LF, CR LF and lone CR line ends and ignore
-// fields after the third; lines with fewer than three fields are skipped, and so are names
+// size is a 32-bit decimal. Readers drop a leading UTF-8 byte-order mark, accept LF, CR LF
+// and lone CR line ends and ignore fields after the third; lines with fewer than three fields are skipped, and so are names
 // that would leave the data folder (logged as errors, see IsSafeResourceName).
 //
 // Entries are shared: a map hands out the same object to every holder, and updating an
@@ -125,8 +125,8 @@ class UpdateResInfo {
   // The same reading, handing each kept line to fn in list order without copying it.
   static void ReadRemoteList(std::string_view text, std::string_view source,
                              const std::function<void(const RemoteResLineView&)>& fn);
-  // Lines of a text split at LF, CR LF or a lone CR (as a line reader sees them); a final
-  // line end does not start another line.
+  // Lines of a text split at LF, CR LF or a lone CR (as a line reader sees them: a leading
+  // UTF-8 byte-order mark is dropped); a final line end does not start another line.
   static std::vector<std::string_view> SplitLines(std::string_view text);
   // A decimal 32-bit signed integer with optional sign and surrounding white space.
   static bool ParseSize(std::string_view text, std::int32_t& out);

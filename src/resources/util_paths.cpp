@@ -57,7 +57,7 @@ void AppendDataPath(std::string& out) {
     out += '/';
     return;
   }
-  if (AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::gameroom)) {
+  if (AppConst::Environment() == PlatformConfig::gameroom) {
     out += device.streamingAssetsPath;
     out += '/';
     return;

@@ -261,7 +261,20 @@ void LuaManager::LuaGC() {
   if (lua) lua->LuaGC();
 }
 
+void LuaManager::BeforeClose(std::function<void()> fn) {
+  if (lua && fn) beforeClose_.push_back(std::move(fn));
+}
+
 void LuaManager::Close() {
+  std::vector<std::function<void()>> last = std::move(beforeClose_);
+  beforeClose_.clear();
+  for (const auto& fn : last) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      Util::LogError(std::string("LuaManager.Close: a last call failed: ") + e.what());
+    }
+  }
   if (scriptHost() == this) setScriptHost(nullptr);
   if (lua) SetScriptAssetsCaller(nullptr);
   fetchTask_.stop();

@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/platform.h"
 #include "platform/scene.h"
+#include "scripting/entry_points.h"
 #include "scripting/script_calls.h"
 #include "services/play_games.h"
 
@@ -135,7 +136,7 @@ void HostMessageReceiver::AndroidToLua(const std::string& text) {
       Util::LogWarning("AndroidToLua: no store to keep the purchase being verified");
     }
   }
-  Util::CallMethod("AndroidManager", "ReceiveMsg", {text});
+  Util::CallMethod(EntryPoints::AndroidManagerModule, EntryPoints::AndroidReceiveMsg, {text});
 }
 
 void HostMessageReceiver::GoogleLoginBack(const std::string& text) { PlayGames::NewSignCallback(text); }

@@ -11,7 +11,7 @@
 namespace Shell::Util {
 
 void SelfTrackEvent(const std::string& event_id) {
-  if (platform::isEditor(platform::device().platform) || AppConst::socketType == 1) return;
+  if (platform::isEditor(platform::device().platform) || AppConst::Environment() == PlatformConfig::pt147) return;
   Log("SelfTrackEvent:" + event_id);
   try {
     platform::tapdb().trackEvent(event_id, "");

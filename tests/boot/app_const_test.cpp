@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,26 @@ Environments distinctSettings() {
   env.socketAddress = "10.9.9.9";
   return env;
 }
+
+// Every setting as the program started, before any test changed one (this file includes
+// app_const.h above, so the settings are initialised before this copy is made).
+struct Settings {
+#define SHELL_TEST_COPY(type, name, value) decltype(AppConst::name) name = AppConst::name;
+  SHELL_APP_CONST_SETTINGS(SHELL_TEST_COPY)
+#undef SHELL_TEST_COPY
+};
+const Settings initialSettings;
+
+// A value other than v, for each kind of setting.
+bool changed(bool v) { return !v; }
+std::int32_t changed(std::int32_t v) { return v + 7; }
+float changed(float v) { return v + 0.5f; }
+std::string changed(const std::string& v) { return v + "~"; }
+template <class T>
+std::optional<T> changed(const std::optional<T>& v) {
+  return v ? std::nullopt : std::optional<T>(T{});
+}
+Shell::JsonNodePtr changed(const Shell::JsonNodePtr& v) { return v ? nullptr : Shell::MyJson::Parse("{}"); }
 
 class DesktopAppConst : public shell_test::ConfigTest {};
 
@@ -376,6 +397,19 @@ TEST_F(DesktopAppConst, FrameworkRootAndReset) {
   EXPECT_FLOAT_EQ(AppConst::clickInterval, 0.25f);
   EXPECT_EQ(AppConst::HttpAddress, "http://192.168.1.100:8080/appz/");
   EXPECT_EQ(AppConst::SocketAddress, "192.168.1.100");
+}
+
+TEST_F(DesktopAppConst, AResetGivesBackExactlyTheValuesTheProgramStartedWith) {
+  // The fixture already reset once; change every setting, then reset again.
+#define SHELL_TEST_CHANGE(type, name, value) \
+  AppConst::name = changed(AppConst::name);  \
+  EXPECT_FALSE(AppConst::name == initialSettings.name) << #name " did not change";
+  SHELL_APP_CONST_SETTINGS(SHELL_TEST_CHANGE)
+#undef SHELL_TEST_CHANGE
+  AppConst::ResetToDefaults();
+#define SHELL_TEST_COMPARE(type, name, value) EXPECT_TRUE(AppConst::name == initialSettings.name) << #name;
+  SHELL_APP_CONST_SETTINGS(SHELL_TEST_COMPARE)
+#undef SHELL_TEST_COMPARE
 }
 
 }  // namespace

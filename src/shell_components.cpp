@@ -1,9 +1,12 @@
-#include "boot/shell_components.h"
+#include "shell_components.h"
 
+#include "assets/resource_manager.h"
 #include "battle/animation_event.h"
 #include "battle/effects.h"
 #include "boot/error_log.h"
 #include "boot/main.h"
+#include "boot/thread_manager.h"
+#include "net/network_manager.h"
 #include "platform/animator.h"
 #include "platform/object_desc.h"
 #include "platform/particles.h"
@@ -26,8 +29,11 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   LogViewer::Register(factory);
   factory.add<ErrorLog>("ErrorLog");
   Main::RegisterComponents(factory);
-  GameManager::Register(factory);
+  ThreadManager::Register(factory);
   LuaManager::Register(factory);
+  NetworkManager::Register(factory);
+  ResourceManager::Register(factory);
+  GameManager::Register(factory);
 }
 
 }  // namespace Shell
