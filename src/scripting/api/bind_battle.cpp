@@ -52,7 +52,7 @@ void bindAnimation(Lua::LuaBinder& bind) {
       .method("SetAnimationEvent", [](BaseCharacter& c, AnimationEvent* e) { c.SetAnimationEvent(e); })
       .method("Call", [](BaseCharacter& c, std::string name) { c.Call(name); });
 
-  bind.class_<AnimationEvent, Component>("", "AnimationEvent")
+  bind.class_<AnimationEvent, Component>("Shell", "AnimationEvent")
       .property("character", [](AnimationEvent& e) { return std::dynamic_pointer_cast<BaseCharacter>(e.character); },
                 [](AnimationEvent& e, std::shared_ptr<BaseCharacter> c) { e.character = std::move(c); })
       .method("AddCharacter", [](AnimationEvent& e, std::shared_ptr<BaseCharacter> c) { e.AddCharacter(std::move(c)); });
@@ -64,7 +64,7 @@ void bindAnimation(Lua::LuaBinder& bind) {
       .field("start_time", &AnimtorTimeCtrl::start_time)
       .method("Reset", &AnimtorTimeCtrl::Reset);
 
-  auto model = bind.class_<ModelMgr, Component>("", "ModelMgr");
+  auto model = bind.class_<ModelMgr, Component>("Shell", "ModelMgr");
   model.property("weapon", [](ModelMgr& m) { return part(m.weapon); }, [](ModelMgr& m, GameObject* o) { setPart(m.weapon, o); })
       .property("part1", [](ModelMgr& m) { return part(m.part1); }, [](ModelMgr& m, GameObject* o) { setPart(m.part1, o); })
       .property("part2", [](ModelMgr& m) { return part(m.part2); }, [](ModelMgr& m, GameObject* o) { setPart(m.part2, o); })
@@ -289,6 +289,7 @@ void BindBattleApi(Lua::LuaBinder& bind) {
   using platform::Vector2;
 
   bind.class_<GeometryClass>("Bases", "Geometry")
+      .constructor<>()
       .staticMethod("getRadian", &G::getRadian)
       .staticMethod("getDegrees", &G::getDegrees)
       .staticMethod("getRadianByDegress", &G::getRadianByDegress)
