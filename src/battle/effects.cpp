@@ -78,6 +78,14 @@ void ParticleLoopSet::update() {
   }
 }
 
+std::shared_ptr<platform::Component> ParticleLoopSet::clone() const {
+  auto copy = std::make_shared<ParticleLoopSet>();
+  copy->setEnabled(enabled());
+  copy->duration = duration;
+  copy->loopDelay = loopDelay;
+  return copy;
+}
+
 void ParticleLoopSet::StopHandler() {
   if (loopDelay > 0) replayTime = now(*this) + loopDelay;
 }
@@ -231,9 +239,23 @@ void ZShakeCamera::update() {
 }
 
 std::shared_ptr<platform::Component> ZShakeCamera::clone() const {
-  auto copy = std::make_shared<ZShakeCamera>(*this);
-  copy->isshakeCamera = false;
+  auto copy = std::make_shared<ZShakeCamera>();
+  copy->setEnabled(enabled());
+  copy->stime = stime;
+  copy->min = min;
+  copy->max = max;
+  copy->seed = seed;
+  copy->cams = cams;
   return copy;
+}
+
+void ZShakeCamera::remapAfterClone(const platform::CloneMap& map) {
+  for (auto& weak : cams) {
+    auto c = weak.lock();
+    if (!c) continue;
+    platform::Component* copy = map.component(c.get());
+    weak = copy ? copy->weak() : std::weak_ptr<platform::Component>();
+  }
 }
 
 // ---- MaterialInfo and UVTextureAnimator ----

@@ -43,7 +43,7 @@ class ParticleLoopSet : public platform::Component {
 
   void Reset();
   virtual void StopHandler();
-  std::shared_ptr<Component> clone() const override { return std::make_shared<ParticleLoopSet>(*this); }
+  std::shared_ptr<Component> clone() const override;
 
  protected:
   void start() override;
@@ -116,6 +116,7 @@ class ZShakeCamera final : public platform::Component {
   void StartShake();
   void AllStop();
   std::shared_ptr<Component> clone() const override;
+  void remapAfterClone(const platform::CloneMap& map) override;
 
  protected:
   void start() override;

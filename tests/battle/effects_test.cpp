@@ -278,6 +278,12 @@ TEST_F(EffectsTest, ACameraShakeStaysWithinItsDeltaAndEndsOnTheFullViewport) {
   EXPECT_GT(moved, 5);
   EXPECT_EQ(cam->rect, (platform::Rect{0, 0, 1, 1}));
   EXPECT_NEAR(engine().time().time, 1.0 / 60 + 0.3, 1.5 / 60);
+
+  // A copy of the rig shakes its own camera.
+  GameObject* copy = scene().instantiate(*rig);
+  auto* copied = copy->getComponent<Shell::ZShakeCamera>();
+  ASSERT_EQ(copied->cams.size(), 1u);
+  EXPECT_EQ(copied->cams[0].lock().get(), copy->getComponent<platform::Camera>());
 }
 
 TEST_F(EffectsTest, ASpriteSheetPlaysItsFramesThenEnds) {
