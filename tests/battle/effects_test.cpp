@@ -283,7 +283,8 @@ TEST_F(EffectsTest, ACameraShakeStaysWithinItsDeltaAndEndsOnTheFullViewport) {
   GameObject* copy = scene().instantiate(*rig);
   auto* copied = copy->getComponent<Shell::ZShakeCamera>();
   ASSERT_EQ(copied->cams.size(), 1u);
-  EXPECT_EQ(copied->cams[0].lock().get(), copy->getComponent<platform::Camera>());
+  EXPECT_EQ(copied->cams[0].lock().get(), copy->getComponent<platform::Camera>())
+      << "original " << cam << " rig comps " << rig->components().size() << " copy comps " << copy->components().size();
 }
 
 TEST_F(EffectsTest, ASpriteSheetPlaysItsFramesThenEnds) {
