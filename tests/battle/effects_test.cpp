@@ -329,6 +329,33 @@ TEST_F(EffectsTest, ASpriteSheetPlaysItsFramesThenEnds) {
   EXPECT_THAT(callbackErrors, testing::Contains(HasSubstr("UvTextureAnimator can't get renderer and image")));
 }
 
+TEST_F(EffectsTest, AnImageSheetMovesItsOwnCopyOfTheMaterial) {
+  engine().setTimeScale(0.08);
+  GameObject* go = scene().createObject("Icon");
+  auto* image = go->addComponent<platform::Image>();
+  auto shared = std::make_shared<platform::Material>(platform::findShader("UI/Default"));
+  image->setMaterial(shared);
+  auto* uv = go->addComponent<Shell::UVTextureAnimator>();
+  uv->Rows = 2;
+  uv->Columns = 2;
+  frames(1);
+  EXPECT_FALSE(image->raycastTarget());
+  ASSERT_NE(image->material(), shared);  // its own copy: other images keep theirs still
+  ASSERT_TRUE(uv->imageMaterial);
+  EXPECT_EQ(uv->imageMaterial->material, image->materialForRendering());
+  EXPECT_EQ(image->material()->mainTextureScale(), (platform::Vector2{0.5f, 0.5f}));
+  std::vector<platform::Vector2> shown{image->material()->mainTextureOffset()};
+  for (int i = 0; i < 9; ++i) {
+    frames(3);
+    shown.push_back(image->material()->mainTextureOffset());
+  }
+  // Frames 2, 3, 0, 1, 2, ... of a looping 2 × 2 sheet (row 0 at the top).
+  const std::vector<platform::Vector2> want{{0, 0}, {0.5f, 0}, {0, 0.5f}, {0.5f, 0.5f}, {0, 0},
+                                            {0.5f, 0},   {0, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0.5f, 0}};
+  EXPECT_EQ(shown, want);
+  EXPECT_EQ(shared->offsetChanges(), 0);
+}
+
 TEST_F(EffectsTest, AnimatorsSharingAMaterialMoveItOncePerFramePeriod) {
   engine().setTimeScale(0.08);
   GameObject* go = scene().createObject("Sheet");
