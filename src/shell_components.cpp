@@ -1,11 +1,16 @@
 #include "shell_components.h"
 
 #include "assets/resource_manager.h"
+#include "battle/animation_event.h"
+#include "battle/effects.h"
 #include "boot/error_log.h"
 #include "boot/main.h"
 #include "boot/thread_manager.h"
 #include "net/network_manager.h"
+#include "platform/animator.h"
 #include "platform/object_desc.h"
+#include "platform/particles.h"
+#include "platform/render.h"
 #include "platform/ui/ui_components.h"
 #include "resources/game_manager.h"
 #include "scripting/lua_manager.h"
@@ -16,6 +21,11 @@ namespace Shell {
 void RegisterShellComponents(platform::ComponentFactory& factory) {
   platform::registerCoreComponents(factory);
   platform::registerUiComponents(factory);
+  platform::registerAnimationComponents(factory);
+  platform::registerRenderComponents(factory);
+  platform::registerParticleComponents(factory);
+  Battle::RegisterComponents(factory);
+  Battle::RegisterEffectComponents(factory);
   LogViewer::Register(factory);
   factory.add<ErrorLog>("ErrorLog");
   Main::RegisterComponents(factory);

@@ -2,6 +2,7 @@
 
 #include "scripting/api/bind_assets.h"
 #include "scripting/api/bind_bases.h"
+#include "scripting/api/bind_battle.h"
 #include "scripting/api/bind_boot.h"
 #include "scripting/api/bind_engine.h"
 #include "scripting/api/bind_game.h"
@@ -31,6 +32,7 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   BindNetApi(bind);
   // "Bases".
   BindBasesApi(bind);
+  BindBattleApi(bind);
 }
 
 }  // namespace Shell
