@@ -24,6 +24,9 @@ struct Options {
   double speed = 1;               // real time runs this many times faster
   int screenWidth = 1334;
   int screenHeight = 750;
+  bool untilReady = false;   // end the run once the scripts are ready
+  std::string logLevel;      // debug, info, warning, error; empty: the build's switches
+  std::string resultFile;    // also write the result line here (and "ready: ..." once ready)
 };
 
 // Parses argv. Prints help or an error and returns the process exit code to use when the

@@ -205,6 +205,21 @@ void Main::SetDebugInfo() {
   Util::EnableLogWarning = true;
   Util::EnableLogError = true;
   AppConst::DebugMode = false;
+  switch (Util::DeveloperLog.load()) {
+    case Util::DeveloperLogLevel::None:
+      break;
+    case Util::DeveloperLogLevel::Debug:
+    case Util::DeveloperLogLevel::Info:
+      Util::EnableLog = true;
+      break;
+    case Util::DeveloperLogLevel::Warning:
+      Util::EnableLog = false;
+      break;
+    case Util::DeveloperLogLevel::Error:
+      Util::EnableLog = false;
+      Util::EnableLogWarning = false;
+      break;
+  }
 }
 
 void Main::InitGame() {

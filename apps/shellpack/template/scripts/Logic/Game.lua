@@ -4,7 +4,6 @@
 --   Game.ShowLoad(), then Game.PrepareLoad()   once the font set is ready
 --   Game.QuitGame()                back key, once Shell.AppConst.LuaOK is set
 --   Game.OnApplicationPause(flag)  pause ("True") and resume ("False"), once LuaOK is set
---   Game.OnReload(files)           gameshell run --watch re-ran changed scripts (a list of names)
 -- PrepareLoad moves the loading screen through a few steps, loads the welcome text and the
 -- picture from the bundle "common", then sets Shell.AppConst.LuaOK: the scripts are ready.
 
@@ -61,8 +60,4 @@ end
 
 function Game.OnApplicationPause(flag)
   Debug.Log("Game.OnApplicationPause " .. flag)
-end
-
-function Game.OnReload(files)
-  Debug.Log("Game.OnReload: " .. table.concat(files, ", "))
 end
