@@ -260,7 +260,10 @@ int main(int argc, char** argv) {
     if (monitor.ready() && !readyReported) {
       readyReported = true;
       view.done();
-      writeResult(opt.resultFile, monitor.resultLine(false, engine.time().time));
+      const std::string ready = monitor.readyLine();
+      // A run that goes on says so now; one that stops here says it as its last line.
+      if (!opt.untilReady) std::cout << ready << std::endl;
+      writeResult(opt.resultFile, ready);
     }
     if (screen.popup) {
       if (const char key = keys.poll()) pressPopupButton(engine.scene(), key);

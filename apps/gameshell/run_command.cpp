@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "meta_file.h"
 #include "run_outcome.h"
 
 extern char** environ;
@@ -370,6 +371,14 @@ int runGame(int argc, char** argv) {
       return fail("setup: " + jsonError(text, meta, e));
     }
     if (!metaJson.is_object()) return fail("setup: " + meta + ": the build meta data must be a JSON object");
+    // Checked here, so a bad value names the user's file and nothing starts.
+    try {
+      platform::BuildMeta values;
+      parseMetaFile(text, meta, values);
+      checkMetaValues(values, meta);
+    } catch (const MetaFileError& e) {
+      return fail(std::string("setup: ") + e.what());
+    }
   }
 
   std::signal(SIGINT, onStopSignal);
@@ -389,8 +398,8 @@ int runGame(int argc, char** argv) {
                                      "--meta", (out / "meta.json").string(),
                                      "--log-level", logLevel,
                                      "--lang", lang,
-                                     "--speed", fmt::format("{}", speed),
                                      "--result-file", resultFile.string()};
+  if (speed != 1) shellArgs.insert(shellArgs.end(), {"--speed", fmt::format("{}", speed)});
   if (seconds) shellArgs.insert(shellArgs.end(), {"--seconds", fmt::format("{}", *seconds)});
   if (untilReady && !watch) shellArgs.push_back("--until-ready");
   if (!log.empty()) shellArgs.insert(shellArgs.end(), {"--log", log});
@@ -414,7 +423,7 @@ int runGame(int argc, char** argv) {
   std::string reloadWhat;
   for (;;) {
     if (auto finished = reap(shell, false)) {
-      code = *finished;
+      code = g_stop ? static_cast<int>(ExitCode::Interrupted) : *finished;
       if (!watch || g_stop) break;
       // In watch mode a finished shell waits for the next change.
       shell = -1;

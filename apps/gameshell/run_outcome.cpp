@@ -86,6 +86,7 @@ void RunMonitor::onLog(platform::LogLevel level, std::string_view line) {
 }
 
 bool RunMonitor::onFrame(const ScreenState& screen, bool luaOk, bool stopAtReady) {
+  stopAtReady_ = stopAtReady;
   if (stop_) return true;
   if (screen.loading) {
     stage_ = stageOf(screen.status);
@@ -130,18 +131,23 @@ bool RunMonitor::onFrame(const ScreenState& screen, bool luaOk, bool stopAtReady
 ExitCode RunMonitor::exitCode(bool interrupted, bool untilReady) const {
   if (stop_) return stop_->code;
   if (popup_) return popup_->code;
-  if (readyAfter_) return ExitCode::Ready;
   if (interrupted) return ExitCode::Interrupted;
+  if (readyAfter_) return ExitCode::Ready;
   // A timed run that met no stop ran its time; one that waited for readiness did not get it.
   return untilReady ? ExitCode::NotReady : ExitCode::Ready;
+}
+
+std::string RunMonitor::readyLine() const {
+  return readyAfter_ ? fmt::format("ready: scripts running (LuaOK) after {:.2f} s", *readyAfter_) : std::string();
 }
 
 std::string RunMonitor::resultLine(bool interrupted, double ranSeconds) const {
   if (stop_) return stop_->line;
   if (popup_) return popup_->line;
   if (readyAfter_) {
-    std::string line = fmt::format("ready: scripts running (LuaOK) after {:.2f} s", *readyAfter_);
-    if (interrupted) line += ", then interrupted";
+    std::string line = readyLine();
+    if (interrupted) line += fmt::format(", then interrupted after {:.1f} s", elapsed());
+    else if (!stopAtReady_) line += fmt::format(", ran {:.1f} s of game time", ranSeconds);
     return line;
   }
   if (interrupted) return fmt::format("interrupted at {} ({}%) after {:.1f} s", stage_, percent_, elapsed());

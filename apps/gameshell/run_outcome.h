@@ -58,6 +58,8 @@ class RunMonitor {
   bool stopped() const { return stop_.has_value(); }
   // The one line that ends the run and its exit code; `ranSeconds` is the game time run.
   std::string resultLine(bool interrupted, double ranSeconds) const;
+  // "ready: scripts running (LuaOK) after 0.41 s"; empty before.
+  std::string readyLine() const;
   ExitCode exitCode(bool interrupted, bool untilReady) const;
 
   // The stage a status line names: "Loading scripts...... 0%" -> "Loading scripts".
@@ -79,6 +81,7 @@ class RunMonitor {
   std::optional<double> readyAfter_;
   std::optional<Stop> stop_;   // a stop that ends the run at once
   std::optional<Stop> popup_;  // the first popup before the scripts were ready
+  bool stopAtReady_ = false;
   std::string stage_ = "start";
   int percent_ = 0;
 };

@@ -204,13 +204,15 @@ struct ManifestReader {
 
 // Compiles a script without running it, so a syntax error stops the pack with its file and
 // line ("scripts/Main.lua:3: ')' expected near 'end'") instead of the game's start.
-void compileCheck(const std::vector<std::uint8_t>& text, const std::string& path) {
+void compileCheck(const std::vector<std::uint8_t>& text, const std::string& scripts, const std::string& name) {
   std::unique_ptr<lua_State, void (*)(lua_State*)> L(luaL_newstate(), lua_close);
   if (!L) throw PackError("cannot create a Lua state to check the scripts");
-  const std::string chunk = "@" + path;
+  // Lua shortens long chunk names, so the chunk is named relative to the folder, and the
+  // folder is put back in front of the message.
+  const std::string chunk = "@" + name;
   if (luaL_loadbuffer(L.get(), reinterpret_cast<const char*>(text.data()), text.size(), chunk.c_str()) == 0) return;
   const char* message = lua_tostring(L.get(), -1);
-  throw PackError(message ? message : path + ": does not compile");
+  throw PackError(JoinPath(scripts, message ? message : name + ": does not compile"));
 }
 
 std::string textOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -316,7 +318,7 @@ BuildResult BundleBuilder::buildLua(const std::string& scripts, const std::strin
   for (const auto& [asset, name] : byAsset) {
     const std::string path = JoinPath(scripts, name);
     std::vector<std::uint8_t> text = readBytes(path, "a script");
-    compileCheck(text, path);
+    compileCheck(text, scripts, name);
     writer.addText(asset, std::move(text));
   }
   std::vector<std::uint8_t> bytes = writer.finish();
