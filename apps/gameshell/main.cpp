@@ -252,13 +252,15 @@ int main(int argc, char** argv) {
   const double limit = opt.seconds.value_or(std::numeric_limits<double>::infinity());
   PopupKeys keys;
   bool readyReported = false;
+  double readyAt = 0;
   engine.run([&] {
     const gameshell::ScreenState screen = gameshell::readScreen(engine.scene());
     view.onFrame(screen);
     view.onOverlay(engine.overlay());
-    const bool stop = monitor.onFrame(screen, Shell::AppConst::LuaOK, opt.untilReady);
+    bool stop = monitor.onFrame(screen, Shell::AppConst::LuaOK, opt.untilReady);
     if (monitor.ready() && !readyReported) {
       readyReported = true;
+      readyAt = engine.time().time;
       view.done();
       const std::string ready = monitor.readyLine();
       // A run that goes on says so now; one that stops here says it as its last line.
@@ -268,6 +270,8 @@ int main(int argc, char** argv) {
     if (screen.popup) {
       if (const char key = keys.poll()) pressPopupButton(engine.scene(), key);
     }
+    // A ready run may linger a little; a failed one stops at once.
+    if (stop && monitor.ready() && !monitor.stopped() && engine.time().time < readyAt + opt.afterReady) stop = false;
     return stop || g_interrupted.load() || engine.time().time >= limit;
   });
   view.finish();

@@ -96,6 +96,7 @@ bool isUrl(const std::string& text) {
   if (host.size() < authority.size()) {
     const std::string port = authority.substr(host.size() + 1);
     if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (std::stoi(port) > 65535) return false;
   }
   return true;
 }

@@ -42,7 +42,13 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
       ->excludes(simulated);
   app.add_option("--screen-width", o.screenWidth, "Screen width in pixels")->check(CLI::Range(1, 100000));
   app.add_option("--screen-height", o.screenHeight, "Screen height in pixels")->check(CLI::Range(1, 100000));
-  app.add_flag("--until-ready", o.untilReady, "End the run as soon as the scripts are ready (AppConst.LuaOK)");
+  auto* untilReady =
+      app.add_flag("--until-ready", o.untilReady, "End the run as soon as the scripts are ready (AppConst.LuaOK)");
+  app.add_option("--after-ready", o.afterReady,
+                 "With --until-ready: run this many seconds of game time more once the scripts are ready (e.g. "
+                 "for a first server reply)")
+      ->check(CLI::NonNegativeNumber)
+      ->needs(untilReady);
   app.add_option("--log-level", o.logLevel,
                  "Override the build's log switches for a development run: debug or info (everything, the "
                  "scripts' own lines too), warning (warnings and errors), error (errors only)")

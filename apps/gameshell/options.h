@@ -25,6 +25,7 @@ struct Options {
   int screenWidth = 1334;
   int screenHeight = 750;
   bool untilReady = false;   // end the run once the scripts are ready
+  double afterReady = 0;     // with untilReady: game seconds to run on after it
   std::string logLevel;      // debug, info, warning, error; empty: the build's switches
   std::string resultFile;    // also write the result line here (and "ready: ..." once ready)
 };

@@ -316,7 +316,10 @@ int runGame(int argc, char** argv) {
                  "Leave names matching this glob out of the packaged content, so the first run downloads them "
                  "(\"*\" crosses \"/\"); repeatable");
   app.add_option("--seconds", seconds, "Stop after this many seconds of game time")->check(CLI::NonNegativeNumber);
+  double afterReady = 0;
   app.add_flag("--until-ready", untilReady, "End the run as soon as the scripts are ready");
+  app.add_option("--after-ready", afterReady, "With --until-ready: run this many seconds more once ready")
+      ->check(CLI::NonNegativeNumber);
   app.add_flag("--watch", watch,
                "Re-pack on every change below scripts/, bundles/, resources/ or tables/ and restart the shell on the "
                "same data folder (the update flow fetches what changed); one line per reload");
@@ -401,7 +404,10 @@ int runGame(int argc, char** argv) {
                                      "--result-file", resultFile.string()};
   if (speed != 1) shellArgs.insert(shellArgs.end(), {"--speed", fmt::format("{}", speed)});
   if (seconds) shellArgs.insert(shellArgs.end(), {"--seconds", fmt::format("{}", *seconds)});
-  if (untilReady && !watch) shellArgs.push_back("--until-ready");
+  if (untilReady && !watch) {
+    shellArgs.push_back("--until-ready");
+    if (afterReady > 0) shellArgs.insert(shellArgs.end(), {"--after-ready", fmt::format("{}", afterReady)});
+  }
   if (!log.empty()) shellArgs.insert(shellArgs.end(), {"--log", log});
   shellArgs.insert(shellArgs.end(), extra.begin(), extra.end());
   // The game's own client can reach the local game server.

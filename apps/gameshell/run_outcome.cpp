@@ -53,6 +53,8 @@ double RunMonitor::elapsed() const {
 }
 
 std::string RunMonitor::stageOf(const std::string& status) {
+  // The fixed texts end their name with dots; what follows is progress ("42%  3.2M ...").
+  if (const auto dots = status.find("..."); dots != std::string::npos && dots > 0) return status.substr(0, dots);
   std::size_t end = status.size();
   while (end > 0 && (status[end - 1] == '.' || status[end - 1] == ' ' || status[end - 1] == '%' ||
                      std::isdigit(static_cast<unsigned char>(status[end - 1]))))

@@ -70,6 +70,9 @@ TEST_F(GameshellCli, UsageErrorsExitTwoWithOneLine) {
       {{"--platform", "android", "--meta", meta}, "do not parse"},
       {{"--platform", "android", "--meta", notObject}, "must be a JSON object"},
       {{"--meta", (root_ / "missing.json").string()}, "missing.json"},
+      // The default platform reads no build meta data: refused rather than ignored.
+      {{"--meta", write("ok.json", "{\"apptype\": 4}")}, "--meta takes effect only with --platform android"},
+      {{"--platform", "android", "--meta", write("typo.json", "{\"enableLog\": true}")}, "\"enableLog\" must be a whole number"},
       {{"--scene", badScene}, "needs a \"name\""},
       {{"--platform", "wii"}, "--platform"},
       {{"--lang", "Klingon"}, "Klingon"},

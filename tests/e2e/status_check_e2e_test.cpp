@@ -98,6 +98,8 @@ struct PopupCase {
   const char* name;
   const char* document;
   const char* popup;
+  int exitCode;        // the runner's code for this kind of stop
+  const char* result;  // its last line
 };
 
 class StatusPopupE2E : public StatusCheckE2E, public ::testing::WithParamInterface<PopupCase> {};
@@ -106,7 +108,8 @@ TEST_P(StatusPopupE2E, ABlockingReplyShowsItsPopupAndStops) {
   const std::string gateway =
       startGateway(std::string(R"({"status": {"*": {"*": )") + GetParam().document + "}}}");
   const ProcessResult run = runShell(gateway);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+  EXPECT_NE(run.out.find(std::string(GetParam().result) + GetParam().popup + "\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(std::string("[popup] ") + GetParam().popup + "  [1: Sure] [2: Cancel]"), std::string::npos)
       << run.out;
   EXPECT_EQ(count(run.out, "[popup]"), 1u) << run.out;
@@ -118,10 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, StatusPopupE2E,
     ::testing::Values(
         PopupCase{"maintenance", R"({"cdn_status": 1, "loading": {"Server_Maintain": "Maintenance until 10:00"}})",
-                  "Maintenance until 10:00"},
-        PopupCase{"error", R"({"error": "Server closed", "cdn_domain": ["http://127.0.0.1:1"]})", "Server closed"},
+                  "Maintenance until 10:00", 5, "maintenance: "},
+        PopupCase{"error", R"({"error": "Server closed", "cdn_domain": ["http://127.0.0.1:1"]})", "Server closed", 6,
+                  "blocking message: "},
         PopupCase{"packageUpdate", R"({"ver": "1.1.0"})",
-                  "The installation package has been updated, please update it_1.0.0_1.1.0"}),
+                  "The installation package has been updated, please update it_1.0.0_1.1.0", 5,
+                  "package update required: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusCheckE2E, AGatewayThatFailsTheFirstTwoAttemptsIsAskedAgain) {
