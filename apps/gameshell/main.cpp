@@ -11,6 +11,7 @@
 #include "boot/environments.h"
 #include "boot/shell_components.h"
 #include "boot/util_log.h"
+#include "scripting/api/api_listing.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/object_desc.h"
 #include "platform/scene.h"
@@ -155,6 +156,10 @@ Shell::Util::DeveloperLogLevel developerLogLevel(const std::string& name) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "run") return gameshell::runGame(argc - 1, argv + 1);
+  if (argc == 2 && std::string(argv[1]) == "--api") {
+    std::cout << Shell::ScriptApiListing();
+    return 0;
+  }
   gameshell::Options opt;
   if (auto code = gameshell::parseOptions(argc, argv, opt)) return *code;
   if (!opt.meta.empty() && opt.platform != "android")

@@ -58,7 +58,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                  "ready)");
   app.footer(std::string("Popup buttons answer the keys 1 and 2 on standard input.\n") + exitCodeHelp() +
              "\n\ngameshell run GAME_DIR [options]: packs a game folder, starts the local servers and runs it "
-             "(gameshell run --help).");
+             "(gameshell run --help).\ngameshell --api: prints the script API reference (Markdown) from the "
+             "registration tables.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
