@@ -38,10 +38,14 @@ local function prepare()
     manager:SetPreLoadTips(step, kSteps)
     WaitForSeconds(0.1)
   end
-  -- Bundles are named without ".abpk"; ResourceManager takes the bundle's own short asset names.
+  -- Bundles are named without ".abpk"; ResourceManager takes the bundle's short name.
   local resources = AppFacade.Instance:GetManager("ResourceManager")
   resources:LoadPrefab("common", "FontSet", function(objects)
     Debug.Log("Game: loaded the template FontSet of the bundle common")
+  end)
+  -- LoadManager takes the bundle's full name (here the same: "common" sits at the top).
+  LoadManager.LoadAssetForLua("common", "welcome", AssetType.TextAsset, function(asset)
+    Debug.Log("Game: the welcome text says: " .. (asset and asset.text or "(missing)"))
   end)
   if manager.PrepareEnd then manager:PrepareEnd() end
   Shell.AppConst.LuaOK = true
