@@ -37,6 +37,7 @@
 #include "platform/ui/sprite.h"
 #include "platform/ui/texture2d.h"
 #include "platform/web_request.h"
+#include "scripting/lua/lua_state.h"
 #include "scripting/script_calls.h"
 #include "services/agent_manager.h"
 #include "services/android_bridge.h"
@@ -138,8 +139,7 @@ void Main::start() {
   screen.autorotateToLandscapeRight = true;
   screen.autorotateToPortrait = false;
   screen.autorotateToPortraitUpsideDown = false;
-  // The Lua binding layer's own debug logging would be switched off here; the Lua host has
-  // no such switch yet.
+  Lua::DebugLogging = false;
   SetSceneNodes();
   Instance = this;
   screen.sleepTimeout = platform::ScreenSettings::kNeverSleep;
@@ -209,6 +209,9 @@ void Main::SetDebugInfo() {
     case Util::DeveloperLogLevel::None:
       break;
     case Util::DeveloperLogLevel::Debug:
+      Util::EnableLog = true;
+      Lua::DebugLogging = true;
+      break;
     case Util::DeveloperLogLevel::Info:
       Util::EnableLog = true;
       break;

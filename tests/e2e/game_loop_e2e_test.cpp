@@ -87,6 +87,12 @@ TEST_F(GameLoop, ANewGamePlaysToReadyAndASecondRunDownloadsNothing) {
   // The scripts' own lines show without any build meta switch.
   EXPECT_NE(r.err.find("Game ready: LuaOK = true"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Game: loaded the template FontSet"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Game: the welcome text says: Welcome to the game!"), std::string::npos) << r.err;
+  // The boot switches the binding layer's own debug lines off; --log-level debug wants them.
+  EXPECT_EQ(r.err.find("LuaState: read"), std::string::npos) << r.err;
+  r = run(game, {"--log-level", "debug"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("LuaState: read Logic/Game"), std::string::npos) << r.err;
 
   r = run(game, {"--log-level", "warning"});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
