@@ -31,7 +31,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--app-version", o.appVersion, "Installed application version");
   app.add_option("--app-id", o.appId, "Application identifier");
   app.add_option("--frame-rate", o.frameRate, "Target frames per second")->check(CLI::Range(1.0, 1000.0));
-  app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time and exit 0")
+  app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time")
       ->check(CLI::NonNegativeNumber);
   app.add_option("--log", o.log, "Also append the log to this file");
   auto* simulated = app.add_flag("--simulated", o.simulated,
