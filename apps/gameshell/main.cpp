@@ -258,6 +258,7 @@ int main(int argc, char** argv) {
   PopupKeys keys;
   bool readyReported = false;
   double readyAt = 0;
+  char pressed = 0;  // the last popup button pressed from standard input
   engine.run([&] {
     const gameshell::ScreenState screen = gameshell::readScreen(engine.scene());
     view.onFrame(screen);
@@ -273,7 +274,10 @@ int main(int argc, char** argv) {
       writeResult(opt.resultFile, ready);
     }
     if (screen.popup) {
-      if (const char key = keys.poll()) pressPopupButton(engine.scene(), key);
+      if (const char key = keys.poll()) {
+        pressPopupButton(engine.scene(), key);
+        pressed = key;
+      }
     }
     // A ready run may linger a little; a failed one stops at once.
     if (stop && monitor.ready() && !monitor.stopped() && engine.time().time < readyAt + opt.afterReady) stop = false;
@@ -286,7 +290,11 @@ int main(int argc, char** argv) {
   int code = static_cast<int>(monitor.exitCode(interrupted, opt.untilReady));
   // A game that quits by itself says so with its own code, unless the run already failed.
   if (engine.quitRequested() && code == 0) code = engine.exitCode();
-  const std::string result = monitor.resultLine(interrupted, engine.time().time);
+  std::string result = monitor.resultLine(interrupted, engine.time().time);
+  std::string notes;
+  if (pressed) notes = std::string("button ") + pressed + " pressed";
+  if (engine.quitRequested()) notes += (notes.empty() ? "" : ", ") + std::string("the game quit");
+  if (!notes.empty()) result += " (" + notes + ")";
   std::cout << result << std::endl;
   writeResult(opt.resultFile, result);
   desktop.reset();

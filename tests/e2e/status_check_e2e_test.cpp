@@ -58,11 +58,15 @@ class StatusCheckE2E : public ::testing::Test {
   // 7 seconds take 0.35 real seconds, which a loopback reply meets even on a loaded machine
   // (on a manual clock a busy machine could let the watchdog outrun the reply).
   ProcessResult runShell(const std::string& gateway) {
+    std::vector<std::string> args = shellArgs(gateway);
+    args.insert(args.begin(), GAMESHELL_PATH);
+    return runProcess(args, 60);
+  }
+  std::vector<std::string> shellArgs(const std::string& gateway) {
     const std::string meta = write("meta.json", "{\"address\": \"" + gateway + "\"}");
-    return runProcess({GAMESHELL_PATH, "--content", (root_ / "content").string(), "--data", (root_ / "data").string(),
-                       "--platform", "android", "--app-version", "1.0.0", "--meta", meta, "--speed", "20",
-                       "--frame-rate", "30", "--seconds", "30"},
-                      60);
+    return {"--content", (root_ / "content").string(), "--data", (root_ / "data").string(),
+            "--platform", "android", "--app-version", "1.0.0", "--meta", meta, "--speed", "20",
+            "--frame-rate", "30", "--seconds", "30"};
   }
 
   // The gateway's request log so far.
@@ -115,6 +119,18 @@ TEST_P(StatusPopupE2E, ABlockingReplyShowsItsPopupAndStops) {
   EXPECT_EQ(count(run.out, "[popup]"), 1u) << run.out;
   EXPECT_EQ(run.err.find("ForceLog:StartUpCommand"), std::string::npos) << run.err;
   EXPECT_EQ(count(requestLog(), "gateway GET"), 1u) << "a blocking reply is not asked again\n" << requestLog();
+}
+
+// The popup's buttons answer keys on standard input: "1" on the maintenance notice quits.
+TEST_F(StatusCheckE2E, APopupButtonIsPressedByAKeyOnStandardInput) {
+  const std::string gateway = startGateway(
+      R"({"status": {"*": {"*": {"cdn_status": 1, "loading": {"Server_Maintain": "Maintenance until 10:00"}}}}})");
+  std::string command = "printf 1 | '" + std::string(GAMESHELL_PATH) + "'";
+  for (const std::string& arg : shellArgs(gateway)) command += " '" + arg + "'";
+  const ProcessResult run = testing_support::runProcess({"/bin/sh", "-c", command}, 60);
+  EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+  EXPECT_NE(run.out.find("maintenance: Maintenance until 10:00 (button 1 pressed, the game quit)\n"), std::string::npos)
+      << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
