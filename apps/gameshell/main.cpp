@@ -11,6 +11,8 @@
 #include "boot/environments.h"
 #include "boot/shell_components.h"
 #include "boot/util_log.h"
+#include "resources/down_load_helper.h"
+#include "resources/game_manager.h"
 #include "scripting/api/api_listing.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/object_desc.h"
@@ -260,7 +262,15 @@ int main(int argc, char** argv) {
   double readyAt = 0;
   char pressed = 0;  // the last popup button pressed from standard input
   engine.run([&] {
-    const gameshell::ScreenState screen = gameshell::readScreen(engine.scene());
+    gameshell::ScreenState screen = gameshell::readScreen(engine.scene());
+    if (Shell::GameManager* manager = Shell::GameManager::Instance) {
+      if (const Shell::DownLoadHelper* downloads = manager->downloader(); downloads && downloads->isStart) {
+        screen.filesDone = downloads->loadCount;
+        screen.filesTotal = downloads->totalCount;
+        screen.bytes = downloads->totalByteLoad;
+        screen.speedKBs = downloads->speed;
+      }
+    }
     view.onFrame(screen);
     view.onOverlay(engine.overlay());
     bool stop = monitor.onFrame(screen, Shell::AppConst::LuaOK, opt.untilReady);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 
 #include "boot/start_loading.h"
@@ -158,6 +159,15 @@ std::string TerminalView::timeLeft(const ScreenState& screen) {
   return " " + std::to_string(left) + " s left";
 }
 
+// " 3/10 files, 1.2 MB at 850 KB/s" while the downloader runs.
+static std::string downloadFigures(const ScreenState& screen) {
+  if (screen.filesTotal <= 0) return {};
+  char text[96];
+  std::snprintf(text, sizeof text, " %d/%d files, %.1f MB at %d KB/s", screen.filesDone, screen.filesTotal,
+                screen.bytes / (1024.0 * 1024.0), screen.speedKBs);
+  return text;
+}
+
 void TerminalView::showProgress(const ScreenState& screen, const std::string& status) {
   const int percent = screen.percent;
   if (!interactive_) {
@@ -172,7 +182,7 @@ void TerminalView::showProgress(const ScreenState& screen, const std::string& st
   const int filled = (percent * kBarWidth + 50) / 100;
   const std::string line = status + " [" + std::string(static_cast<std::size_t>(filled), '#') +
                            std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] " +
-                           std::to_string(percent) + "%" + timeLeft(screen);
+                           std::to_string(percent) + "%" + downloadFigures(screen) + timeLeft(screen);
   if (lineOpen_ && line == lastLine_) return;
   // Back to the start of the line, draw, then clear what a longer line left behind.
   out_ << '\r' << line << "\x1b[K";

@@ -14,7 +14,8 @@
 // frame-rate display changes them every half second.
 // Rich-text tags are dropped and line breaks become spaces; a percentage that ends the status
 // text is left out, since the bar shows it. While the update downloads (its bar counts
-// bytes), the interactive line adds the time left at the rate seen so far.
+// bytes), the interactive line adds the files done of all, the bytes, the speed and the time
+// left at the rate seen so far.
 // Log lines printed through printLog() never break the bar: the bar line is cleared, the log
 // line written to the log stream, and the bar drawn again. done() ends the bar with a 100%
 // "done" line; nothing of the loading screen is drawn after it.
@@ -41,6 +42,11 @@ struct ScreenState {
   double value = 0;      // the bar's value and maximum
   double maxValue = 0;
   int percent = 0;       // value / maxValue, 0..100
+  // The update's downloader, when one runs (filled by the runner from the shell's state):
+  // files done and total, bytes received, kilobytes per second.
+  int filesDone = 0, filesTotal = 0;
+  double bytes = 0;
+  int speedKBs = 0;
   bool popup = false;    // the system popup is up
   std::string popupText;
   std::string button1, button2;

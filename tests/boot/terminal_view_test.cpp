@@ -182,3 +182,20 @@ TEST(TerminalViewLog, LogLinesClearTheBarAndRedrawItAndDoneEndsIt) {
   view.finish();
   EXPECT_EQ(out.str(), "") << "nothing of the loading screen after done";
 }
+
+TEST(TerminalViewLog, TheUpdateLineShowsFilesBytesAndSpeed) {
+  std::ostringstream out;
+  gameshell::TerminalView view(out, true);
+  gameshell::ScreenState screen;
+  screen.loading = true;
+  screen.status = "Update resources......42%  3.2M    850KB/S";
+  screen.value = 42;
+  screen.maxValue = 100;
+  screen.percent = 42;
+  screen.filesDone = 3;
+  screen.filesTotal = 10;
+  screen.bytes = 1.25 * 1024 * 1024;
+  screen.speedKBs = 850;
+  view.onFrame(screen);
+  EXPECT_NE(out.str().find("] 42% 3/10 files, 1.2 MB at 850 KB/s"), std::string::npos) << out.str();
+}
