@@ -435,8 +435,10 @@ int runGame(int argc, char** argv) {
       shell = -1;
     }
     if (g_stop) {
-      // The terminal's Ctrl-C reached the shell too; give it a moment to say where it stopped.
+      // Pass the stop on (a terminal's Ctrl-C reached the shell already; a kill of this
+      // process did not) and give the shell a moment to say where it stopped.
       if (shell > 0) {
+        ::kill(shell, SIGINT);
         for (int i = 0; i < 100 && !reap(shell, false); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         stopChild(shell);
       }
