@@ -1,5 +1,6 @@
 // gameshell: the desktop runner. Boots the shell headless on a packaged content folder and a
 // data folder, runs frames and shows the loading screen on the terminal.
+#include "hot_reload.h"
 #include "meta_file.h"
 #include "options.h"
 #include "run_command.h"
@@ -145,6 +146,22 @@ void writeResult(const std::string& path, const std::string& line) {
   fs::rename(temp, path, ec);
 }
 
+// A request of gameshell run --watch: "module|path" lines; answered in PATH.done.
+void answerReload(const std::string& path, bool ready) {
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return;
+  std::vector<std::pair<std::string, std::string>> scripts;
+  {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+      const auto bar = line.find('|');
+      if (bar != std::string::npos) scripts.emplace_back(line.substr(0, bar), line.substr(bar + 1));
+    }
+  }
+  fs::remove(path, ec);
+  writeResult(path + ".done", gameshell::reloadScripts(scripts, ready).line);
+}
+
 Shell::Util::DeveloperLogLevel developerLogLevel(const std::string& name) {
   using Shell::Util::DeveloperLogLevel;
   if (name == "debug") return DeveloperLogLevel::Debug;
@@ -261,6 +278,7 @@ int main(int argc, char** argv) {
   bool readyReported = false;
   double readyAt = 0;
   char pressed = 0;  // the last popup button pressed from standard input
+  long frames = 0;
   engine.run([&] {
     gameshell::ScreenState screen = gameshell::readScreen(engine.scene());
     if (Shell::GameManager* manager = Shell::GameManager::Instance) {
@@ -289,6 +307,7 @@ int main(int argc, char** argv) {
         pressed = key;
       }
     }
+    if (!opt.reloadFile.empty() && ++frames % 5 == 0) answerReload(opt.reloadFile, monitor.ready());
     // A ready run may linger a little; a failed one stops at once.
     if (stop && monitor.ready() && !monitor.stopped() && engine.time().time < readyAt + opt.afterReady) stop = false;
     return stop || g_interrupted.load() || engine.time().time >= limit;

@@ -56,6 +56,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--result-file", o.resultFile,
                  "Also write the result line to this file (and a \"ready: ...\" line as soon as the scripts are "
                  "ready)");
+  app.add_option("--reload-file", o.reloadFile,
+                 "Watch this file for requests to re-run changed scripts in the running Lua state (lines "
+                 "\"module|path\"; the answer goes to FILE.done); gameshell run --watch uses it");
   app.footer(std::string("Popup buttons answer the keys 1 and 2 on standard input.\n") + exitCodeHelp() +
              "\n\ngameshell run GAME_DIR [options]: packs a game folder, starts the local servers and runs it "
              "(gameshell run --help).\ngameshell --api: prints the script API reference (Markdown) from the "

@@ -291,6 +291,40 @@ std::string joinNames(const std::vector<std::string>& names) {
   return text;
 }
 
+// Only scripts changed (none removed): they may run again in the live state.
+bool scriptsOnly(const std::vector<std::string>& changed) {
+  for (const std::string& name : changed)
+    if (name.rfind("scripts/", 0) != 0 || !name.ends_with(".lua")) return false;
+  return !changed.empty();
+}
+
+// Asks the running shell to re-run the changed scripts; its answer, or "restart: ..." when
+// none comes.
+std::string askReload(const fs::path& game, const std::vector<std::string>& changed, const fs::path& request) {
+  std::error_code ec;
+  const fs::path answer = request.string() + ".done";
+  fs::remove(answer, ec);
+  {
+    std::ofstream out(request.string() + ".tmp", std::ios::trunc);
+    for (const std::string& name : changed) {
+      const std::string module = name.substr(8, name.size() - 8 - 4);  // "scripts/" ... ".lua"
+      out << module << "|" << (game / name).string() << "\n";
+    }
+  }
+  fs::rename(request.string() + ".tmp", request, ec);
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < deadline) {
+    if (fs::exists(answer, ec)) {
+      std::string text = readFile(answer);
+      fs::remove(answer, ec);
+      return text.substr(0, text.find('\n'));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  fs::remove(request, ec);
+  return "restart: the running shell did not answer";
+}
+
 int packFailureCode(const std::string& error) {
   static const std::regex luaPosition(R"(\.lua:[0-9]+: )");
   return std::regex_search(error, luaPosition) || error.find("no Main.lua") != std::string::npos
@@ -409,6 +443,7 @@ int runGame(int argc, char** argv) {
     if (afterReady > 0) shellArgs.insert(shellArgs.end(), {"--after-ready", fmt::format("{}", afterReady)});
   }
   if (!log.empty()) shellArgs.insert(shellArgs.end(), {"--log", log});
+  if (watch) shellArgs.insert(shellArgs.end(), {"--reload-file", (out / "reload.txt").string()});
   shellArgs.insert(shellArgs.end(), extra.begin(), extra.end());
   // The game's own client can reach the local game server.
   if (!servers->game.empty()) ::setenv("GAMESHELL_GAME_ADDRESS", servers->game.c_str(), 0);
@@ -426,7 +461,8 @@ int runGame(int argc, char** argv) {
   int code = 0;
   Snapshot files = watch ? snapshot(game, out) : Snapshot{};
   std::optional<Clock::time_point> reloadStarted;
-  std::string reloadWhat;
+  std::string reloadWhat, reloadWhy;
+  const fs::path reloadFile = out / "reload.txt";
   for (;;) {
     if (auto finished = reap(shell, false)) {
       code = g_stop ? static_cast<int>(ExitCode::Interrupted) : *finished;
@@ -450,8 +486,9 @@ int runGame(int argc, char** argv) {
       if (!result.empty()) {
         const double took = std::chrono::duration<double>(Clock::now() - *reloadStarted).count();
         std::string line = result.substr(0, result.find('\n'));
-        std::cout << fmt::format("reload: {} changed; {} after {:.2f} s", reloadWhat,
-                                 line.rfind("ready:", 0) == 0 ? "ready" : line, took)
+        std::cout << fmt::format("reload: {} changed; restarted, {} after {:.2f} s{}", reloadWhat,
+                                 line.rfind("ready:", 0) == 0 ? "ready" : line, took,
+                                 reloadWhy.empty() ? "" : " (" + reloadWhy + ")")
                   << std::endl;
         reloadStarted.reset();
       }
@@ -471,8 +508,22 @@ int runGame(int argc, char** argv) {
           std::cout << "reload: " << joinNames(changed) << " changed; the pack stopped: " << again.error
                     << " (the running game is left as it was)" << std::endl;
         } else {
+          std::string why;
+          if (shell > 0 && scriptsOnly(changed) && readFile(resultFile).rfind("ready:", 0) == 0) {
+            const std::string answer = askReload(game, changed, reloadFile);
+            if (answer.rfind("reloaded", 0) == 0) {
+              const double took = std::chrono::duration<double>(Clock::now() - started).count();
+              std::cout << fmt::format("reload: {} changed; re-ran in the running Lua state in {:.2f} s",
+                                       joinNames(changed), took)
+                        << std::endl;
+              files = now;
+              continue;
+            }
+            why = answer.rfind("restart: ", 0) == 0 ? answer.substr(9) : answer;
+          }
           if (shell > 0) stopChild(shell);
           reloadWhat = joinNames(changed);
+          reloadWhy = why;
           reloadStarted = started;
           shell = startShell();
         }

@@ -2,9 +2,11 @@
 // "shellpack game" does) into OUT (default GAME_DIR/.gameshell), starts devserver on free
 // ports with the game's devserver.json pointed at OUT/cdn, and runs the shell as an Android
 // build on OUT/data with the live loading bar, then stops the servers (also on Ctrl-C).
-// With --watch a change to a script, a bundle source, a resource or a table re-packs and
-// restarts the shell on the same data folder, so the update flow fetches exactly the changed
-// files; one line per reload says what changed and how long it took to be ready again.
+// With --watch a change to a script, a bundle source, a resource or a table re-packs; changed
+// scripts alone are re-run in the running Lua state when the game defines Game.OnReload
+// (hot_reload.h), anything else restarts the shell on the same data folder, so the update
+// flow fetches exactly the changed files. One line per reload says what changed, what was
+// done and how long it took.
 #pragma once
 
 namespace gameshell {

@@ -112,7 +112,7 @@ bool RunMonitor::onFrame(const ScreenState& screen, bool luaOk, bool stopAtReady
   if (screen.loading && isStatusFailure(screen.status) && !readyAfter_) {
     stop_ = Stop{ExitCode::StatusCheckFailed,
                  fmt::format("stopped at Detecting Server: {} attempts failed ({})", attempts,
-                             statusError.empty() ? "no usable reply" : statusError)};
+                             statusError.empty() ? "no reply in time" : statusError)};
     return true;
   }
   if (screen.popup && !readyAfter_ && !popup_) {

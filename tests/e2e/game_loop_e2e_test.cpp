@@ -101,15 +101,35 @@ TEST_F(GameLoop, ANewGamePlaysToReadyAndASecondRunDownloadsNothing) {
   EXPECT_FALSE(fs::exists(game / ".gameshell/data/norvax/files.txt.tmp"));
 }
 
-TEST_F(GameLoop, WatchRepacksAndRestartsOnAChangedScript) {
+TEST_F(GameLoop, WatchReRunsChangedScriptsAndRestartsForOtherChanges) {
   const fs::path game = newGame("watched");
   BackgroundProcess shell({GAMESHELL_PATH, "run", game.string(), "--watch"});
   shell.WaitForLine("ready: scripts running", 60);
-  replaceIn(game / "scripts/Logic/Game.lua", "Debug.Log(\"Game.Start\")", "Debug.Log(\"Game.Start, edited\")");
-  const std::string reload = shell.WaitForLine("reload: ", 60);
-  EXPECT_TRUE(std::regex_search(reload, std::regex(R"(^reload: scripts/Logic/Game.lua changed; ready after [0-9.]+ s$)")))
+
+  // A script: re-run in the running state, since the game defines Game.OnReload.
+  replaceIn(game / "scripts/Logic/Game.lua", "function Game.ShowLoad()", "Debug.Log(\"Game.lua ran again\")\nfunction Game.ShowLoad()");
+  std::string reload = shell.WaitForLine("reload: ", 60);
+  EXPECT_TRUE(std::regex_search(
+      reload, std::regex(R"(^reload: scripts/Logic/Game.lua changed; re-ran in the running Lua state in [0-9.]+ s$)")))
       << reload;
-  EXPECT_TRUE(shell.WaitForStderr("Game.Start, edited", 10)) << shell.Stderr();
+  EXPECT_TRUE(shell.WaitForStderr("Game.lua ran again", 10)) << shell.Stderr();
+  EXPECT_TRUE(shell.WaitForStderr("Game.OnReload: Logic/Game", 10)) << shell.Stderr();
+
+  // A bundle source: re-packed, and the shell restarts on the same data folder.
+  writeFile(game / "bundles/text/welcome.txt", "Welcome back!\n");
+  reload = shell.WaitForLine("reload: ", 60);
+  EXPECT_TRUE(std::regex_search(reload, std::regex(R"(^reload: bundles/text/welcome.txt changed; restarted, ready after [0-9.]+ s$)")))
+      << reload;
+  EXPECT_TRUE(shell.WaitForStderr("the welcome text says: Welcome back!", 10)) << shell.Stderr();
+
+  // Without Game.OnReload in the running game a script change restarts too, and says why.
+  replaceIn(game / "scripts/Logic/Game.lua", "function Game.OnReload(names)", "Game.OnReload = nil\nlocal function later(names)");
+  reload = shell.WaitForLine("reload: ", 60);
+  EXPECT_NE(reload.find("re-ran in the running Lua state"), std::string::npos) << "the running game still had it: " << reload;
+  replaceIn(game / "scripts/Logic/Game.lua", "Game.lua ran again", "Game.lua ran once more");
+  reload = shell.WaitForLine("reload: ", 60);
+  EXPECT_NE(reload.find("restarted, ready after"), std::string::npos) << reload;
+  EXPECT_NE(reload.find("(the game defines no Game.OnReload)"), std::string::npos) << reload;
 
   // A broken edit keeps the running game and says why.
   replaceIn(game / "scripts/Logic/Game.lua", "function Game.ShowLoad()", "function Game.ShowLoad(");
@@ -135,16 +155,16 @@ TEST_F(GameLoop, EachBadInputEndsWithItsLineAndExitCode) {
       {"nomain", [](const fs::path& g) { fs::remove(g / "scripts/Main.lua"); }, {}, 3, "no Main.lua"},
       {"runtime", [](const fs::path& g) {
          replaceIn(g / "scripts/Logic/Game.lua", "Debug.Log(\"Game.Start\")", "local x = nil\n  x.y = 1");
-       }, {}, 3, "stopped at Loading scripts: Logic/Game.lua:15: attempt to index local 'x' (a nil value)"},
+       }, {}, 3, "stopped at Loading scripts: Logic/Game.lua:16: attempt to index local 'x' (a nil value)"},
       {"cutlist", [](const fs::path& g) { writeFile(g / "bundles/bundles.json", "{\"bundles\": [{\"name\": \"comm"); }, {}, 2,
        "bundles.json:1:"},
       {"badconfig", [](const fs::path& g) { writeFile(g / "devserver.json", "{\"gateway\": {},}"); }, {}, 2,
        "devserver.json:1:"},
       {"unreachable", [&](const fs::path&) { writeFile(bad, R"({"address": "http://no-such-host.invalid/"})"); },
-       {"--meta", bad, "--", "--simulated"}, 4,
+       {"--meta", bad, "--speed", "20"}, 4,
        "stopped at Detecting Server: 4 attempts failed (Cannot resolve destination host)"},
       {"wrongport", [&](const fs::path&) { writeFile(bad, R"({"address": "http://127.0.0.1:1/"})"); },
-       {"--meta", bad, "--", "--simulated"}, 4,
+       {"--meta", bad, "--speed", "20"}, 4,
        "stopped at Detecting Server: 4 attempts failed (Cannot connect to destination host)"},
       {"bool", [&](const fs::path&) { writeFile(bad, R"({"enableLog": true})"); }, {"--meta", bad}, 2,
        "\"enableLog\" must be a whole number"},

@@ -4,6 +4,7 @@
 --   Game.ShowLoad(), then Game.PrepareLoad()   once the font set is ready
 --   Game.QuitGame()                back key, once Shell.AppConst.LuaOK is set
 --   Game.OnApplicationPause(flag)  pause ("True") and resume ("False"), once LuaOK is set
+--   Game.OnReload(names)           gameshell run --watch re-ran changed scripts in this state
 -- PrepareLoad moves the loading screen through a few steps, loads the welcome text and the
 -- picture from the bundle "common", then sets Shell.AppConst.LuaOK: the scripts are ready.
 
@@ -64,4 +65,11 @@ end
 
 function Game.OnApplicationPause(flag)
   Debug.Log("Game.OnApplicationPause " .. flag)
+end
+
+-- Defining this tells gameshell run --watch that changed scripts may run again in the running
+-- game (this file keeps its state in Game, so running it again only redefines functions);
+-- names lists the changed modules, comma-separated. Without it every change restarts.
+function Game.OnReload(names)
+  Debug.Log("Game.OnReload: " .. names)
 end
