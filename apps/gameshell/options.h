@@ -24,6 +24,11 @@ struct Options {
   double speed = 1;               // real time runs this many times faster
   int screenWidth = 1334;
   int screenHeight = 750;
+  bool untilReady = false;   // end the run once the scripts are ready
+  double afterReady = 0;     // with untilReady: game seconds to run on after it
+  std::string logLevel;      // debug, info, warning, error; empty: the build's switches
+  std::string resultFile;    // also write the result line here (and "ready: ..." once ready)
+  std::string reloadFile;    // requests to re-run changed scripts (gameshell run --watch)
 };
 
 // Parses argv. Prints help or an error and returns the process exit code to use when the

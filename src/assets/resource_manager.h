@@ -69,6 +69,8 @@ class ResourceManager : public Manager {
   void Initialize(const std::string& manifestName, std::function<void()> initOK);
   void SetForeverAsset();
   void SetAbForever(const std::string& abName);
+  // SetAbForever of a name already resolved.
+  void MarkForever(const std::string& full);
 
   // Any name to its full name: the extension is stripped, the short name looked up in the
   // manifest; before the manifest the stripped name comes back, and a name the manifest

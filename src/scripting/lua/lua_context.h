@@ -86,6 +86,11 @@ class LuaContext {
   // Name of a registered type for messages (the C++ name when it is not registered).
   std::string typeName(std::type_index type) const;
 
+  // What has been registered, for listings of the script API: every class, and the free
+  // functions by (module, name).
+  std::vector<const ClassInfo*> classes() const;
+  const std::map<std::pair<std::string, std::string>, BoundFunction*>& freeFunctions() const { return freeFunctions_; }
+
   // Registry refs of the layer's own metatables.
   int callableMetatable = -2;  // user data wrapping a C++ ScriptFunction
 
