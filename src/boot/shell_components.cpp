@@ -7,6 +7,7 @@
 #include "resources/game_manager.h"
 #include "scripting/lua_manager.h"
 #include "services/log_viewer.h"
+#include "services/sdk_manager.h"
 
 namespace Shell {
 
@@ -18,6 +19,7 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   Main::RegisterComponents(factory);
   GameManager::Register(factory);
   LuaManager::Register(factory);
+  SDKManager::Register(factory);
 }
 
 }  // namespace Shell
