@@ -4,6 +4,7 @@
 #include "boot/main.h"
 #include "platform/object_desc.h"
 #include "platform/ui/ui_components.h"
+#include "resources/cdn_load_manager.h"
 #include "resources/game_manager.h"
 #include "scripting/lua_manager.h"
 #include "services/log_viewer.h"
@@ -20,6 +21,7 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   GameManager::Register(factory);
   LuaManager::Register(factory);
   SDKManager::Register(factory);
+  CdnLoadManager::Register(factory);
 }
 
 }  // namespace Shell
