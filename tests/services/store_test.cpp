@@ -12,6 +12,7 @@
 #include "net/network_manager.h"
 #include "platform/desktop/file_preferences.h"
 #include "platform/desktop/stand_in_android_host.h"
+#include "platform/desktop/stand_in_store.h"
 #include "resources/game_manager.h"
 #include "services/fb_manager.h"
 #include "services/google_play.h"
@@ -354,5 +355,120 @@ TEST_F(PurchaserTest, PurchaseResultsBecomeScriptEvents) {
   EXPECT_TRUE(Shell::PurchaserManager::isNew);
 }
 
+
+// ---- a purchase through the scripted store of the stand-in host ----
+
+// The scripted store is the desktop's; its tests live with the flow it serves.
+namespace store_flow {
+
+using platform::StandInStore;
+using platform::StoreScenario;
+
+class StoreFlowTest : public StoreTest {
+ protected:
+  StoreFlowTest() { start(); }
+  // One run of the game on the same folder: the platform, the store over its state file,
+  // the receiver of the host's messages and the SDK facade.
+  void start() {
+    store.reset();
+    if (!desktop) {
+      auto config = testing_support::desktopConfig(folder.path(), console, 0.1, RuntimePlatform::Android);
+      desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
+      Shell::AppFacade::Reset();
+      sdkManager = Shell::AppFacade::Instance().AddManager<SDKManager>(Shell::ManagerName::SDK);
+    }
+    resetStores();
+    StoreScenario scenario;
+    scenario.outcomes = {{"vip_month", "cancel"}, {"gems_500", "pending"}};
+    scenario.signingKey = "k-test";
+    store = std::make_unique<StandInStore>(desktop->android(), folder.path() + "/store.json", scenario);
+    Shell::HostMessageReceiver::Attach();
+    scripts.calls.clear();
+  }
+  // The process ends without any orderly shutdown of the shell.
+  void kill() {
+    store.reset();
+    desktop.reset();
+  }
+  std::vector<std::string> received() {
+    frames(1);
+    std::vector<std::string> out;
+    for (const auto& c : scripts.calls)
+      if (c.path == "AndroidManager.ReceiveMsg") out.push_back(std::get<std::string>(c.args.at(0)));
+    scripts.calls.clear();
+    return out;
+  }
+  static std::string cmdOf(const std::string& text) {
+    return Shell::MyJson::Parse(text)->GetDictItem("cmd")->AsString();
+  }
+
+  std::unique_ptr<StandInStore> store;
+};
+
+TEST_F(StoreFlowTest, APurchaseKilledBeforeConsumptionIsDeliveredAgainAndConsumedOnce) {
+  sdkManager->InitSDK();
+  EXPECT_TRUE(SDKManager::IabSetupSuccess());
+  EXPECT_TRUE(received().empty());
+  SDKManager::PayForProduct("gems_100", "S-1");
+  const std::vector<std::string> first = received();
+  ASSERT_EQ(first.size(), 1u);
+  Shell::JsonNodePtr verifyMsg = Shell::MyJson::Parse(first[0]);
+  EXPECT_EQ(verifyMsg->GetDictItem("cmd")->AsString(), "ANDROID_MESSAGE_VERIFY");
+  EXPECT_EQ(verifyMsg->GetDictItem("developerPayload")->AsString(), "S-1");
+  EXPECT_EQ(verifyMsg->GetDictItem("signature")->AsString(),
+            StandInStore::sign("k-test", "GPA.0001", "gems_100", verifyMsg->GetDictItem("purchaseToken")->AsString()));
+  std::string kept = onDisk(GameManager::kGoogleOrderKey);
+  EXPECT_NE(kept.find(R"("orderId":"GPA.0001")"), std::string::npos) << kept;
+
+  kill();  // between the report and the consumption
+  start();
+  sdkManager->InitSDK();
+  const std::vector<std::string> again = received();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0], first[0]);
+  EXPECT_EQ(onDisk(GameManager::kGoogleOrderKey), kept);  // still there exactly once
+
+  // The game server verified it: the scripts let the store consume it.
+  SDKManager::PaySuccessfulForItem("gems_100");
+  const std::vector<std::string> consumed = received();
+  ASSERT_EQ(consumed.size(), 1u);
+  EXPECT_EQ(consumed[0], R"({"cmd":"ANDROID_MESSAGE_CONSUMED","orderId":"GPA.0001","productId":"gems_100"})");
+  SDKManager::PaySuccessfulForItem("gems_100");
+  EXPECT_EQ(cmdOf(received().at(0)), "ANDROID_MESSAGE_CONSUME_FAILED");
+
+  kill();
+  start();
+  sdkManager->InitSDK();
+  EXPECT_TRUE(received().empty());
+  EXPECT_EQ(store->purchases().size(), 1u);
+  EXPECT_TRUE(store->purchases().front().consumed);
+}
+
+TEST_F(StoreFlowTest, CancelledPendingAndOwnedAnswersKeepNoNewOrder) {
+  sdkManager->InitSDK();
+  SDKManager::PayForSubscription("vip_month", "S-1");
+  SDKManager::PayForProduct("gems_500", "S-2");
+  SDKManager::PayForProduct("gems_100", "S-3");
+  SDKManager::PayForProduct("gems_100", "S-4");  // the first one is not consumed yet
+  std::vector<std::string> cmds;
+  for (const std::string& text : received()) cmds.push_back(cmdOf(text));
+  EXPECT_THAT(cmds, ::testing::ElementsAre("ANDROID_MESSAGE_CANCEL", "ANDROID_MESSAGE_PENDING",
+                                           "ANDROID_MESSAGE_VERIFY", "ANDROID_MESSAGE_OWNED"));
+  EXPECT_EQ(storedOrders(), R"([{"cmd":"ANDROID_MESSAGE_VERIFY","developerPayload":"S-3","orderId":"GPA.0001",)"
+                            R"("productId":"gems_100","purchaseToken":"token-0001","signature":")" +
+                                StandInStore::sign("k-test", "GPA.0001", "gems_100", "token-0001") + R"("}])");
+}
+
+TEST(StoreScenarioTest, ScenariosParseAndMistakesAreNamed) {
+  const StoreScenario s = StoreScenario::parse(R"({"outcomes": {"a": "cancel"}, "signingKey": "k"})");
+  EXPECT_EQ(s.outcomes.at("a"), "cancel");
+  EXPECT_EQ(s.signingKey, "k");
+  EXPECT_EQ(s.orderPrefix, "GPA.");
+  for (const char* bad : {"[]", R"({"outcome": {}})", R"({"outcomes": {"a": "refund"}})", R"({"signingKey": 3})"}) {
+    EXPECT_THROW(StoreScenario::parse(bad), std::invalid_argument) << bad;
+  }
+}
+
+}  // namespace store_flow
 }  // namespace
 }  // namespace registry_test
