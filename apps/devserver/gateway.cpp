@@ -133,8 +133,9 @@ GatewayReply Gateway::Verify(const std::map<std::string, std::string>& fields) c
   body->SetDictValue("orderId", std::string_view(orderId));
   body->SetDictValue("result", reason.empty() ? "verified" : "rejected");
   if (!reason.empty()) body->SetDictValue("reason", std::string_view(reason));
-  body->ConvertToString(reply.body);
-  reply.contentType = "application/json";
+  // MessagePack, as the shell reads every HTTP reply of the scripts.
+  reply.body = JsonToMsgpack(*body);
+  reply.contentType = std::string(kMsgpackType);
   reply.note = reason.empty() ? "verified " + orderId : "rejected: " + reason;
   return reply;
 }

@@ -67,7 +67,7 @@ class Gateway {
   GatewayReply Answer(const std::optional<std::string>& cc, const std::optional<std::string>& lang);
 
   // A purchase verification (form fields orderId, productId, purchaseToken, signature): a
-  // JSON object {"orderId", "result": "verified" | "rejected", "reason" when rejected}. The
+  // MessagePack map {"orderId", "result": "verified" | "rejected", "reason" when rejected}. The
   // signature must be the store's HMAC-SHA256 of the purchase under gateway.store's key.
   // 404 when the config has no store.
   GatewayReply Verify(const std::map<std::string, std::string>& fields) const;

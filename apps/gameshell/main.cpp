@@ -9,13 +9,16 @@
 #include "boot/environments.h"
 #include "boot/shell_components.h"
 #include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/stand_in_store.h"
 #include "platform/object_desc.h"
 
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
+#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -114,11 +117,24 @@ int main(int argc, char** argv) {
     config.clock = std::make_unique<platform::RealClock>(opt.speed);
 
   std::unique_ptr<platform::DesktopPlatform> desktop;
+  std::unique_ptr<platform::StandInStore> store;
   try {
     desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
     if (!opt.meta.empty()) gameshell::loadMetaFile(opt.meta, desktop->meta());
   } catch (const std::exception& e) {
     return fail(e.what());
+  }
+  if (!opt.hostScript.empty()) {
+    // The host's store: its purchases outlive the run, as a real store's do.
+    try {
+      std::ifstream in(opt.hostScript, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      store = std::make_unique<platform::StandInStore>(desktop->android(), (data / "stand-in-store.json").string(),
+                                                       platform::StoreScenario::parse(text.str()));
+    } catch (const std::exception& e) {
+      return fail(opt.hostScript + ": " + e.what());
+    }
   }
 
   platform::Engine& engine = desktop->engine();
@@ -143,6 +159,7 @@ int main(int argc, char** argv) {
 
   int code = engine.quitRequested() ? engine.exitCode() : 0;
   if (g_interrupted) code = 130;
+  store.reset();
   desktop.reset();
   return code;
 }

@@ -14,6 +14,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--data", o.data, "Persistent data folder (created when missing)")->required();
   app.add_option("--meta", o.meta, "Build meta data: a JSON object file, e.g. {\"apptype\": 4}")
       ->check(CLI::ExistingFile);
+  app.add_option("--host-script", o.hostScript,
+                 "Scenario of the stand-in Android host's store (JSON: outcomes per product, signingKey); "
+                 "its purchases persist in <data>/stand-in-store.json")
+      ->check(CLI::ExistingFile);
   app.add_option("--scene", o.scene, "First-scene description (default: the one shipped with gameshell)")
       ->check(CLI::ExistingFile);
   app.add_option("--environments", o.environments,

@@ -5,6 +5,8 @@
 #include <httplib.h>
 
 #include "devserver/devserver_test_util.h"
+#include "json/my_json.h"
+#include "msgpack_json.h"
 #include "platform/desktop/stand_in_store.h"
 
 namespace devserver {
@@ -147,7 +149,8 @@ TEST_F(GatewayTest, PurchaseVerificationChecksTheStoresSignature) {
   for (const Case& c : cases) {
     const GatewayReply reply = gw.Verify(c.fields);
     EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.body, c.body);
+    EXPECT_EQ(reply.contentType, Gateway::kMsgpackType);
+    EXPECT_EQ(reply.body, JsonToMsgpack(*Shell::MyJson::Parse(c.body)));
   }
   EXPECT_EQ(Make(R"({"gateway": {}})").Verify(cases[0].fields).status, 404);
   for (const char* bad : {R"({"gateway": {"store": {}}})", R"({"gateway": {"store": {"signing_key": ""}}})",
@@ -167,7 +170,7 @@ TEST_F(GatewayTest, TheVerificationRouteAnswersAFormPost) {
   auto res = client.Post("/game/api/v1/store/verify", form);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
-  EXPECT_EQ(res->body, R"({"orderId":"GPA.0002","result":"verified"})");
+  EXPECT_EQ(res->body, JsonToMsgpack(*Shell::MyJson::Parse(R"({"orderId":"GPA.0002","result":"verified"})")));
   gw.Stop();
 }
 

@@ -69,6 +69,12 @@ StandInStore::StandInStore(StandInAndroidHost& host, std::string stateFile, Stor
       return std::string();
     });
   }
+  // Play Games sign-in: always succeeds with the stand-in player.
+  host_.onCall("loginInit", [](const HostCall&) { return std::string(); });
+  host_.onCall("signIn", [this](const HostCall&) {
+    host_.sendMessage("GameManager", "GoogleLoginBack", "stand-in-player");
+    return std::string();
+  });
   host_.onCall("PaySuccessfulForItem", [this](const HostCall& call) {
     consume(call.args.empty() ? "" : call.args.front());
     return std::string();

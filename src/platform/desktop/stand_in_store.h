@@ -1,6 +1,7 @@
 // A scripted store behind the stand-in Android host: what the host activity's billing would
 // do, driven by a scenario so tests and the runner can play a purchase from request to
-// consumption.
+// consumption. It also signs the player in: "signIn" answers with the "GoogleLoginBack"
+// message "stand-in-player".
 //
 // It answers the activity methods the store classes call: "GoogleIabSetup" (billing becomes
 // ready, field "IabSetupSuccess" reads "true", and every purchase not consumed yet is

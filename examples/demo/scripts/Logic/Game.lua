@@ -10,6 +10,9 @@ Game.tables = {}
 
 local say = require("Logic/Say")
 
+-- The shop (only active with DEMO_SHOP_VERIFY): signs in and buys through the host.
+local shop = require("Logic/Shop")
+
 -- The network module is optional: the demo runs without it.
 local hasNetwork, networkError = pcall(require, "Logic/Network")
 if not hasNetwork then
@@ -70,6 +73,7 @@ local function prepare()
   if type(Network) == "table" and type(Network.Start) == "function" then
     Network.Start()
   end
+  shop.Start()
 end
 
 function Game.PrepareLoad()
