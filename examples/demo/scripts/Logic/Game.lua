@@ -12,6 +12,8 @@ local say = require("Logic/Say")
 
 -- The shop (only active with DEMO_SHOP_VERIFY): signs in and buys through the host.
 local shop = require("Logic/Shop")
+-- The on-demand download (only with DEMO_CDN_BATCH).
+local cdn = require("Logic/Cdn")
 
 -- The network module is optional: the demo runs without it.
 local hasNetwork, networkError = pcall(require, "Logic/Network")
@@ -74,6 +76,7 @@ local function prepare()
     Network.Start()
   end
   shop.Start()
+  cdn.Start()
 end
 
 function Game.PrepareLoad()

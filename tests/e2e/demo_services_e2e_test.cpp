@@ -1,8 +1,13 @@
-// A purchase end to end: gameshell plays the demo with the stand-in host's scripted store
-// (--host-script) and devserver's purchase verification. The demo's shop buys a product;
-// the first run is killed after the store reported the purchase and before the server
-// verified it; the second run gets the purchase again from the store, verifies it and
-// consumes it once. The pending list "GoogleOrder" holds the order exactly once throughout.
+// The demo's services end to end against devserver.
+//
+// A purchase: gameshell plays the demo with the stand-in host's scripted store
+// (--host-script) and devserver's purchase verification. The demo's shop buys a product; the
+// first run is killed after the store reported the purchase and before the server verified
+// it; the second run gets the purchase again from the store, verifies it and consumes it
+// once. The pending list "GoogleOrder" holds the order exactly once throughout.
+//
+// An on-demand batch: the demo's Logic/Cdn.lua fetches files the update never fetched, with
+// progress lines and one completion.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -28,10 +33,10 @@ using testing_support::ReadyAddress;
 
 namespace {
 
-class PurchaseE2E : public ::testing::Test {
+class DemoServicesE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("purchase-e2e-" + std::to_string(::getpid()));
+    root_ = fs::temp_directory_path() / ("demo-services-e2e-" + std::to_string(::getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_);
     const auto packed = testing_support::runProcess(
@@ -104,7 +109,7 @@ class PurchaseE2E : public ::testing::Test {
   std::string game_;
 };
 
-TEST_F(PurchaseE2E, APurchaseKilledBeforeVerificationIsVerifiedAndConsumedOnceInTheNextRun) {
+TEST_F(DemoServicesE2E, APurchaseKilledBeforeVerificationIsVerifiedAndConsumedOnceInTheNextRun) {
   const std::string first = play({"DEMO_SHOP_HOLD=1"}, {"[shop] holding GPA.0001"}, SIGKILL);
   ASSERT_NE(first.find("[shop] holding GPA.0001"), std::string::npos) << first;
   EXPECT_NE(first.find("[shop] signed in as stand-in-player"), std::string::npos) << first;
@@ -125,6 +130,35 @@ TEST_F(PurchaseE2E, APurchaseKilledBeforeVerificationIsVerifiedAndConsumedOnceIn
   std::stringstream text;
   text << state.rdbuf();
   EXPECT_NE(text.str().find(R"("consumed": true)"), std::string::npos) << text.str();
+}
+
+TEST_F(DemoServicesE2E, AnOnDemandBatchFetchesItsFilesWithProgressAndOneCompletion) {
+  const fs::path cdn = root_ / "out/cdn/StreamingAssets/ondemand";
+  fs::create_directories(cdn);
+  std::ofstream(cdn / "a.txt") << "first file";
+  std::ofstream(cdn / "b.txt") << std::string(200000, 'b');
+  std::ofstream(cdn / "c.txt") << "third file";
+  const std::string log =
+      play({"DEMO_CDN_BATCH=ondemand/a.txt,ondemand/b.txt,ondemand/a.txt,ondemand/c.txt,ondemand/gone.txt"},
+           {"[cdn] batch done"}, SIGTERM);
+  EXPECT_NE(log.find("[cdn] 4 file(s) in the batch"), std::string::npos) << log;
+  EXPECT_NE(log.find("[cdn] progress 0%"), std::string::npos) << log;
+  EXPECT_EQ(count(log, "[cdn] batch done"), 1u) << log;
+  EXPECT_NE(log.find("[cdn] batch done: ondemand/a.txt here, ondemand/b.txt here, ondemand/c.txt here, "
+                     "ondemand/gone.txt missing"),
+            std::string::npos)
+      << log;
+  // The last progress line comes before the end and says all four ended.
+  EXPECT_LT(log.rfind("[cdn] progress"), log.find("[cdn] batch done"));
+  EXPECT_NE(log.find("[cdn] progress 100%"), std::string::npos) << log;
+  // The data folder of the build (persistent data + the game's folder).
+  const fs::path data = root_ / "data/norvax/ondemand";
+  std::ifstream fetched(data / "b.txt", std::ios::binary);
+  std::stringstream bytes;
+  bytes << fetched.rdbuf();
+  EXPECT_TRUE(bytes.str() == std::string(200000, 'b')) << bytes.str().size() << " bytes";
+  EXPECT_TRUE(fs::exists(data / "a.txt"));
+  EXPECT_FALSE(fs::exists(data / "gone.txt"));
 }
 
 }  // namespace
