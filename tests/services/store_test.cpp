@@ -459,6 +459,13 @@ TEST_F(StoreFlowTest, CancelledPendingAndOwnedAnswersKeepNoNewOrder) {
                                 StandInStore::sign("k-test", "GPA.0001", "gems_100", "token-0001") + R"("}])");
 }
 
+TEST_F(StoreFlowTest, AGoneStoreLeavesTheHostAsItWas) {
+  store.reset();
+  host().setResult("PayForProduct", "plain");
+  EXPECT_EQ(host().call("PayForProduct", {"gems_100", "S-1"}), "plain");
+  EXPECT_TRUE(received().empty());
+}
+
 TEST(StoreScenarioTest, ScenariosParseAndMistakesAreNamed) {
   const StoreScenario s = StoreScenario::parse(R"({"outcomes": {"a": "cancel"}, "signingKey": "k"})");
   EXPECT_EQ(s.outcomes.at("a"), "cancel");

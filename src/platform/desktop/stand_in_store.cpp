@@ -81,6 +81,10 @@ StandInStore::StandInStore(StandInAndroidHost& host, std::string stateFile, Stor
   });
 }
 
+StandInStore::~StandInStore() {
+  for (const char* method : kMethods) host_.onCall(method, {});
+}
+
 std::string StandInStore::sign(const std::string& key, const std::string& orderId, const std::string& productId,
                                const std::string& purchaseToken) {
   const std::string data = orderId + "|" + productId + "|" + purchaseToken;

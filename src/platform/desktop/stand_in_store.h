@@ -60,6 +60,10 @@ class StandInStore {
   // Installs the replies on host and reads the state file when it exists (a damaged one
   // throws std::runtime_error).
   StandInStore(StandInAndroidHost& host, std::string stateFile, StoreScenario scenario);
+  // Takes its replies off the host again.
+  ~StandInStore();
+  StandInStore(const StandInStore&) = delete;
+  StandInStore& operator=(const StandInStore&) = delete;
 
   static std::string sign(const std::string& key, const std::string& orderId, const std::string& productId,
                           const std::string& purchaseToken);
@@ -69,6 +73,10 @@ class StandInStore {
   const std::map<std::string, std::string>& initData() const { return init_; }
 
  private:
+  static constexpr const char* kMethods[] = {"GoogleIabSetup", "InitUseData", "InitProductList", "InitSubsList",
+                                             "PayForProduct", "PayForSubscription", "PaySuccessfulForItem",
+                                             "loginInit", "signIn"};
+
   void pay(const std::string& sku, const std::string& payload);
   void consume(const std::string& sku);
   void send(const std::string& json);
