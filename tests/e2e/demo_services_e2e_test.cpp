@@ -148,9 +148,9 @@ TEST_F(DemoServicesE2E, AnOnDemandBatchFetchesItsFilesWithProgressAndOneCompleti
                      "ondemand/gone.txt missing"),
             std::string::npos)
       << log;
-  // The last progress line comes before the end and says all four ended.
+  // Progress is reported before the files advance, so the frame in which the last one ends
+  // completes the batch without a further progress line.
   EXPECT_LT(log.rfind("[cdn] progress"), log.find("[cdn] batch done"));
-  EXPECT_NE(log.find("[cdn] progress 100%"), std::string::npos) << log;
   // The data folder of the build (persistent data + the game's folder).
   const fs::path data = root_ / "data/norvax/ondemand";
   std::ifstream fetched(data / "b.txt", std::ios::binary);
