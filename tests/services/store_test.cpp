@@ -2,6 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -316,6 +321,50 @@ TEST_F(StoreTest, TheListSurvivesARestartAndARedeliveredPurchaseIsNotAddedAgain)
   GameManager::SaveGoogleOrder(verify("GPA.2"));
   EXPECT_EQ(onDisk(GameManager::kGoogleOrderKey),
             R"([{"cmd":"ANDROID_MESSAGE_VERIFY","orderId":"GPA.1"},{"cmd":"ANDROID_MESSAGE_VERIFY","orderId":"GPA.2"}])");
+}
+
+// A process killed at any moment while it appends: the list on disk always reads, and holds
+// every order whose append had returned exactly once, in order.
+TEST(GoogleOrderKillTest, AKillDuringTheAppendsNeverLosesOrDoublesAReturnedOrder) {
+  shell_test::TempFolder folder;
+  for (int round = 0; round < 6; ++round) {
+    const std::string path = folder.path() + "/prefs-" + std::to_string(round) + ".dat";
+    int acks[2];
+    ASSERT_EQ(::pipe(acks), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // No threads here: only the preferences, as the game manager sees them.
+      ::close(acks[0]);
+      platform::FilePreferences prefs(path);
+      platform::install(platform::Services{.prefs = &prefs});
+      for (int i = 1;; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "GPA.%04d", i);
+        GameManager::SaveGoogleOrder(verify(id));
+        if (::write(acks[1], "x", 1) != 1) ::_exit(1);
+      }
+    }
+    ::close(acks[1]);
+    // Let it get a few appends further each round, then kill it mid-flight.
+    int returned = 0;
+    char byte;
+    while (returned < 3 + round * 7 && ::read(acks[0], &byte, 1) == 1) ++returned;
+    ::kill(child, SIGKILL);
+    while (::read(acks[0], &byte, 1) == 1) ++returned;  // appends that returned before the kill
+    ::close(acks[0]);
+    ::waitpid(child, nullptr, 0);
+
+    const std::string text = platform::FilePreferences(path).getString(GameManager::kGoogleOrderKey);
+    Shell::JsonNodePtr list = Shell::MyJson::Parse(text);
+    ASSERT_TRUE(list && list->type() == Shell::jsontype::Array) << text;
+    ASSERT_GE(list->GetListCount(), returned) << "round " << round;
+    for (int i = 0; i < list->GetListCount(); ++i) {
+      char id[16];
+      std::snprintf(id, sizeof id, "GPA.%04d", i + 1);
+      EXPECT_EQ(list->GetArrayItem(i)->GetDictItem("orderId")->AsString(), id) << "round " << round;
+    }
+  }
 }
 
 // ---- the iOS purchase receiver ----
