@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -142,7 +143,15 @@ TEST_F(DemoServicesE2E, AnOnDemandBatchFetchesItsFilesWithProgressAndOneCompleti
       play({"DEMO_CDN_BATCH=ondemand/a.txt,ondemand/b.txt,ondemand/a.txt,ondemand/c.txt,ondemand/gone.txt"},
            {"[cdn] batch done"}, SIGTERM);
   EXPECT_NE(log.find("[cdn] 4 file(s) in the batch"), std::string::npos) << log;
-  EXPECT_NE(log.find("[cdn] progress 0%"), std::string::npos) << log;
+  // Progress lines come each time the tenth changes, rising (how far the transfers got by a
+  // frame depends on the machine, so no particular value is promised).
+  std::vector<int> percents;
+  const std::regex progressLine(R"(\[cdn\] progress (\d+)%)");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), progressLine); it != std::sregex_iterator(); ++it)
+    percents.push_back(std::stoi((*it)[1].str()));
+  ASSERT_FALSE(percents.empty()) << log;
+  for (std::size_t i = 1; i < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]) << log;
+  EXPECT_LE(percents.back(), 100);
   EXPECT_EQ(count(log, "[cdn] batch done"), 1u) << log;
   EXPECT_NE(log.find("[cdn] batch done: ondemand/a.txt here, ondemand/b.txt here, ondemand/c.txt here, "
                      "ondemand/gone.txt missing"),
