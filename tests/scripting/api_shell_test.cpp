@@ -35,6 +35,7 @@
 #include "scripting/lua/lua_state.h"
 #include "platform/desktop/desktop_sdk.h"
 #include "platform/desktop/stand_in_android_host.h"
+#include "platform/ui/image.h"
 #include "services/fb_manager.h"
 #include "services/google_play.h"
 #include "services/sdk_manager.h"
@@ -439,6 +440,29 @@ TEST_F(ApiShellTest, LoadPrefabFromLuaCallsTheLuaFunctionBack) {
   // Units belong to task mode.
   EXPECT_EQ(evalString("return tostring(resMgr:GetLoadUnit('ui/login.abpk'))"), "nil");
   EXPECT_TRUE(logged("非newLoad,请调用GetLoadedAssetBundle接口"));
+}
+
+TEST_F(ApiShellTest, SetSourceForImageFromLuaHandsTheImageBack) {
+  // A classic record already loaded: the sprite is applied at once.
+  platform::AssetBundleWriter writer("ui/icons.abpk");
+  writer.addTexture("sheet", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                              0,    0,   0,   32,  0,    0,    0,    32,  8, 6, 0, 0, 0, 1, 2, 3, 4});
+  writer.addSprite("gem", "sheet", platform::Rect{0, 0, 16, 16});
+  auto* manager = engine().scene().createObject("GameManager")->addComponent<Shell::ResourceManager>();
+  manager->realPaths = std::map<std::string, std::string>{{"icons", "ui/icons.abpk"}};
+  manager->m_LoadedAssetBundles["ui/icons.abpk"] = std::make_shared<Shell::AssetBundleInfo>(
+      platform::loadAssetBundleFromMemory(writer.finish()), "ui/icons.abpk");
+  auto* image = engine().scene().createObject("Icon")->addComponent<platform::Image>();
+  setGlobal<Shell::ResourceManager*>("resMgr", manager);
+  setGlobal<platform::Component*>("img", image);
+  EXPECT_EQ(eval(R"(
+    local seen
+    resMgr:SetSourceForImage(img, "icons", "gem", function(i) seen = i end)
+    resMgr:LoadSourceForImage(img, "icons", "gem")
+    return seen == img)"),
+            Shell::ScriptValue(true));
+  ASSERT_NE(image->sprite(), nullptr);
+  EXPECT_EQ(image->sprite()->rect().width, 16);
 }
 
 }  // namespace
