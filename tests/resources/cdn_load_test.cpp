@@ -176,7 +176,8 @@ TEST_F(CdnLoadTest, TheScriptsLoadABatchAndBuildARequestOfTheirOwn) {
                         function(p) steps[#steps + 1] = string.format('%.2f', p) end)
     single = loader:Load('c.abpk', nil, nil)
     own = Shell.CdnLoadTaskList(function() steps[#steps + 1] = 'own done' end, nil, loader)
-    own:AddTask('d.abpk')
+    assert(own:AddTask('d.abpk'))
+    assert(not own:AddTask('../outside.abpk'))
     local lists = loader.taskLists
     lists[#lists + 1] = own
     loader.taskLists = lists
@@ -190,6 +191,7 @@ TEST_F(CdnLoadTest, TheScriptsLoadABatchAndBuildARequestOfTheirOwn) {
   frames(2);
   EXPECT_EQ(testing_support::evalLuaString(lua, "return table.concat(steps, ' ')"), "0.00 1.00 done own done");
   EXPECT_EQ(readFile(data() + "d.abpk"), "x");
+  EXPECT_FALSE(exists(data() + "../outside.abpk"));
   EXPECT_TRUE(loader->taskLists.empty());
 }
 

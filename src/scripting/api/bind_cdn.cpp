@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "resources/cdn_load_manager.h"
+#include "resources/update_res_info.h"
+#include "resources/util_paths.h"
 #include "scripting/lua/lua_binder.h"
 
 namespace Shell {
@@ -35,9 +37,15 @@ void BindCdnApi(Lua::LuaBinder& bind) {
       .field("totalProgress", &CdnLoadTaskList::totalProgress)
       .field("progress", &CdnLoadTaskList::progress)
       .method("AddTask", [](CdnLoadTaskList& self, TaskPtr task) { self.AddTask(std::move(task)); })
-      // A name makes the file record, as Load does for each of its names.
+      // A name makes the file record, as Load does for each of its names (and refuses one
+      // that would leave the data folder, answering false).
       .method("AddTask", [](CdnLoadTaskList& self, const std::string& resName) {
+        if (!Util::IsSafeResourceName(UpdateResInfo::Trim(resName))) {
+          Util::LogRefusedName(resName, "CdnLoadTaskList.AddTask");
+          return false;
+        }
         self.AddTask(std::make_shared<CdnLoadTask>(resName, &self));
+        return true;
       })
       .method("Check", &CdnLoadTaskList::Check)
       .method("Update", &CdnLoadTaskList::Update)
