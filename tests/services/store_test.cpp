@@ -428,6 +428,7 @@ class StoreFlowTest : public StoreTest {
     }
     resetStores();
     StoreScenario scenario;
+    scenario.products = {"gems_100", "gems_500", "vip_month"};
     scenario.outcomes = {{"vip_month", "cancel"}, {"gems_500", "pending"}};
     scenario.signingKey = "k-test";
     store = std::make_unique<StandInStore>(desktop->android(), folder.path() + "/store.json", scenario);
@@ -499,10 +500,12 @@ TEST_F(StoreFlowTest, CancelledPendingAndOwnedAnswersKeepNoNewOrder) {
   SDKManager::PayForProduct("gems_500", "S-2");
   SDKManager::PayForProduct("gems_100", "S-3");
   SDKManager::PayForProduct("gems_100", "S-4");  // the first one is not consumed yet
+  SDKManager::PayForProduct("gems_999", "S-5");  // not sold here
   std::vector<std::string> cmds;
   for (const std::string& text : received()) cmds.push_back(cmdOf(text));
   EXPECT_THAT(cmds, ::testing::ElementsAre("ANDROID_MESSAGE_CANCEL", "ANDROID_MESSAGE_PENDING",
-                                           "ANDROID_MESSAGE_VERIFY", "ANDROID_MESSAGE_OWNED"));
+                                           "ANDROID_MESSAGE_VERIFY", "ANDROID_MESSAGE_OWNED",
+                                           "ANDROID_MESSAGE_UNAVAILABLE"));
   EXPECT_EQ(storedOrders(), R"([{"cmd":"ANDROID_MESSAGE_VERIFY","developerPayload":"S-3","orderId":"GPA.0001",)"
                             R"("productId":"gems_100","purchaseToken":"token-0001","signature":")" +
                                 StandInStore::sign("k-test", "GPA.0001", "gems_100", "token-0001") + R"("}])");
@@ -516,11 +519,14 @@ TEST_F(StoreFlowTest, AGoneStoreLeavesTheHostAsItWas) {
 }
 
 TEST(StoreScenarioTest, ScenariosParseAndMistakesAreNamed) {
-  const StoreScenario s = StoreScenario::parse(R"({"outcomes": {"a": "cancel"}, "signingKey": "k"})");
+  const StoreScenario s =
+      StoreScenario::parse(R"({"products": ["a", "b"], "outcomes": {"a": "cancel"}, "signingKey": "k"})");
+  EXPECT_EQ(s.products, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(s.outcomes.at("a"), "cancel");
   EXPECT_EQ(s.signingKey, "k");
   EXPECT_EQ(s.orderPrefix, "GPA.");
-  for (const char* bad : {"[]", R"({"outcome": {}})", R"({"outcomes": {"a": "refund"}})", R"({"signingKey": 3})"}) {
+  for (const char* bad : {"[]", R"({"outcome": {}})", R"({"outcomes": {"a": "refund"}})", R"({"signingKey": 3})",
+                          R"({"products": "a"})", R"({"products": [1]})"}) {
     EXPECT_THROW(StoreScenario::parse(bad), std::invalid_argument) << bad;
   }
 }

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -31,8 +32,15 @@ StoreScenario StoreScenario::parse(const std::string& text) {
   if (!root.is_object()) throw std::invalid_argument("store scenario: not a JSON object");
   StoreScenario scenario;
   for (const auto& [key, value] : root.items()) {
-    if (key != "outcomes" && key != "signingKey" && key != "orderPrefix")
+    if (key != "products" && key != "outcomes" && key != "signingKey" && key != "orderPrefix")
       throw std::invalid_argument("store scenario: unknown member \"" + key + "\"");
+  }
+  if (root.contains("products")) {
+    if (!root["products"].is_array()) throw std::invalid_argument("store scenario: \"products\" must be a list of texts");
+    for (const auto& sku : root["products"]) {
+      if (!sku.is_string()) throw std::invalid_argument("store scenario: \"products\" must be a list of texts");
+      scenario.products.push_back(sku.get<std::string>());
+    }
   }
   if (root.contains("outcomes")) {
     if (!root["outcomes"].is_object()) throw std::invalid_argument("store scenario: \"outcomes\" must be an object");
@@ -108,6 +116,11 @@ void StandInStore::pay(const std::string& sku, const std::string& payload) {
       send(json{{"cmd", "ANDROID_MESSAGE_OWNED"}, {"productId", sku}, {"orderId", p.orderId}}.dump());
       return;
     }
+  }
+  if (!scenario_.products.empty() &&
+      std::find(scenario_.products.begin(), scenario_.products.end(), sku) == scenario_.products.end()) {
+    send(json{{"cmd", "ANDROID_MESSAGE_UNAVAILABLE"}, {"productId", sku}, {"developerPayload", payload}}.dump());
+    return;
   }
   const auto it = scenario_.outcomes.find(sku);
   const std::string outcome = it == scenario_.outcomes.end() ? "verify" : it->second;

@@ -16,6 +16,8 @@
 //                             developerPayload
 //   ANDROID_MESSAGE_OWNED     the product has a purchase that was not consumed: productId,
 //                             orderId
+//   ANDROID_MESSAGE_UNAVAILABLE  the store does not sell the product (the scenario lists
+//                             its products): productId, developerPayload
 //   ANDROID_MESSAGE_CONSUMED  PaySuccessfulForItem consumed the oldest purchase: productId,
 //                             orderId (ANDROID_MESSAGE_CONSUME_FAILED when there was none)
 // The signature is the HMAC-SHA256 (lower-case hex) of orderId + "|" + productId +
@@ -34,13 +36,16 @@ namespace platform {
 class StandInAndroidHost;
 
 struct StoreScenario {
+  // The skus the store sells; empty: every sku.
+  std::vector<std::string> products;
   // sku -> "verify" (the default for any sku), "cancel" or "pending".
   std::map<std::string, std::string> outcomes;
   std::string signingKey = "stand-in-store-key";
   // Prefix of the store's order ids ("GPA.0001", ...).
   std::string orderPrefix = "GPA.";
 
-  // {"outcomes": {"gems_100": "verify"}, "signingKey": "...", "orderPrefix": "GPA."};
+  // {"products": ["gems_100"], "outcomes": {"gems_100": "verify"}, "signingKey": "...",
+  // "orderPrefix": "GPA."};
   // throws std::invalid_argument naming the member at fault.
   static StoreScenario parse(const std::string& json);
 };
