@@ -12,9 +12,11 @@
 #include "platform/particles.h"
 #include "platform/render.h"
 #include "platform/ui/ui_components.h"
+#include "resources/cdn_load_manager.h"
 #include "resources/game_manager.h"
 #include "scripting/lua_manager.h"
 #include "services/log_viewer.h"
+#include "services/sdk_manager.h"
 
 namespace Shell {
 
@@ -34,6 +36,8 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   NetworkManager::Register(factory);
   ResourceManager::Register(factory);
   GameManager::Register(factory);
+  SDKManager::Register(factory);
+  CdnLoadManager::Register(factory);
 }
 
 }  // namespace Shell

@@ -170,8 +170,17 @@ const JsonNodePtr& Required(const Checker& c, const JsonNode_Object& object, con
 GatewayConfig ReadGateway(const Checker& c, const JsonNodePtr& node) {
   const std::string path = "gateway";
   const auto& gateway = c.Object(node, path);
-  c.AllowOnly(gateway, path, {"status", "reply", "faults"});
+  c.AllowOnly(gateway, path, {"status", "reply", "faults", "store"});
   GatewayConfig config;
+
+  if (auto* store = Find(gateway, "store")) {
+    const auto& members = c.Object(*store, "gateway.store");
+    c.AllowOnly(members, "gateway.store", {"signing_key"});
+    const JsonNodePtr& key = Required(c, members, "gateway.store", "signing_key", "the key purchases are signed with");
+    if (key->type() != jsontype::Value_String || key->AsString().empty())
+      c.Fail("gateway.store.signing_key", "must be a non-empty text");
+    config.storeKey = key->AsString();
+  }
 
   if (auto* status = Find(gateway, "status")) {
     const std::string statusPath = "gateway.status";

@@ -16,6 +16,7 @@
 #include "scripting/api/api_listing.h"
 #include "shell_components.h"
 #include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/stand_in_store.h"
 #include "platform/object_desc.h"
 #include "platform/scene.h"
 #include "platform/ui/button.h"
@@ -27,6 +28,7 @@
 #include <iostream>
 #include <limits>
 #include <poll.h>
+#include <sstream>
 #include <streambuf>
 #include <termios.h>
 #include <unistd.h>
@@ -250,6 +252,7 @@ int main(int argc, char** argv) {
     config.clock = std::make_unique<platform::RealClock>(opt.speed);
 
   std::unique_ptr<platform::DesktopPlatform> desktop;
+  std::unique_ptr<platform::StandInStore> store;
   try {
     desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
     if (!opt.meta.empty()) {
@@ -258,6 +261,18 @@ int main(int argc, char** argv) {
     }
   } catch (const std::exception& e) {
     return fail(e.what());
+  }
+  if (!opt.hostScript.empty()) {
+    // The host's store: its purchases outlive the run, as a real store's do.
+    try {
+      std::ifstream in(opt.hostScript, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      store = std::make_unique<platform::StandInStore>(desktop->android(), (data / "stand-in-store.json").string(),
+                                                       platform::StoreScenario::parse(text.str()));
+    } catch (const std::exception& e) {
+      return fail(opt.hostScript + ": " + e.what());
+    }
   }
 
   platform::Engine& engine = desktop->engine();
@@ -326,6 +341,7 @@ int main(int argc, char** argv) {
   if (!notes.empty()) result += " (" + notes + ")";
   std::cout << result << std::endl;
   writeResult(opt.resultFile, result);
+  store.reset();
   desktop.reset();
   return code;
 }

@@ -19,6 +19,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                  "manifest's meta-data), refused elsewhere. Values are checked: wrong types, unknown keys and "
                  "addresses that are not URLs stop the run with exit code 2")
       ->check(CLI::ExistingFile);
+  app.add_option("--host-script", o.hostScript,
+                 "Scenario of the stand-in Android host's store (JSON: outcomes per product, signingKey); "
+                 "its purchases persist in <data>/stand-in-store.json")
+      ->check(CLI::ExistingFile);
   app.add_option("--scene", o.scene, "First-scene description (default: the one shipped with gameshell)")
       ->check(CLI::ExistingFile);
   app.add_option("--environments", o.environments,

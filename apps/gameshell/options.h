@@ -10,6 +10,7 @@ struct Options {
   std::string content;         // packaged content folder (read-only)
   std::string data;            // persistent data folder (created when missing)
   std::string meta;            // build meta data, a JSON object; empty: none
+  std::string hostScript;      // scenario of the stand-in host's store; empty: no store
   std::string scene;           // first-scene description; empty: the one shipped with the program
   std::string environments;    // environment addresses; empty: the file shipped with the program
   std::string platform = "desktop";

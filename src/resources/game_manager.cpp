@@ -16,6 +16,7 @@
 #include "boot/client_settings.h"
 #include "boot/environments.h"
 #include "boot/error_log.h"
+#include "boot/sdk_entry.h"
 #include "boot/start_loading.h"
 #include "boot/util_log.h"
 #include "platform/asset_bundle.h"
@@ -585,13 +586,7 @@ bool GameManager::StartGameScript() {
   lua->BeforeClose(&unloadNetworkScripts);
   try {
     lua->DoFile(EntryPoints::GameFile);
-    // The SDK facade comes with the platform services; until it is built the start goes on
-    // without it.
-    static bool sdkMissingLogged = false;
-    if (!sdkMissingLogged) {
-      sdkMissingLogged = true;
-      Util::LogWarning("OnInitialize: this build has no SDKManager; the SDKs are not initialised");
-    }
+    if (auto* sdk = facade()->GetManager<ISdkEntry>(ManagerName::SDK)) sdk->InitSDK();
     Util::CallMethod(EntryPoints::GameModule, EntryPoints::GameStart);
   } catch (const std::exception& e) {
     Util::LogError(std::string("OnInitialize: the scripts failed to start: ") + e.what());

@@ -154,6 +154,16 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   // Kept for the scripts; does nothing.
   void goComment() {}
 
+  // ---- pending store purchases (google_order.cpp) ----
+  static inline const std::string kGoogleOrderKey = "GoogleOrder";
+  static inline const std::string kGoogleOrderQuarantineKey = "GoogleOrderQuarantine";
+  // Keeps a purchase the host reported for verification in the preference "GoogleOrder" (a
+  // compact JSON array, one element per "orderId", append only) and saves the preferences at
+  // once, so a kill after this call cannot lose it. A message that does not parse as an
+  // object with a non-empty "orderId", and a stored list that is not an array, are logged
+  // and kept in "GoogleOrderQuarantine" (a JSON array of the texts) instead of being dropped.
+  static void SaveGoogleOrder(const std::string& msg);
+
   // The archive LoadBaseData reads: DataPath() + "basedata.txt", except in the editor with
   // socketType 2 (the installation's "AssetLibary/Data/") and on a Windows player (the
   // relative path without "file://").

@@ -284,12 +284,6 @@ ClassInfo& LuaContext::defineClass(lua_State* L, std::type_index type, std::stri
   return cls;
 }
 
-std::vector<const ClassInfo*> LuaContext::classes() const {
-  std::vector<const ClassInfo*> out;
-  for (const auto& [type, info] : classes_) out.push_back(info.get());
-  return out;
-}
-
 BoundFunction* LuaContext::makeFunction(std::string name) {
   functions_.push_back(std::make_unique<BoundFunction>(std::move(name), life_.get()));
   return functions_.back().get();

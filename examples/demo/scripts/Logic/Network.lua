@@ -80,6 +80,8 @@ function Network.OnSocket(code, text)
     say("[network] connected")
   elseif code == Shell.Protocal.Exception then
     say("[network] socket error")
+  elseif type(Shop) == "table" and code == Shop.kVerifyCmd then
+    Shop.OnVerified(text)
   else
     local number = expected[code]
     if number ~= nil then
