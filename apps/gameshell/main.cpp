@@ -3,6 +3,7 @@
 #include "meta_file.h"
 #include "options.h"
 #include "scene_file.h"
+#include "screenshots.h"
 #include "terminal_view.h"
 
 #include "boot/app_const.h"
@@ -134,15 +135,25 @@ int main(int argc, char** argv) {
   const double limit = opt.seconds.value_or(std::numeric_limits<double>::infinity());
   // The loading screen goes to stdout, the log to stderr (and --log).
   gameshell::TerminalView view(std::cout, gameshell::TerminalView::isTerminal(stdout));
+  const bool stopAfterShots = !opt.screenshots.empty() && !opt.seconds;
+  gameshell::Screenshots shots(opt.screenshots, opt.shotTimes, opt.font, std::cerr);
+  std::string drawError;
   engine.run([&] {
     view.onFrame(engine.scene());
     view.onOverlay(engine.overlay());
-    return g_interrupted.load() || engine.time().time >= limit;
+    try {
+      shots.onFrame(engine);
+    } catch (const std::exception& e) {
+      drawError = e.what();
+      return true;
+    }
+    return g_interrupted.load() || engine.time().time >= limit || (stopAfterShots && shots.done());
   });
   view.finish();
 
   int code = engine.quitRequested() ? engine.exitCode() : 0;
   if (g_interrupted) code = 130;
   desktop.reset();
+  if (!drawError.empty()) return fail(drawError);
   return code;
 }

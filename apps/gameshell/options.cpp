@@ -37,8 +37,18 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
       ->excludes(simulated);
   app.add_option("--screen-width", o.screenWidth, "Screen width in pixels")->check(CLI::Range(1, 100000));
   app.add_option("--screen-height", o.screenHeight, "Screen height in pixels")->check(CLI::Range(1, 100000));
+  app.add_option("--screenshot", o.screenshots,
+                 "Write a PNG of the frame at the matching --at game time (repeatable; no display needed)");
+  app.add_option("--at", o.shotTimes, "Game time in seconds of each --screenshot, in the same order")
+      ->check(CLI::NonNegativeNumber);
+  app.add_flag("--window", o.window, "Show the game in a desktop window (closing it quits)");
+  app.add_option("--font", o.font, "Font file for texts (default: DejaVu Sans)")->check(CLI::ExistingFile);
   try {
     app.parse(argc, argv);
+    if (o.screenshots.size() != o.shotTimes.size())
+      throw CLI::ValidationError("--screenshot/--at", "each --screenshot needs one --at (got " +
+                                                          std::to_string(o.screenshots.size()) + " and " +
+                                                          std::to_string(o.shotTimes.size()) + ")");
   } catch (const CLI::CallForHelp& e) {
     std::cout << app.help();
     return 0;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gameshell {
 
@@ -24,6 +25,11 @@ struct Options {
   double speed = 1;               // real time runs this many times faster
   int screenWidth = 1334;
   int screenHeight = 750;
+  // Offscreen pictures of the frame: screenshots[i] is written at game time shotTimes[i].
+  std::vector<std::string> screenshots;
+  std::vector<double> shotTimes;
+  bool window = false;            // draw into a desktop window
+  std::string font;               // text font file; empty: DejaVu Sans
 };
 
 // Parses argv. Prints help or an error and returns the process exit code to use when the

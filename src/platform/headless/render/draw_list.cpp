@@ -1,0 +1,201 @@
+#include "platform/render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/camera.h"
+#include "platform/canvas.h"
+#include "platform/engine.h"
+#include "platform/headless/render/draw_context.h"
+#include "platform/overlay.h"
+#include "platform/scene.h"
+
+namespace platform {
+
+void DrawList::clear(Color color) {
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Clear;
+  c.clearColor = color;
+  commands.push_back(std::move(c));
+}
+
+void DrawList::quad(DrawQuad q, std::optional<ScreenRect> clip) {
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Quad;
+  c.quad = std::move(q);
+  c.clip = clip;
+  commands.push_back(std::move(c));
+}
+
+void DrawList::text(DrawText t, std::optional<ScreenRect> clip) {
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Text;
+  c.text = std::move(t);
+  c.clip = clip;
+  commands.push_back(std::move(c));
+}
+
+namespace render {
+
+Affine Affine::local(Vector2 position, float degrees, Vector2 scale) {
+  const float rad = degrees * 3.14159265358979f / 180.0f;
+  const float cs = std::cos(rad), sn = std::sin(rad);
+  return {cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, position.x, position.y};
+}
+
+std::array<Vector2, 4> NodeFrame::corners(const Rect& r) const {
+  return {toScreen.apply({r.x, r.y + r.height}), toScreen.apply({r.x + r.width, r.y + r.height}),
+          toScreen.apply({r.x + r.width, r.y}), toScreen.apply({r.x, r.y})};
+}
+
+ScreenRect NodeFrame::box(const Rect& r) const {
+  const auto c = corners(r);
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (const Vector2& p : c) {
+    x0 = std::min(x0, p.x);
+    x1 = std::max(x1, p.x);
+    y0 = std::min(y0, p.y);
+    y1 = std::max(y1, p.y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+namespace {
+
+Affine localOf(const GameObject& o) {
+  const Transform& t = o.transform();
+  return Affine::local(t.localPosition().xy(), t.localEulerAngles().z, t.localScale().xy());
+}
+
+// A canvas below another one that sorts on its own draws in its own turn, not inline.
+bool sortsOnItsOwn(const GameObject& o) {
+  for (const Canvas* c : o.getComponents<Canvas>())
+    if (c->enabled() && c->overrideSorting && !c->isRootCanvas()) return true;
+  return false;
+}
+
+void drawNode(const GameObject& object, const NodeFrame& frame, DrawList& list) {
+  for (const auto& c : object.components())
+    if (c->enabled()) drawControl(*c, frame, list);
+  for (std::size_t i = 0, n = object.childCount(); i < n; ++i) {
+    const GameObject& child = *object.child(i);
+    if (!child.activeSelf() || child.destroyed() || sortsOnItsOwn(child)) continue;
+    NodeFrame next{&child, frame.toScreen * localOf(child), frame.scaleFactor};
+    drawNode(child, next, list);
+  }
+}
+
+const Canvas* rootCanvasOf(const Canvas& canvas) {
+  const Canvas* root = &canvas;
+  for (const GameObject* o = canvas.gameObject()->parent(); o; o = o->parent())
+    for (const Canvas* c : o->getComponents<Canvas>())
+      if (c->enabled()) root = c;
+  return root;
+}
+
+// The root canvas's space (pivot at the origin, y up) into pixels (origin top left, y down).
+NodeFrame rootFrame(const Canvas& root, int width, int height) {
+  const GameObject& object = *root.gameObject();
+  const float s = root.scaleFactor();
+  const RectTransform* rt = object.rectTransform();
+  const Rect r = rt ? rt->rect() : Rect{0, 0, width / s, height / s};
+  return {&object, Affine{s, 0, 0, -s, -r.x * s, static_cast<float>(height) + r.y * s}, s};
+}
+
+void drawCanvas(const Canvas& canvas, int width, int height, DrawList& list) {
+  const Canvas& root = *rootCanvasOf(canvas);
+  NodeFrame frame = rootFrame(root, width, height);
+  // Down from the root canvas to this one.
+  std::vector<const GameObject*> chain;
+  for (const GameObject* o = canvas.gameObject(); o && o != root.gameObject(); o = o->parent()) chain.push_back(o);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) frame.toScreen = frame.toScreen * localOf(**it);
+  frame.object = canvas.gameObject();
+  drawNode(*canvas.gameObject(), frame, list);
+}
+
+void sortCanvases(std::vector<const Canvas*>& canvases) {
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+}
+
+Color opaque(Color c) { return {c.r, c.g, c.b, 1}; }
+
+void drawOverlay(const Overlay& overlay, DrawList& list) {
+  for (const OverlayItem& item : overlay.items()) {
+    DrawText t;
+    t.box = item.rect;
+    t.text = item.text;
+    t.fontSize = 14;
+    t.richText = false;
+    if (item.kind != OverlayItem::Kind::Label) {
+      // The immediate-mode GUI's boxes: grey buttons, dark fields, both with a light rim.
+      const Rect& r = item.rect;
+      auto box = [&](const Rect& b, Color color) {
+        DrawQuad q;
+        q.corners = {Vector2{b.x, b.y}, Vector2{b.x + b.width, b.y}, Vector2{b.x + b.width, b.y + b.height},
+                     Vector2{b.x, b.y + b.height}};
+        q.color = color;
+        list.quad(std::move(q));
+      };
+      box(r, {0.6f, 0.6f, 0.6f, 0.9f});
+      box({r.x + 1, r.y + 1, r.width - 2, r.height - 2},
+          item.kind == OverlayItem::Kind::Button ? Color{0.25f, 0.25f, 0.25f, 0.9f} : Color{0.08f, 0.08f, 0.08f, 0.9f});
+      t.alignment = item.kind == OverlayItem::Kind::Button ? TextAnchor::MiddleCenter : TextAnchor::MiddleLeft;
+      if (item.kind == OverlayItem::Kind::TextField) t.box = {r.x + 4, r.y, r.width - 8, r.height};
+    }
+    list.text(std::move(t));
+  }
+}
+
+}  // namespace
+}  // namespace render
+
+DrawList buildDrawList(const Scene& scene, const Overlay* overlay) {
+  const Engine& engine = scene.engine();
+  DrawList list;
+  list.width = engine.screenWidth();
+  list.height = engine.screenHeight();
+  list.clear(Color::black());
+
+  std::vector<const Camera*> cameras;
+  for (const Camera* c : scene.findObjectsOfType<Camera>())
+    if (c->enabled()) cameras.push_back(c);
+  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+
+  // Each root canvas in a camera mode belongs to the first camera (by depth) that sees its
+  // layer; one that no camera sees draws as an overlay canvas, as the engine does.
+  std::vector<std::vector<const Canvas*>> byCamera(cameras.size());
+  std::vector<const Canvas*> overlays;
+  for (const Canvas* canvas : scene.findObjectsOfType<Canvas>()) {
+    if (!canvas->enabled()) continue;
+    const bool root = canvas->isRootCanvas();
+    if (!root && !render::sortsOnItsOwn(*canvas->gameObject())) continue;
+    // A nested canvas with its own sorting goes with the pass of the canvas it sits in.
+    const Canvas& top = *render::rootCanvasOf(*canvas);
+    if (top.renderMode == RenderMode::WorldSpace) continue;
+    bool placed = false;
+    if (top.renderMode == RenderMode::ScreenSpaceCamera) {
+      for (std::size_t i = 0; i < cameras.size() && !placed; ++i) {
+        if (cameras[i]->seesLayer(top.gameObject()->layer())) {
+          byCamera[i].push_back(canvas);
+          placed = true;
+        }
+      }
+    }
+    if (!placed) overlays.push_back(canvas);
+  }
+
+  for (std::size_t i = 0; i < cameras.size(); ++i) {
+    const Camera& camera = *cameras[i];
+    if (camera.clearFlags == CameraClearFlags::SolidColor || camera.clearFlags == CameraClearFlags::Skybox)
+      list.clear(render::opaque(camera.backgroundColor));
+    render::sortCanvases(byCamera[i]);
+    for (const Canvas* canvas : byCamera[i]) render::drawCanvas(*canvas, list.width, list.height, list);
+  }
+  render::sortCanvases(overlays);
+  for (const Canvas* canvas : overlays) render::drawCanvas(*canvas, list.width, list.height, list);
+  if (overlay) render::drawOverlay(*overlay, list);
+  return list;
+}
+
+}  // namespace platform

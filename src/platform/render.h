@@ -1,0 +1,93 @@
+// Drawing the scene: the engine model turns a frame into a draw list, a renderer puts the
+// list on a screen or into a picture.
+//
+// buildDrawList walks the scene in the engine's order: cameras by depth (each clears as its
+// flags say, then draws the screen-space-camera canvases on layers it sees), then the
+// screen-space-overlay canvases, then the immediate-mode overlay. Canvases of one pass go by
+// sorting order, ties in hierarchy order; inside a canvas objects draw depth first in
+// sibling order, so later siblings draw on top. A canvas nested in another one draws inline,
+// unless it overrides the sorting: then it takes its own turn by its order in the pass of
+// the canvas it sits in (a popup over its screen). Only objects active in the hierarchy and
+// enabled controls draw.
+//
+// Everything in the list is in screen pixels with y growing downwards, the canvas scale
+// factor already applied. Quads carry their four corners (they may be rotated or scaled);
+// texts carry their box and what a text engine needs to lay them out, since only the
+// renderer knows the font.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/math_types.h"
+#include "platform/ui/text.h"
+#include "platform/ui/texture2d.h"
+
+namespace platform {
+
+class Scene;
+class Overlay;
+
+// A screen-pixel rectangle, y downwards (the same type as the layout one).
+using ScreenRect = Rect;
+
+struct DrawQuad {
+  // Corners in screen pixels: top-left, top-right, bottom-right, bottom-left.
+  std::array<Vector2, 4> corners;
+  // Texture coordinates of those corners, 0..1 with v = 0 at the top of the picture.
+  std::array<Vector2, 4> uv{Vector2{0, 0}, Vector2{1, 0}, Vector2{1, 1}, Vector2{0, 1}};
+  // Null: a plain colour.
+  std::shared_ptr<Texture2D> texture;
+  Color color = Color::white();
+};
+
+struct DrawText {
+  ScreenRect box;
+  std::string text;
+  // Pixels, the canvas scale already applied.
+  float fontSize = 14;
+  Color color = Color::white();
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  bool richText = true;
+  // Break lines to fit the box's width (besides the explicit '\n').
+  bool wrap = true;
+};
+
+struct DrawCommand {
+  enum class Kind { Clear, Quad, Text };
+  Kind kind = Kind::Quad;
+  Color clearColor{};  // Clear
+  DrawQuad quad;       // Quad
+  DrawText text;       // Text
+  // Drawing is cut to this rectangle; none: the whole screen.
+  std::optional<ScreenRect> clip;
+};
+
+struct DrawList {
+  int width = 0;
+  int height = 0;
+  std::vector<DrawCommand> commands;
+
+  void clear(Color color);
+  void quad(DrawQuad quad, std::optional<ScreenRect> clip = std::nullopt);
+  void text(DrawText text, std::optional<ScreenRect> clip = std::nullopt);
+};
+
+// The frame of `scene` on a screen of its engine's size (screenWidth x screenHeight).
+DrawList buildDrawList(const Scene& scene, const Overlay* overlay = nullptr);
+
+// Puts draw lists on a device. Main thread only.
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+  // Draws one frame; the previous one is gone.
+  virtual void draw(const DrawList& list) = 0;
+  // Shows the frame drawn last (a window presents it; an offscreen target keeps it).
+  virtual void present() = 0;
+};
+
+}  // namespace platform
