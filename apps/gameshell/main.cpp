@@ -10,6 +10,7 @@
 #include "boot/environments.h"
 #include "boot/shell_components.h"
 #include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/sdl_window.h"
 #include "platform/object_desc.h"
 
 #include <atomic>
@@ -138,7 +139,23 @@ int main(int argc, char** argv) {
   const bool stopAfterShots = !opt.screenshots.empty() && !opt.seconds;
   gameshell::Screenshots shots(opt.screenshots, opt.shotTimes, opt.font, std::cerr);
   std::string drawError;
+  std::unique_ptr<platform::SdlWindow> window;
+  std::unique_ptr<platform::PointerClicks> clicks;
+  if (opt.window) {
+    try {
+      window = std::make_unique<platform::SdlWindow>("gameshell", opt.screenWidth, opt.screenHeight,
+                                                     opt.font.empty() ? platform::kDefaultFontFile : opt.font);
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+    clicks = std::make_unique<platform::PointerClicks>(engine);
+    window->onPointer = [&](const platform::PointerInput& input) { clicks->onPointer(input); };
+  }
   engine.run([&] {
+    if (window) {
+      window->pumpEvents(engine);
+      window->show(platform::buildDrawList(engine.scene(), &engine.overlay()));
+    }
     view.onFrame(engine.scene());
     view.onOverlay(engine.overlay());
     try {

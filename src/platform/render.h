@@ -29,6 +29,7 @@
 
 namespace platform {
 
+class GameObject;
 class Scene;
 class Overlay;
 
@@ -65,6 +66,10 @@ struct DrawCommand {
   DrawText text;       // Text
   // Drawing is cut to this rectangle; none: the whole screen.
   std::optional<ScreenRect> clip;
+  // The object that drew it, and whether pointer hits stop at it (a graphic's raycast
+  // target): what raycast() reads. An invisible quad can still be a target.
+  const GameObject* source = nullptr;
+  bool raycastTarget = false;
 };
 
 struct DrawList {
@@ -79,6 +84,10 @@ struct DrawList {
 
 // The frame of `scene` on a screen of its engine's size (screenWidth x screenHeight).
 DrawList buildDrawList(const Scene& scene, const Overlay* overlay = nullptr);
+
+// The objects whose raycast-target graphics lie under a screen point (pixels, y down),
+// frontmost first, as drawn in `list`.
+std::vector<const GameObject*> raycast(const DrawList& list, Vector2 screenPoint);
 
 // Puts draw lists on a device. Main thread only.
 class Renderer {

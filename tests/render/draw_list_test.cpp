@@ -51,7 +51,8 @@ TEST(DrawList, ScaleAndRotationOfParentsApply) {
   parent->gameObject()->transform().setLocalEulerAngles({0, 0, 90});
   // 40 x 20 to the right of the parent's centre: scaled to 80 x 40, then turned to point up.
   stage.image(parent->gameObject(), "Child", Color::black(), {40, 20}, {50, 0});
-  const auto q = quads(stage.draw());
+  const auto list = stage.draw();
+  const auto q = quads(list);
   ASSERT_EQ(q.size(), 2u);
   // The child's centre: 100 px above the screen centre (667, 375).
   const auto& c = q[1]->quad.corners;
@@ -123,6 +124,20 @@ TEST(DrawList, ANestedCanvasThatSortsOnItsOwnDrawsInItsTurn) {
   EXPECT_THAT(order(stage.draw()), testing::ElementsAre(1, 2, 5, 6));
   own->sortingOrder = 2;
   EXPECT_THAT(order(stage.draw()), testing::ElementsAre(1, 5, 6, 2));
+}
+
+TEST(DrawList, RaycastFindsTargetsFrontmostFirstInvisibleOnesTooButNotNonTargets) {
+  Stage stage;  // 1334 x 750, one pixel a unit
+  platform::GameObject* canvas = stage.canvas("Canvas");
+  platform::Image* back = stage.image(canvas, "Back", Color::white(), {400, 400});
+  platform::Image* clear = stage.image(canvas, "ClearHitArea", Color::clear(), {100, 100});
+  platform::Image* decor = stage.image(canvas, "Decor", Color::black(), {100, 100});
+  decor->setRaycastTarget(false);
+  const auto list = stage.draw();
+  EXPECT_THAT(platform::raycast(list, {667, 375}),
+              testing::ElementsAre(clear->gameObject(), back->gameObject()));
+  EXPECT_THAT(platform::raycast(list, {667 + 150, 375}), testing::ElementsAre(back->gameObject()));
+  EXPECT_THAT(platform::raycast(list, {10, 10}), testing::IsEmpty());
 }
 
 TEST(DrawList, ACameraCanvasThatNoCameraSeesDrawsAsAnOverlay) {

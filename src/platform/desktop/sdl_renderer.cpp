@@ -391,6 +391,7 @@ void SdlRenderer::Impl::setClip(const std::optional<ScreenRect>& clip) {
 }
 
 void SdlRenderer::Impl::drawQuad(const DrawQuad& q) {
+  if (q.color.a <= 0) return;
   SDL_Texture* tex = q.texture ? texture(q.texture) : nullptr;
   const SDL_Color color = sdlColor(q.color);
   SDL_Vertex v[4];

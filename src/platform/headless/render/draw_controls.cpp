@@ -32,8 +32,10 @@ void drawImage(const Image& image, const NodeFrame& node, DrawList& list) {
     q.texture = sprite->texture();
     q.uv = spriteUv(*sprite);
   }
-  if (q.color.a <= 0) return;
+  // Drawn even when invisible: a clear image is a common hit area.
   list.quad(std::move(q));
+  list.commands.back().source = node.object;
+  list.commands.back().raycastTarget = image.raycastTarget();
 }
 
 // The size of one layout unit on the screen, so that scaled nodes scale their text too.

@@ -35,6 +35,37 @@ void DrawList::text(DrawText t, std::optional<ScreenRect> clip) {
   commands.push_back(std::move(c));
 }
 
+namespace {
+
+float cross(Vector2 o, Vector2 a, Vector2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// Inside or on the edge of a convex quad, whichever way round its corners go.
+bool insideQuad(const std::array<Vector2, 4>& c, Vector2 p) {
+  bool anyNegative = false, anyPositive = false;
+  for (int i = 0; i < 4; ++i) {
+    const float k = cross(c[i], c[(i + 1) % 4], p);
+    anyNegative |= k < 0;
+    anyPositive |= k > 0;
+  }
+  return !(anyNegative && anyPositive);
+}
+
+bool insideRect(const ScreenRect& r, Vector2 p) {
+  return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+}
+
+}  // namespace
+
+std::vector<const GameObject*> raycast(const DrawList& list, Vector2 point) {
+  std::vector<const GameObject*> out;
+  for (auto it = list.commands.rbegin(); it != list.commands.rend(); ++it) {
+    if (it->kind != DrawCommand::Kind::Quad || !it->raycastTarget || !it->source) continue;
+    if (it->clip && !insideRect(*it->clip, point)) continue;
+    if (insideQuad(it->quad.corners, point)) out.push_back(it->source);
+  }
+  return out;
+}
+
 namespace render {
 
 Affine Affine::local(Vector2 position, float degrees, Vector2 scale) {
