@@ -23,6 +23,9 @@ namespace {
 std::uint8_t channel(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 SDL_Color sdlColor(Color c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
 
+// The software renderer's blitters and fills have their fast paths for this layout.
+constexpr Uint32 kTargetFormat = SDL_PIXELFORMAT_ARGB8888;
+
 std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
 // SDL_ttf is set up once for every renderer alive.
@@ -201,6 +204,7 @@ class SdlRenderer::Impl {
   RunTexture runTexture(TTF_Font* font, int size, const std::string& text);
   SDL_Texture* texture(const std::shared_ptr<Texture2D>& tex);
   void drawQuad(const DrawQuad& q);
+  void drawRun(SDL_Texture* texture, const DrawQuad& q);
   void drawText(const DrawText& t);
   void setClip(const std::optional<ScreenRect>& clip);
   void trimCaches();
@@ -404,6 +408,16 @@ void SdlRenderer::Impl::drawQuad(const DrawQuad& q) {
   SDL_RenderGeometry(renderer_, tex, v, 4, indices, 6);
 }
 
+// A text run is copied pixel for pixel (its box is its texture's size on whole pixels), so
+// glyphs stay as sharp as the font engine made them.
+void SdlRenderer::Impl::drawRun(SDL_Texture* tex, const DrawQuad& q) {
+  const SDL_Color color = sdlColor(q.color);
+  const SDL_FRect dst{q.corners[0].x, q.corners[0].y, q.corners[1].x - q.corners[0].x, q.corners[3].y - q.corners[0].y};
+  SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(tex, color.a);
+  SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+}
+
 void SdlRenderer::Impl::drawText(const DrawText& t) {
   const Layout& l = layout(t);
   const int h = static_cast<int>(l.lines.size()) * l.lineSkip;
@@ -424,15 +438,7 @@ void SdlRenderer::Impl::drawText(const DrawText& t) {
       const float x0 = lx + s.x, x1 = x0 + s.width, y1 = ly + s.height;
       q.corners = {Vector2{x0, ly}, Vector2{x1, ly}, Vector2{x1, y1}, Vector2{x0, y1}};
       q.color = s.hasColor ? Color{s.color.r, s.color.g, s.color.b, s.color.a * t.color.a} : t.color;
-      const SDL_Color c = sdlColor(q.color);
-      SDL_Vertex v[4];
-      for (int i = 0; i < 4; ++i) {
-        v[i].position = {q.corners[i].x, q.corners[i].y};
-        v[i].color = c;
-        v[i].tex_coord = {q.uv[i].x, q.uv[i].y};
-      }
-      static const int indices[6] = {0, 1, 2, 0, 2, 3};
-      SDL_RenderGeometry(renderer_, s.texture, v, 4, indices, 6);
+      drawRun(s.texture, q);
     }
     y += l.lineSkip;
   }
@@ -487,9 +493,8 @@ Picture SdlRenderer::Impl::readPixels() const {
     p.width = surface_->w;
     p.height = surface_->h;
     p.rgba.resize(static_cast<std::size_t>(p.width) * p.height * 4);
-    for (int y = 0; y < p.height; ++y)
-      std::memcpy(&p.rgba[static_cast<std::size_t>(y) * p.width * 4],
-                  static_cast<const std::uint8_t*>(surface_->pixels) + y * surface_->pitch, p.width * 4);
+    SDL_ConvertPixels(p.width, p.height, surface_->format->format, surface_->pixels, surface_->pitch,
+                      SDL_PIXELFORMAT_RGBA32, p.rgba.data(), p.width * 4);
     return p;
   }
   if (SDL_GetRendererOutputSize(renderer_, &p.width, &p.height) != 0) return p;
@@ -500,7 +505,7 @@ Picture SdlRenderer::Impl::readPixels() const {
 
 void SdlRenderer::Impl::resize(int width, int height) {
   if (!surface_ || (surface_->w == width && surface_->h == height)) return;
-  SDL_Surface* next = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* next = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kTargetFormat);
   SDL_Renderer* renderer = next ? SDL_CreateSoftwareRenderer(next) : nullptr;
   if (!renderer) {
     if (next) SDL_FreeSurface(next);
@@ -526,7 +531,7 @@ SdlRenderer::~SdlRenderer() = default;
 
 std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height, const std::string& fontFile) {
   if (width <= 0 || height <= 0) throw std::runtime_error("offscreen renderer: empty size");
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kTargetFormat);
   if (!surface) throw std::runtime_error(sdlError("offscreen surface"));
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   if (!renderer) {

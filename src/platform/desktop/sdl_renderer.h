@@ -2,8 +2,9 @@
 //
 // Both targets share one path: every quad is two textured triangles through
 // SDL_RenderGeometry with alpha blending, clips are the renderer's clip rectangle and texts
-// are SDL_ttf runs drawn as textured quads. The offscreen target is SDL's software renderer
-// over a memory surface, so a screenshot is exactly what a window would show.
+// are SDL_ttf runs (white glyphs, tinted as they are copied pixel for pixel). The offscreen
+// target is SDL's software renderer over a memory surface, and the window uses the same
+// software renderer, so a screenshot is exactly what the window shows.
 //
 // Pictures are decoded (SDL_image) once per texture and kept while the texture lives;
 // text runs are laid out and rasterised once per (text, size, box width) and kept, so an
