@@ -7,12 +7,14 @@
 #include "resources/game_manager.h"
 #include "scripting/lua_manager.h"
 #include "services/log_viewer.h"
+#include "widgets/ui_widgets.h"
 
 namespace Shell {
 
 void RegisterShellComponents(platform::ComponentFactory& factory) {
   platform::registerCoreComponents(factory);
   platform::registerUiComponents(factory);
+  RegisterWidgetComponents(factory);
   LogViewer::Register(factory);
   factory.add<ErrorLog>("ErrorLog");
   Main::RegisterComponents(factory);

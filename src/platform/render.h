@@ -56,13 +56,32 @@ struct DrawText {
   bool richText = true;
   // Break lines to fit the box's width (besides the explicit '\n').
   bool wrap = true;
+  // Copies drawn first, behind the text (shadows, outlines): pixel offset and colour.
+  struct Effect {
+    Vector2 offset;
+    Color color;
+  };
+  std::vector<Effect> effects;
+};
+
+struct DrawVertex {
+  Vector2 position;  // screen pixels
+  Color color = Color::white();
+  Vector2 uv;
+};
+
+// A triangle stream (three vertices a triangle), as custom graphics and modified meshes draw.
+struct DrawMesh {
+  std::vector<DrawVertex> vertices;
+  std::shared_ptr<Texture2D> texture;
 };
 
 struct DrawCommand {
-  enum class Kind { Clear, Quad, Text };
+  enum class Kind { Clear, Quad, Mesh, Text };
   Kind kind = Kind::Quad;
   Color clearColor{};  // Clear
   DrawQuad quad;       // Quad
+  DrawMesh mesh;       // Mesh
   DrawText text;       // Text
   // Drawing is cut to this rectangle; none: the whole screen.
   std::optional<ScreenRect> clip;
@@ -70,6 +89,9 @@ struct DrawCommand {
   // target): what raycast() reads. An invisible quad can still be a target.
   const GameObject* source = nullptr;
   bool raycastTarget = false;
+  // The source's layout space into screen pixels, (x, y) -> (a x + c y + e, b x + d y + f):
+  // how raycast() finds the local point a hit-test filter asks about.
+  std::array<float, 6> localToScreen{1, 0, 0, 1, 0, 0};
 };
 
 struct DrawList {
@@ -79,6 +101,7 @@ struct DrawList {
 
   void clear(Color color);
   void quad(DrawQuad quad, std::optional<ScreenRect> clip = std::nullopt);
+  void mesh(DrawMesh mesh, std::optional<ScreenRect> clip = std::nullopt);
   void text(DrawText text, std::optional<ScreenRect> clip = std::nullopt);
 };
 
@@ -86,7 +109,8 @@ struct DrawList {
 DrawList buildDrawList(const Scene& scene, const Overlay* overlay = nullptr);
 
 // The objects whose raycast-target graphics lie under a screen point (pixels, y down),
-// frontmost first, as drawn in `list`.
+// frontmost first, as drawn in `list`. A graphic whose object has HitTestFilter components
+// counts only where all of them accept the point.
 std::vector<const GameObject*> raycast(const DrawList& list, Vector2 screenPoint);
 
 // Puts draw lists on a device. Main thread only.

@@ -205,6 +205,7 @@ class SdlRenderer::Impl {
   SDL_Texture* texture(const std::shared_ptr<Texture2D>& tex);
   void drawQuad(const DrawQuad& q);
   void drawRun(SDL_Texture* texture, const DrawQuad& q);
+  void drawMesh(const DrawMesh& m);
   void drawText(const DrawText& t);
   void setClip(const std::optional<ScreenRect>& clip);
   void trimCaches();
@@ -408,6 +409,17 @@ void SdlRenderer::Impl::drawQuad(const DrawQuad& q) {
   SDL_RenderGeometry(renderer_, tex, v, 4, indices, 6);
 }
 
+void SdlRenderer::Impl::drawMesh(const DrawMesh& m) {
+  if (m.vertices.size() < 3) return;
+  SDL_Texture* tex = m.texture ? texture(m.texture) : nullptr;
+  std::vector<SDL_Vertex> v(m.vertices.size());
+  for (std::size_t i = 0; i < v.size(); ++i)
+    v[i] = {{m.vertices[i].position.x, m.vertices[i].position.y}, sdlColor(m.vertices[i].color),
+            {m.vertices[i].uv.x, m.vertices[i].uv.y}};
+  // Whole triangles only.
+  SDL_RenderGeometry(renderer_, tex, v.data(), static_cast<int>(v.size() / 3 * 3), nullptr, 0);
+}
+
 // A text run is copied pixel for pixel (its box is its texture's size on whole pixels), so
 // glyphs stay as sharp as the font engine made them.
 void SdlRenderer::Impl::drawRun(SDL_Texture* tex, const DrawQuad& q) {
@@ -426,21 +438,30 @@ void SdlRenderer::Impl::drawText(const DrawText& t) {
   float y = t.box.y;
   if (row == 1) y += (t.box.height - h) / 2;
   else if (row == 2) y += t.box.height - h;
-  for (const Line& line : l.lines) {
-    float x = t.box.x;
-    if (column == 1) x += (t.box.width - line.width) / 2;
-    else if (column == 2) x += t.box.width - line.width;
-    // Whole pixels keep glyphs sharp.
-    const float lx = std::round(x), ly = std::round(y);
-    for (const Segment& s : line.segments) {
-      if (!s.texture) continue;
-      DrawQuad q;
-      const float x0 = lx + s.x, x1 = x0 + s.width, y1 = ly + s.height;
-      q.corners = {Vector2{x0, ly}, Vector2{x1, ly}, Vector2{x1, y1}, Vector2{x0, y1}};
-      q.color = s.hasColor ? Color{s.color.r, s.color.g, s.color.b, s.color.a * t.color.a} : t.color;
-      drawRun(s.texture, q);
+  // Effects first, the text itself last (on top).
+  const std::size_t passes = t.effects.size() + 1;
+  for (std::size_t pass = 0; pass < passes; ++pass) {
+    const bool effect = pass < t.effects.size();
+    const Vector2 shift = effect ? t.effects[pass].offset : Vector2{};
+    float ly0 = y;
+    for (const Line& line : l.lines) {
+      float x = t.box.x;
+      if (column == 1) x += (t.box.width - line.width) / 2;
+      else if (column == 2) x += t.box.width - line.width;
+      // Whole pixels keep glyphs sharp.
+      const float lx = std::round(x + shift.x), ly = std::round(ly0 + shift.y);
+      for (const Segment& s : line.segments) {
+        if (!s.texture) continue;
+        DrawQuad q;
+        const float x0 = lx + s.x, x1 = x0 + s.width, y1 = ly + s.height;
+        q.corners = {Vector2{x0, ly}, Vector2{x1, ly}, Vector2{x1, y1}, Vector2{x0, y1}};
+        if (effect) q.color = {t.effects[pass].color.r, t.effects[pass].color.g, t.effects[pass].color.b,
+                               t.effects[pass].color.a * t.color.a};
+        else q.color = s.hasColor ? Color{s.color.r, s.color.g, s.color.b, s.color.a * t.color.a} : t.color;
+        drawRun(s.texture, q);
+      }
+      ly0 += l.lineSkip;
     }
-    y += l.lineSkip;
   }
 }
 
@@ -476,6 +497,10 @@ void SdlRenderer::Impl::draw(const DrawList& list) {
       case DrawCommand::Kind::Quad:
         setClip(c.clip);
         drawQuad(c.quad);
+        break;
+      case DrawCommand::Kind::Mesh:
+        setClip(c.clip);
+        drawMesh(c.mesh);
         break;
       case DrawCommand::Kind::Text:
         setClip(c.clip);

@@ -29,7 +29,13 @@ struct Affine {
   }
   // An object's local space into its parent's: scale, then rotation about z, then offset.
   static Affine local(Vector2 position, float degrees, Vector2 scale);
+  // The map back; the identity when this one squashes space flat.
+  Affine inverse() const;
+  std::array<float, 6> array() const { return {a, b, c, d, e, f}; }
 };
+
+// An object's layout space into the space of the root of its hierarchy.
+Affine toHierarchyRoot(const GameObject& object);
 
 struct CanvasPass {
   DrawList* list = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/headless/render/draw_context.h"
 #include "platform/overlay.h"
 #include "platform/scene.h"
+#include "platform/ui/graphic.h"
 
 namespace platform {
 
@@ -23,6 +24,14 @@ void DrawList::quad(DrawQuad q, std::optional<ScreenRect> clip) {
   DrawCommand c;
   c.kind = DrawCommand::Kind::Quad;
   c.quad = std::move(q);
+  c.clip = clip;
+  commands.push_back(std::move(c));
+}
+
+void DrawList::mesh(DrawMesh m, std::optional<ScreenRect> clip) {
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Mesh;
+  c.mesh = std::move(m);
   c.clip = clip;
   commands.push_back(std::move(c));
 }
@@ -54,16 +63,55 @@ bool insideRect(const ScreenRect& r, Vector2 p) {
   return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
 
+bool insideMesh(const std::vector<DrawVertex>& v, Vector2 p) {
+  for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
+    const float k0 = cross(v[i].position, v[i + 1].position, p), k1 = cross(v[i + 1].position, v[i + 2].position, p),
+                k2 = cross(v[i + 2].position, v[i].position, p);
+    const bool neg = k0 < 0 || k1 < 0 || k2 < 0, pos = k0 > 0 || k1 > 0 || k2 > 0;
+    if (!(neg && pos)) return true;
+  }
+  return false;
+}
+
+bool filtersAccept(const DrawCommand& c, Vector2 point) {
+  const auto& m = c.localToScreen;
+  const Vector2 local = render::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}.inverse().apply(point);
+  for (const auto& component : c.source->components()) {
+    const auto* filter = dynamic_cast<const HitTestFilter*>(component.get());
+    if (filter && component->enabled() && !filter->isRaycastLocationValid(point, local)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<const GameObject*> raycast(const DrawList& list, Vector2 point) {
   std::vector<const GameObject*> out;
   for (auto it = list.commands.rbegin(); it != list.commands.rend(); ++it) {
-    if (it->kind != DrawCommand::Kind::Quad || !it->raycastTarget || !it->source) continue;
+    if (!it->raycastTarget || !it->source) continue;
     if (it->clip && !insideRect(*it->clip, point)) continue;
-    if (insideQuad(it->quad.corners, point)) out.push_back(it->source);
+    bool inside = false;
+    if (it->kind == DrawCommand::Kind::Quad) inside = insideQuad(it->quad.corners, point);
+    else if (it->kind == DrawCommand::Kind::Mesh) inside = insideMesh(it->mesh.vertices, point);
+    if (inside && filtersAccept(*it, point)) out.push_back(it->source);
   }
   return out;
+}
+
+Bounds2D relativeRectBounds(const GameObject& root, const GameObject& target) {
+  const RectTransform* rootRect = root.rectTransform();
+  const RectTransform* targetRect = target.rectTransform();
+  if (!rootRect || !targetRect) return {};
+  const render::Affine m = render::toHierarchyRoot(root).inverse() * render::toHierarchyRoot(target);
+  const Rect r = targetRect->rect();
+  const Vector2 corners[4] = {m.apply({r.x, r.y}), m.apply({r.x + r.width, r.y}), m.apply({r.x, r.y + r.height}),
+                              m.apply({r.x + r.width, r.y + r.height})};
+  Bounds2D b{corners[0], corners[0]};
+  for (const Vector2& p : corners) {
+    b.min = {std::min(b.min.x, p.x), std::min(b.min.y, p.y)};
+    b.max = {std::max(b.max.x, p.x), std::max(b.max.y, p.y)};
+  }
+  return b;
 }
 
 namespace render {
@@ -72,6 +120,22 @@ Affine Affine::local(Vector2 position, float degrees, Vector2 scale) {
   const float rad = degrees * 3.14159265358979f / 180.0f;
   const float cs = std::cos(rad), sn = std::sin(rad);
   return {cs * scale.x, sn * scale.x, -sn * scale.y, cs * scale.y, position.x, position.y};
+}
+
+Affine Affine::inverse() const {
+  const float det = a * d - b * c;
+  if (det == 0) return {};
+  const float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+  return {ia, ib, ic, id, -(ia * e + ic * f), -(ib * e + id * f)};
+}
+
+Affine toHierarchyRoot(const GameObject& object) {
+  Affine m;
+  for (const GameObject* o = &object; o; o = o->parent()) {
+    const Transform& t = o->transform();
+    m = Affine::local(t.localPosition().xy(), t.localEulerAngles().z, t.localScale().xy()) * m;
+  }
+  return m;
 }
 
 std::array<Vector2, 4> NodeFrame::corners(const Rect& r) const {
