@@ -92,6 +92,9 @@ struct DrawCommand {
   // The source's layout space into screen pixels, (x, y) -> (a x + c y + e, b x + d y + f):
   // how raycast() finds the local point a hit-test filter asks about.
   std::array<float, 6> localToScreen{1, 0, 0, 1, 0, 0};
+  // Hits count over the source's whole layout rectangle, not only where it drew (a partly
+  // filled image still takes presses on its empty part, as in the engine).
+  bool hitWholeRect = false;
 };
 
 struct DrawList {

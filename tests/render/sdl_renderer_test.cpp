@@ -110,6 +110,85 @@ TEST(SdlRenderer, DrawsASpriteOfALoadedPictureAndFollowsANewPictureInTheSameText
   EXPECT_EQ(renderer->stats().texturesDecoded, 2);
 }
 
+// Ink (any channel above 128) at a point.
+bool inked(const Picture& p, int x, int y) {
+  const std::uint8_t* px = p.pixel(x, y);
+  return px[0] > 128 || px[1] > 128 || px[2] > 128;
+}
+
+TEST(SdlRenderer, ASlicedImageKeepsItsBorderAndStretchesTheMiddle) {
+  Folder folder;
+  // 3 x 3: a red left column, a blue middle column, a green right column.
+  Picture columns{3, 3, {}};
+  for (int y = 0; y < 3; ++y)
+    for (std::uint8_t v : {std::uint8_t(255), std::uint8_t(0), std::uint8_t(0), std::uint8_t(255), std::uint8_t(0),
+                           std::uint8_t(0), std::uint8_t(255), std::uint8_t(255), std::uint8_t(0), std::uint8_t(255),
+                           std::uint8_t(0), std::uint8_t(255)})
+      columns.rgba.push_back(v);
+  auto texture = platform::Texture2D::fromEncoded(pngBytes(folder.path() + "/c.png", columns));
+  ASSERT_NE(texture, nullptr);
+  // One pixel a unit at 1 pixel per unit: a one-pixel border is 100 layout units wide.
+  auto sprite = platform::Sprite::create(texture, {0, 0, 3, 3}, {0.5f, 0.5f}, 1);
+  sprite->border = {1, 1, 1, 1};
+  Stage stage(750, 750);
+  platform::Image* image = stage.image(stage.canvas("Canvas"), "Panel", Color::white(), {600, 300});
+  image->setSprite(sprite);
+  image->type = platform::ImageType::Sliced;
+  auto renderer = platform::SdlRenderer::offscreen(750, 750);
+  const Picture p = render(stage.draw(), renderer.get());
+  // The panel spans x 75..675: red up to 175, blue to 575, green after.
+  expectPixel(p, 120, 375, 255, 0, 0, 8);
+  expectPixel(p, 375, 375, 0, 0, 255, 8);
+  expectPixel(p, 630, 375, 0, 255, 0, 8);
+}
+
+TEST(SdlRenderer, FilledImagesShowTheirShareAndStillTakeHitsEverywhere) {
+  Stage stage(750, 750);
+  platform::Image* image = stage.image(stage.canvas("Canvas"), "Gauge", Color::white(), {400, 400});
+  image->type = platform::ImageType::Filled;
+  auto renderer = platform::SdlRenderer::offscreen(750, 750);
+  // The image spans 175..575 both ways; quadrants sampled at 100 px from the centre.
+  struct Case {
+    platform::FillMethod method;
+    int origin;
+    float amount;
+    bool topLeft, topRight, bottomLeft, bottomRight;
+  };
+  const Case cases[] = {
+      {platform::FillMethod::Horizontal, 0, 0.25f, false, false, false, false},  // only x < 275
+      {platform::FillMethod::Horizontal, 0, 0.5f, true, false, true, false},
+      {platform::FillMethod::Horizontal, 1, 0.5f, false, true, false, true},
+      {platform::FillMethod::Vertical, 0, 0.5f, false, false, true, true},
+      {platform::FillMethod::Vertical, 1, 0.5f, true, true, false, false},
+      // Clockwise from the top: a quarter is the top-right quadrant.
+      {platform::FillMethod::Radial360, 2, 0.25f, false, true, false, false},
+      {platform::FillMethod::Radial360, 2, 0.75f, false, true, true, true},
+      {platform::FillMethod::Radial360, 0, 0.5f, true, false, true, false},
+      {platform::FillMethod::Radial360, 0, 1.0f, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    image->fillMethod = c.method;
+    image->fillOrigin = c.origin;
+    image->setFillAmount(c.amount);
+    const auto list = stage.draw();
+    const Picture p = render(list, renderer.get());
+    SCOPED_TRACE(testing::Message() << "method " << static_cast<int>(c.method) << " origin " << c.origin << " amount "
+                                    << c.amount);
+    EXPECT_EQ(inked(p, 275, 275), c.topLeft);
+    EXPECT_EQ(inked(p, 475, 275), c.topRight);
+    EXPECT_EQ(inked(p, 275, 475), c.bottomLeft);
+    EXPECT_EQ(inked(p, 475, 475), c.bottomRight);
+    EXPECT_EQ(platform::raycast(list, {200, 200}).size(), 1u) << "the whole rectangle takes hits";
+  }
+  image->setFillAmount(0.25f);
+  image->fillMethod = platform::FillMethod::Horizontal;
+  image->fillOrigin = 0;
+  EXPECT_TRUE(inked(render(stage.draw(), renderer.get()), 200, 375));
+  image->setFillAmount(-3);
+  EXPECT_EQ(image->fillAmount(), 0);
+  EXPECT_FALSE(inked(render(stage.draw(), renderer.get()), 200, 375));
+}
+
 TEST(SdlRenderer, TextTakesItsColourAndRichTextTagsAndAlignsInItsBox) {
   DrawList list;
   list.width = 300;

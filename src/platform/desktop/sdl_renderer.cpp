@@ -397,25 +397,27 @@ void SdlRenderer::Impl::setClip(const std::optional<ScreenRect>& clip) {
 
 void SdlRenderer::Impl::drawQuad(const DrawQuad& q) {
   if (q.color.a <= 0) return;
-  SDL_Texture* tex = q.texture ? texture(q.texture) : nullptr;
-  const SDL_Color color = sdlColor(q.color);
-  SDL_Vertex v[4];
-  for (int i = 0; i < 4; ++i) {
-    v[i].position = {q.corners[i].x, q.corners[i].y};
-    v[i].color = color;
-    v[i].tex_coord = {q.uv[i].x, q.uv[i].y};
-  }
-  static const int indices[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(renderer_, tex, v, 4, indices, 6);
+  DrawMesh m;
+  m.texture = q.texture;
+  const DrawVertex v[4] = {{q.corners[0], q.color, q.uv[0]}, {q.corners[1], q.color, q.uv[1]},
+                           {q.corners[2], q.color, q.uv[2]}, {q.corners[3], q.color, q.uv[3]}};
+  m.vertices = {v[0], v[1], v[2], v[2], v[3], v[0]};
+  drawMesh(m);
 }
 
 void SdlRenderer::Impl::drawMesh(const DrawMesh& m) {
   if (m.vertices.size() < 3) return;
   SDL_Texture* tex = m.texture ? texture(m.texture) : nullptr;
+  int tw = 1, th = 1;
+  if (tex) SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  // SDL's software path turns rectangle pairs into copies, cutting texel coordinates down to
+  // whole numbers: a coordinate a rounding error below a texel edge would lose that texel.
+  // SDL refuses a whole call with any coordinate outside 0..1, hence the clamp.
+  const float du = 1e-3f / static_cast<float>(tw), dv = 1e-3f / static_cast<float>(th);
   std::vector<SDL_Vertex> v(m.vertices.size());
   for (std::size_t i = 0; i < v.size(); ++i)
     v[i] = {{m.vertices[i].position.x, m.vertices[i].position.y}, sdlColor(m.vertices[i].color),
-            {m.vertices[i].uv.x, m.vertices[i].uv.y}};
+            {std::clamp(m.vertices[i].uv.x + du, 0.0f, 1.0f), std::clamp(m.vertices[i].uv.y + dv, 0.0f, 1.0f)}};
   // Whole triangles only.
   SDL_RenderGeometry(renderer_, tex, v.data(), static_cast<int>(v.size() / 3 * 3), nullptr, 0);
 }

@@ -1,10 +1,13 @@
 // How each UI control shows itself in the draw list.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/headless/render/draw_context.h"
 #include "platform/scene.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
+#include "platform/ui/sprite.h"
 #include "platform/ui/text.h"
 #include "platform/ui/text_effects.h"
 
@@ -43,24 +46,141 @@ void emitMesh(UIMesh mesh, const NodeFrame& node, bool raycastTarget, DrawList& 
   list.commands.back().localToScreen = node.toScreen.array();
 }
 
+// Texture coordinates across a rectangle: the sprite's (u, v) at the rectangle's corners
+// (uv in the order top-left, top-right, bottom-right, bottom-left), linear in between.
+struct UvMap {
+  Rect r;
+  std::array<Vector2, 4> uv;
+  Vector2 at(Vector2 p) const {
+    const float tx = r.width != 0 ? (p.x - r.x) / r.width : 0;
+    const float ty = r.height != 0 ? (r.y + r.height - p.y) / r.height : 0;
+    return {uv[0].x + (uv[1].x - uv[0].x) * tx, uv[0].y + (uv[3].y - uv[0].y) * ty};
+  }
+};
+
+void addRect(UIMesh& mesh, float x0, float y0, float x1, float y1, Color c, const UvMap& map) {
+  if (x1 <= x0 || y1 <= y0) return;
+  auto v = [&](float x, float y) { return UIVertex{{x, y}, c, map.at({x, y})}; };
+  mesh.addQuad(v(x0, y1), v(x1, y1), v(x1, y0), v(x0, y0));
+}
+
+// Nine parts: the sprite's border keeps its size (in layout units at 100 pixels a unit),
+// shrunk evenly when the rectangle is smaller than the two borders.
+void slicedMesh(const Image& image, const Rect& r, const UvMap& map, UIMesh& mesh) {
+  const Sprite& sprite = *image.sprite();
+  const Texture2D& tex = *sprite.texture();
+  const float unit = sprite.pixelsPerUnit() > 0 ? 100.0f / sprite.pixelsPerUnit() : 1;
+  float l = sprite.border.left * unit, rt = sprite.border.right * unit;
+  float b = sprite.border.bottom * unit, t = sprite.border.top * unit;
+  if (l + rt > r.width && l + rt > 0) {
+    const float k = r.width / (l + rt);
+    l *= k, rt *= k;
+  }
+  if (b + t > r.height && b + t > 0) {
+    const float k = r.height / (b + t);
+    b *= k, t *= k;
+  }
+  const float tw = tex.width() > 0 ? static_cast<float>(tex.width()) : 1;
+  const float th = tex.height() > 0 ? static_cast<float>(tex.height()) : 1;
+  const float xs[4] = {r.x, r.x + l, r.x + r.width - rt, r.x + r.width};
+  const float ys[4] = {r.y, r.y + b, r.y + r.height - t, r.y + r.height};
+  const float us[4] = {map.uv[0].x, map.uv[0].x + sprite.border.left / tw, map.uv[1].x - sprite.border.right / tw,
+                       map.uv[1].x};
+  // v grows downwards: the bottom row has the largest v.
+  const float vs[4] = {map.uv[3].y, map.uv[3].y - sprite.border.bottom / th, map.uv[0].y + sprite.border.top / th,
+                       map.uv[0].y};
+  const Color c = image.color();
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      const float x0 = xs[i], x1 = xs[i + 1], y0 = ys[j], y1 = ys[j + 1];
+      if (x1 <= x0 || y1 <= y0) continue;
+      mesh.addQuad({{x0, y1}, c, {us[i], vs[j + 1]}}, {{x1, y1}, c, {us[i + 1], vs[j + 1]}},
+                   {{x1, y0}, c, {us[i + 1], vs[j]}}, {{x0, y0}, c, {us[i], vs[j]}});
+    }
+  }
+}
+
+// Where a ray from the centre at `angle` (radians, y up) leaves the rectangle.
+Vector2 onBoundary(const Rect& r, float angle) {
+  const Vector2 c = r.center();
+  const float hw = r.width / 2, hh = r.height / 2;
+  const float cs = std::cos(angle), sn = std::sin(angle);
+  const float tx = std::fabs(cs) > 1e-6f ? hw / std::fabs(cs) : 1e30f;
+  const float ty = std::fabs(sn) > 1e-6f ? hh / std::fabs(sn) : 1e30f;
+  const float t = std::min(tx, ty);
+  return {c.x + cs * t, c.y + sn * t};
+}
+
+void filledMesh(const Image& image, const Rect& r, const UvMap& map, UIMesh& mesh) {
+  const float a = image.fillAmount();
+  const Color c = image.color();
+  if (a <= 0) return;
+  switch (image.fillMethod) {
+    case FillMethod::Horizontal:
+      if (image.fillOrigin == 1) addRect(mesh, r.x + r.width * (1 - a), r.y, r.x + r.width, r.y + r.height, c, map);
+      else addRect(mesh, r.x, r.y, r.x + r.width * a, r.y + r.height, c, map);
+      return;
+    case FillMethod::Vertical:
+      if (image.fillOrigin == 1) addRect(mesh, r.x, r.y + r.height * (1 - a), r.x + r.width, r.y + r.height, c, map);
+      else addRect(mesh, r.x, r.y, r.x + r.width, r.y + r.height * a, c, map);
+      return;
+    case FillMethod::Radial360: {
+      if (a >= 1) {
+        addRect(mesh, r.x, r.y, r.x + r.width, r.y + r.height, c, map);
+        return;
+      }
+      constexpr float kPi = 3.14159265358979f;
+      const float origins[4] = {-kPi / 2, 0, kPi / 2, kPi};  // bottom, right, top, left
+      const float start = origins[((image.fillOrigin % 4) + 4) % 4];
+      const float dir = image.fillClockwise ? -1.0f : 1.0f;
+      const float sweep = a * 2 * kPi;
+      // The fan's edge: the start, every corner passed, the end.
+      std::vector<float> angles{0};
+      const float hw = r.width / 2, hh = r.height / 2;
+      std::vector<float> corners;
+      for (Vector2 k : {Vector2{hw, hh}, Vector2{-hw, hh}, Vector2{-hw, -hh}, Vector2{hw, -hh}}) {
+        float rel = (std::atan2(k.y, k.x) - start) * dir;
+        while (rel < 0) rel += 2 * kPi;
+        while (rel >= 2 * kPi) rel -= 2 * kPi;
+        if (rel > 0 && rel < sweep) corners.push_back(rel);
+      }
+      std::sort(corners.begin(), corners.end());
+      angles.insert(angles.end(), corners.begin(), corners.end());
+      angles.push_back(sweep);
+      const Vector2 centre = r.center();
+      const UIVertex middle{centre, c, map.at(centre)};
+      for (std::size_t i = 0; i + 1 < angles.size(); ++i) {
+        const Vector2 p0 = onBoundary(r, start + dir * angles[i]), p1 = onBoundary(r, start + dir * angles[i + 1]);
+        mesh.vertices.insert(mesh.vertices.end(), {middle, {p0, c, map.at(p0)}, {p1, c, map.at(p1)}});
+      }
+      return;
+    }
+  }
+}
+
 void drawImage(const Image& image, const NodeFrame& node, DrawList& list) {
   const RectTransform* rt = node.object->rectTransform();
   if (!rt) return;
   std::array<Vector2, 4> uv{Vector2{0, 0}, Vector2{1, 0}, Vector2{1, 1}, Vector2{0, 1}};
   std::shared_ptr<Texture2D> texture;
   // Without a sprite the engine draws the rectangle in the plain colour.
-  if (const auto& sprite = image.sprite(); sprite && sprite->texture()) {
-    texture = sprite->texture();
-    uv = spriteUv(*sprite);
+  const bool hasSprite = image.sprite() && image.sprite()->texture();
+  if (hasSprite) {
+    texture = image.sprite()->texture();
+    uv = spriteUv(*image.sprite());
   }
-  if (!modifiersOf(*node.object).empty()) {
+  const bool sliced = hasSprite && (image.type == ImageType::Sliced || image.type == ImageType::Tiled);
+  const bool filled = image.type == ImageType::Filled;
+  if (sliced || filled || !modifiersOf(*node.object).empty()) {
     const Rect r = rt->rect();
-    const Color c = image.color();
+    const UvMap map{r, uv};
     UIMesh mesh;
     mesh.texture = texture;
-    mesh.addQuad({{r.x, r.y + r.height}, c, uv[0]}, {{r.x + r.width, r.y + r.height}, c, uv[1]},
-                 {{r.x + r.width, r.y}, c, uv[2]}, {{r.x, r.y}, c, uv[3]});
+    if (sliced) slicedMesh(image, r, map, mesh);
+    else if (filled) filledMesh(image, r, map, mesh);
+    else addRect(mesh, r.x, r.y, r.x + r.width, r.y + r.height, image.color(), map);
     emitMesh(std::move(mesh), node, image.raycastTarget(), list);
+    list.commands.back().hitWholeRect = true;
     return;
   }
   DrawQuad q;

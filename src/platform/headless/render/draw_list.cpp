@@ -91,7 +91,11 @@ std::vector<const GameObject*> raycast(const DrawList& list, Vector2 point) {
     if (!it->raycastTarget || !it->source) continue;
     if (it->clip && !insideRect(*it->clip, point)) continue;
     bool inside = false;
-    if (it->kind == DrawCommand::Kind::Quad) inside = insideQuad(it->quad.corners, point);
+    if (it->hitWholeRect && it->source->rectTransform()) {
+      const auto& m = it->localToScreen;
+      const render::NodeFrame frame{it->source, render::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}, 1};
+      inside = insideQuad(frame.corners(it->source->rectTransform()->rect()), point);
+    } else if (it->kind == DrawCommand::Kind::Quad) inside = insideQuad(it->quad.corners, point);
     else if (it->kind == DrawCommand::Kind::Mesh) inside = insideMesh(it->mesh.vertices, point);
     if (inside && filtersAccept(*it, point)) out.push_back(it->source);
   }
