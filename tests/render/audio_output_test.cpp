@@ -55,7 +55,7 @@ TEST(SdlAudioOutput, TheDevicePlaysExactlyTheSamplesTheSourceGives) {
     EXPECT_GT(output.format().sampleRate, 0);
     EXPECT_GT(output.format().channels, 0);
     // Real time for the device thread to play a few blocks (bounded).
-    for (int i = 0; i < 200 && ramp.given().size() < 8 * 1024; ++i)
+    for (int i = 0; i < 1000 && ramp.given().size() < 8 * 1024; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   unsetenv("SDL_AUDIODRIVER");

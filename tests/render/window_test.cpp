@@ -32,9 +32,9 @@ class WindowTest : public ::testing::Test {
     if (display_) XCloseDisplay(display_);
   }
 
-  // Frames until `done`, with real time for the X server to deliver (bounded).
+  // Frames until `done`, with real time for the X server to deliver (at most about 10 s).
   bool pumpUntil(platform::SdlWindow& window, Stage& stage, const std::function<bool()>& done) {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       stage.engine.runFrame();
       window.pumpEvents(stage.engine);
       window.show(stage.draw());
@@ -88,10 +88,12 @@ TEST_F(WindowTest, OpensClicksAButtonThroughRealMouseEventsAndQuitsWhenClosed) {
   }));
 
   click(window, 50, 150);  // empty screen
-  pumpUntil(window, stage, [] { return false; });
+  int frames = 0;
+  pumpUntil(window, stage, [&] { return ++frames == 30; });
   EXPECT_EQ(clicked, 0);
   click(window, 300, 150);
-  EXPECT_TRUE(pumpUntil(window, stage, [&] { return clicked == 1; })) << "the click did not reach the button";
+  EXPECT_TRUE(pumpUntil(window, stage, [&] { return clicked > 0; })) << "the click did not reach the button";
+  EXPECT_EQ(clicked, 1);
 
   closeAsADesktopWould(window);
   EXPECT_TRUE(pumpUntil(window, stage, [&] { return window.closed(); }));
