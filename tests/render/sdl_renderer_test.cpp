@@ -251,6 +251,36 @@ TEST(SdlRenderer, LaysOutAnUnchangedLabelOnceAndWrapsToTheBox) {
   EXPECT_EQ(renderer->stats().textLayouts, 2);
 }
 
+TEST(SdlRenderer, ChineseTextDrawsWithTheFallbackFontAndBreaksBetweenCharacters) {
+  if (!std::ifstream(platform::kFallbackFontFiles[0]))
+    GTEST_SKIP() << "no Chinese font at " << platform::kFallbackFontFiles[0] << " (install fonts-wqy-microhei)";
+  auto draw = [](const std::string& text, float width) {
+    DrawList list;
+    list.width = 200;
+    list.height = 200;
+    list.clear(Color::black());
+    platform::DrawText t;
+    t.box = {0, 0, width, 200};
+    t.text = text;
+    t.fontSize = 24;
+    list.text(t);
+    return render(list);
+  };
+  // A missing glyph is the same box whatever the character; real glyphs differ.
+  const Picture one = draw("一", 200), two = draw("二", 200);
+  EXPECT_GT(platform::comparePictures(one, two, 60).differentPixels, 20);
+  auto lowestInk = [](const Picture& p) {
+    int lowest = -1;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        if (p.pixel(x, y)[0] > 100) lowest = y;
+    return lowest;
+  };
+  // Without spaces, a narrow box still breaks the line between characters.
+  EXPECT_LT(lowestInk(draw("当前环境当前环境", 200)), 40);
+  EXPECT_GT(lowestInk(draw("当前环境当前环境", 60)), 60);
+}
+
 TEST(SdlRenderer, AMissingFontIsAnErrorNamingTheFile) {
   try {
     platform::SdlRenderer::offscreen(10, 10, "/nonexistent/font.ttf");

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -15,6 +17,7 @@
 
 #include "platform/engine.h"
 #include "platform/scene.h"
+#include "platform/utf8.h"
 
 namespace platform {
 
@@ -151,7 +154,12 @@ std::vector<Run> parseRich(const std::string& text, bool rich) {
 class SdlRenderer::Impl {
  public:
   Impl(SDL_Renderer* renderer, SDL_Surface* surface, const std::string& fontFile)
-      : renderer_(renderer), surface_(surface), fontFile_(fontFile) {
+      : renderer_(renderer), surface_(surface), fontFiles_{fontFile} {
+    for (const char* fallback : kFallbackFontFiles)
+      if (std::FILE* f = std::fopen(fallback, "rb")) {
+        std::fclose(f);
+        fontFiles_.push_back(fallback);
+      }
     // Fail now, not at the first text, when the font is missing.
     font(14);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -199,7 +207,10 @@ class SdlRenderer::Impl {
     int width = 0, height = 0;
   };
 
-  TTF_Font* font(int size);
+  // Font 0 is the main one, the others fill in glyphs it lacks (Chinese).
+  TTF_Font* font(int size, std::size_t index = 0);
+  // The first font that has the character; 0 when none has it (it shows as a box).
+  std::size_t fontFor(char32_t c, int size);
   const Layout& layout(const DrawText& text);
   RunTexture runTexture(TTF_Font* font, int size, const std::string& text);
   SDL_Texture* texture(const std::shared_ptr<Texture2D>& tex);
@@ -212,26 +223,34 @@ class SdlRenderer::Impl {
 
   SDL_Renderer* renderer_;
   SDL_Surface* surface_;  // offscreen only; owned with the renderer
-  std::string fontFile_;
+  std::vector<std::string> fontFiles_;
   TtfUse ttf_;
-  std::map<int, TTF_Font*> fonts_;
+  std::map<std::pair<std::size_t, int>, TTF_Font*> fonts_;
   std::unordered_map<std::string, RunTexture> runTextures_;
   std::unordered_map<std::string, Layout> layouts_;
   std::unordered_map<const Texture2D*, CachedTexture> textures_;
 };
 
-TTF_Font* SdlRenderer::Impl::font(int size) {
+TTF_Font* SdlRenderer::Impl::font(int size, std::size_t index) {
   size = std::clamp(size, 1, 512);
-  auto it = fonts_.find(size);
+  const auto key = std::make_pair(index, size);
+  auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(fontFile_.c_str(), size);
-  if (!f) throw std::runtime_error(sdlError(("cannot open the font " + fontFile_).c_str()));
-  fonts_[size] = f;
+  TTF_Font* f = TTF_OpenFont(fontFiles_[index].c_str(), size);
+  if (!f) throw std::runtime_error(sdlError(("cannot open the font " + fontFiles_[index]).c_str()));
+  fonts_[key] = f;
   return f;
 }
 
+std::size_t SdlRenderer::Impl::fontFor(char32_t c, int size) {
+  if (c < 0x80 || fontFiles_.size() == 1) return 0;
+  for (std::size_t i = 0; i < fontFiles_.size(); ++i)
+    if (TTF_GlyphIsProvided32(font(size, i), static_cast<Uint32>(c))) return i;
+  return 0;
+}
+
 SdlRenderer::Impl::RunTexture SdlRenderer::Impl::runTexture(TTF_Font* f, int size, const std::string& text) {
-  std::string key = std::to_string(size) + '\n' + text;
+  std::string key = std::to_string(size) + ':' + std::to_string(reinterpret_cast<std::uintptr_t>(f)) + '\n' + text;
   auto it = runTextures_.find(key);
   if (it != runTextures_.end()) return it->second;
   RunTexture out;
@@ -257,51 +276,68 @@ const SdlRenderer::Impl::Layout& SdlRenderer::Impl::layout(const DrawText& t) {
   if (it != layouts_.end()) return it->second;
   ++stats.textLayouts;
 
-  TTF_Font* f = font(size);
   Layout out;
-  out.lineSkip = TTF_FontLineSkip(f);
-  auto measure = [&](const std::string& s) {
+  out.lineSkip = TTF_FontLineSkip(font(size));
+  auto measure = [&](const std::string& s, std::size_t fontIndex) {
     int w = 0, h = 0;
-    if (!s.empty()) TTF_SizeUTF8(f, s.c_str(), &w, &h);
+    if (!s.empty()) TTF_SizeUTF8(font(size, fontIndex), s.c_str(), &w, &h);
     return w;
   };
 
-  // Words and spaces keep their run's colour; lines break at '\n' and, wrapping, before a
-  // word that would cross the box's right edge.
+  // Words and spaces keep their run's colour and their font; lines break at '\n' and,
+  // wrapping, before a word that would cross the box's right edge. Chinese and Japanese
+  // characters are words of their own: such text breaks between any two of them.
   struct Piece {
     std::string text;
     std::size_t run;
+    std::size_t font;
     bool space, newline;
+    bool ideograph = false;
   };
   const std::vector<Run> runs = parseRich(t.text, t.richText);
   std::vector<Piece> pieces;
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    const std::string& s = runs[r].text;
-    for (std::size_t i = 0; i < s.size();) {
-      if (s[i] == '\n') {
-        pieces.push_back({"", r, false, true});
-        ++i;
+    bool open = false;  // the last piece may still grow
+    for (char32_t c : utf8ToUtf32(runs[r].text)) {
+      if (c == U'\n') {
+        pieces.push_back({"", r, 0, false, true});
+        open = false;
         continue;
       }
-      const bool space = s[i] == ' ';
-      std::size_t j = i;
-      while (j < s.size() && s[j] != '\n' && (s[j] == ' ') == space) ++j;
-      pieces.push_back({s.substr(i, j - i), r, space, false});
-      i = j;
+      const bool space = c == U' ';
+      const bool ideograph = c >= 0x2E80 && c < 0xFFEF;
+      const std::size_t f = space ? 0 : fontFor(c, size);
+      const std::string bytes = utf32ToUtf8(std::u32string(1, c));
+      Piece* last = pieces.empty() ? nullptr : &pieces.back();
+      if (open && !ideograph && last && last->run == r && last->space == space && last->font == f) {
+        last->text += bytes;
+      } else {
+        pieces.push_back({bytes, r, f, space, false, ideograph});
+      }
+      open = !ideograph;
     }
   }
   std::vector<std::vector<const Piece*>> lines(1);
   int x = 0;
   bool wrapped = false;  // the current line began where a long line was broken
-  for (const Piece& p : pieces) {
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
     if (p.newline) {
       lines.emplace_back();
       x = 0;
       wrapped = false;
       continue;
     }
-    const int w = measure(p.text);
-    if (t.wrap && !p.space && x > 0 && x + w > boxWidth) {
+    // A word in several fonts or colours still moves to the next line as a whole: its
+    // first piece decides for all of them.
+    auto joins = [](const Piece& a, const Piece& b) {
+      return !a.space && !a.newline && !a.ideograph && !b.space && !b.newline && !b.ideograph;
+    };
+    const bool continues = i > 0 && joins(pieces[i - 1], p);
+    int w = measure(p.text, p.font);
+    for (std::size_t j = i + 1; !continues && j < pieces.size() && joins(pieces[j - 1], pieces[j]); ++j)
+      w += measure(pieces[j].text, pieces[j].font);
+    if (t.wrap && !p.space && !continues && x > 0 && x + w > boxWidth) {
       lines.emplace_back();
       x = 0;
       wrapped = true;
@@ -309,7 +345,7 @@ const SdlRenderer::Impl::Layout& SdlRenderer::Impl::layout(const DrawText& t) {
     // A wrapped line does not start with the spaces it was broken at.
     if (p.space && wrapped && lines.back().empty()) continue;
     lines.back().push_back(&p);
-    x += w;
+    x += measure(p.text, p.font);
   }
   for (const auto& pieceLine : lines) {
     Line line;
@@ -317,25 +353,28 @@ const SdlRenderer::Impl::Layout& SdlRenderer::Impl::layout(const DrawText& t) {
     std::size_t end = pieceLine.size();
     while (end > 0 && pieceLine[end - 1]->space) --end;
     std::string text;
-    std::size_t run = 0;
+    std::size_t run = 0, fontIndex = 0;
     int lineX = 0;
     auto flush = [&] {
       if (text.empty()) return;
       Segment seg;
-      const RunTexture rt = runTexture(f, size, text);
+      const RunTexture rt = runTexture(font(size, fontIndex), size, text);
       seg.texture = rt.texture;
       seg.width = rt.width;
       seg.height = rt.height;
       seg.x = lineX;
       seg.hasColor = runs[run].hasColor;
       seg.color = runs[run].color;
-      lineX += measure(text);
+      lineX += measure(text, fontIndex);
       line.segments.push_back(seg);
       text.clear();
     };
     for (std::size_t i = 0; i < end; ++i) {
-      if (pieceLine[i]->run != run) flush();
+      // Spaces go with whatever font surrounds them.
+      const std::size_t f = pieceLine[i]->space ? fontIndex : pieceLine[i]->font;
+      if (pieceLine[i]->run != run || f != fontIndex) flush();
       run = pieceLine[i]->run;
+      fontIndex = f;
       text += pieceLine[i]->text;
     }
     flush();

@@ -23,6 +23,9 @@ namespace platform {
 
 // The font drawn when a text names none: DejaVu Sans from fonts-dejavu-core.
 inline constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Fonts for the characters the main font lacks, used when installed: WenQuanYi Micro Hei
+// (fonts-wqy-microhei) for Chinese.
+inline constexpr const char* kFallbackFontFiles[] = {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
 
 struct RendererStats {
   long textLayouts = 0;     // texts laid out (cache misses)
