@@ -56,6 +56,9 @@ struct DrawText {
   bool richText = true;
   // Break lines to fit the box's width (besides the explicit '\n').
   bool wrap = true;
+  // Best fit: the largest size in [minFontSize, fontSize] (pixels) at which the text fits
+  // the box; 0 for a fixed size.
+  float minFontSize = 0;
   // Copies drawn first, behind the text (shadows, outlines): pixel offset and colour.
   struct Effect {
     Vector2 offset;

@@ -281,6 +281,34 @@ TEST(SdlRenderer, ChineseTextDrawsWithTheFallbackFontAndBreaksBetweenCharacters)
   EXPECT_GT(lowestInk(draw("当前环境当前环境", 60)), 60);
 }
 
+TEST(SdlRenderer, BestFitShrinksATextUntilItFitsItsBoxAndKeepsOneThatFits) {
+  auto inkBounds = [](const std::string& text, float w, float h) {
+    DrawList list;
+    list.width = 400;
+    list.height = 200;
+    list.clear(Color::black());
+    platform::DrawText t;
+    t.box = {0, 0, w, h};
+    t.text = text;
+    t.fontSize = 40;
+    t.minFontSize = 8;
+    list.text(t);
+    const Picture p = render(list);
+    int right = -1, bottom = -1;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x)
+        if (p.pixel(x, y)[0] > 100) right = std::max(right, x), bottom = std::max(bottom, y);
+    return std::pair<int, int>{right, bottom};
+  };
+  // Too long for 40 px in 300 x 60: shrunk, all inside the box.
+  const auto [right, bottom] = inkBounds("a sentence far too long to fit at forty pixels", 300, 60);
+  EXPECT_GT(right, 100);
+  EXPECT_LT(right, 300);
+  EXPECT_LT(bottom, 60);
+  // A short word keeps the largest size: its ink is taller than 20 px.
+  EXPECT_GT(inkBounds("Hi", 300, 60).second, 20);
+}
+
 TEST(SdlRenderer, AMissingFontIsAnErrorNamingTheFile) {
   try {
     platform::SdlRenderer::offscreen(10, 10, "/nonexistent/font.ttf");

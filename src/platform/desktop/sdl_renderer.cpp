@@ -212,6 +212,7 @@ class SdlRenderer::Impl {
   // The first font that has the character; 0 when none has it (it shows as a box).
   std::size_t fontFor(char32_t c, int size);
   const Layout& layout(const DrawText& text);
+  const Layout& fittedLayout(const DrawText& text);
   RunTexture runTexture(TTF_Font* font, int size, const std::string& text);
   SDL_Texture* texture(const std::shared_ptr<Texture2D>& tex);
   void drawQuad(const DrawQuad& q);
@@ -471,8 +472,32 @@ void SdlRenderer::Impl::drawRun(SDL_Texture* tex, const DrawQuad& q) {
   SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
 }
 
+// Best fit: the largest whole size from the minimum up whose layout fits the box, by halving
+// the range (each size tried is laid out once and kept like any other).
+const SdlRenderer::Impl::Layout& SdlRenderer::Impl::fittedLayout(const DrawText& t) {
+  if (t.minFontSize <= 0 || t.minFontSize >= t.fontSize) return layout(t);
+  auto fits = [&](const Layout& l) {
+    if (static_cast<float>(l.lines.size()) * static_cast<float>(l.lineSkip) > t.box.height) return false;
+    for (const Line& line : l.lines)
+      if (static_cast<float>(line.width) > t.box.width) return false;
+    return true;
+  };
+  DrawText probe = t;
+  int lo = std::max(1, static_cast<int>(std::lround(t.minFontSize))), hi = static_cast<int>(std::lround(t.fontSize));
+  probe.fontSize = static_cast<float>(hi);
+  if (fits(layout(probe))) return layout(probe);
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    probe.fontSize = static_cast<float>(mid);
+    if (fits(layout(probe))) lo = mid;
+    else hi = mid - 1;
+  }
+  probe.fontSize = static_cast<float>(lo);
+  return layout(probe);
+}
+
 void SdlRenderer::Impl::drawText(const DrawText& t) {
-  const Layout& l = layout(t);
+  const Layout& l = fittedLayout(t);
   const int h = static_cast<int>(l.lines.size()) * l.lineSkip;
   const int column = static_cast<int>(t.alignment) % 3;  // left, centre, right
   const int row = static_cast<int>(t.alignment) / 3;     // upper, middle, lower

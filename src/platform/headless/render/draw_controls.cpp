@@ -219,6 +219,10 @@ void drawText(const Text& text, const NodeFrame& node, DrawList& list) {
     t.text = text.text();
   }
   t.fontSize = static_cast<float>(text.fontSize()) * unitScale(node.toScreen);
+  if (text.resizeTextForBestFit) {
+    t.fontSize = static_cast<float>(text.resizeTextMaxSize) * unitScale(node.toScreen);
+    t.minFontSize = static_cast<float>(std::min(text.resizeTextMinSize, text.resizeTextMaxSize)) * unitScale(node.toScreen);
+  }
   t.color = text.color();
   t.alignment = text.alignment();
   t.richText = text.supportRichText();
