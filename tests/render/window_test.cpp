@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -94,6 +95,13 @@ TEST_F(WindowTest, OpensClicksAButtonThroughRealMouseEventsAndQuitsWhenClosed) {
   click(window, 300, 150);
   EXPECT_TRUE(pumpUntil(window, stage, [&] { return clicked > 0; })) << "the click did not reach the button";
   EXPECT_EQ(clicked, 1);
+
+  // The keyboard's Escape is the phone's back key.
+  const KeyCode escape = XKeysymToKeycode(display_, XK_Escape);
+  XTestFakeKeyEvent(display_, escape, True, 0);
+  XTestFakeKeyEvent(display_, escape, False, 0);
+  XFlush(display_);
+  EXPECT_TRUE(pumpUntil(window, stage, [&] { return stage.engine.getKeyDown(platform::KeyCode::Escape); }));
 
   closeAsADesktopWould(window);
   EXPECT_TRUE(pumpUntil(window, stage, [&] { return window.closed(); }));
