@@ -205,6 +205,7 @@ class SdlRenderer::Impl {
     const void* bytes = nullptr;
     std::size_t size = 0;
     int width = 0, height = 0;
+    std::uint64_t version = 0;
   };
 
   // Font 0 is the main one, the others fill in glyphs it lacks (Chinese).
@@ -393,7 +394,7 @@ SDL_Texture* SdlRenderer::Impl::texture(const std::shared_ptr<Texture2D>& tex) {
   if (it != textures_.end()) {
     CachedTexture& c = it->second;
     if (!c.owner.expired() && c.owner.lock() == tex && c.bytes == bytes && c.size == size &&
-        c.width == tex->width() && c.height == tex->height())
+        c.width == tex->width() && c.height == tex->height() && c.version == tex->version())
       return c.texture;
     SDL_DestroyTexture(c.texture);
     textures_.erase(it);
@@ -413,7 +414,7 @@ SDL_Texture* SdlRenderer::Impl::texture(const std::shared_ptr<Texture2D>& tex) {
                     tex->pixels().data() + static_cast<std::size_t>(tex->height() - 1 - y) * row, row);
     }
   }
-  CachedTexture c{tex, nullptr, bytes, size, tex->width(), tex->height()};
+  CachedTexture c{tex, nullptr, bytes, size, tex->width(), tex->height(), tex->version()};
   if (surface) {
     c.texture = SDL_CreateTextureFromSurface(renderer_, surface);
     SDL_FreeSurface(surface);
