@@ -11,11 +11,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <functional>
 #include <thread>
 
 #include "platform/desktop/sdl_window.h"
 #include "platform/ui/button.h"
+#include "support/background_process.h"
+#include "support/temp_folder.h"
 
 namespace render_test {
 namespace {
@@ -106,6 +110,53 @@ TEST_F(WindowTest, OpensClicksAButtonThroughRealMouseEventsAndQuitsWhenClosed) {
   closeAsADesktopWould(window);
   EXPECT_TRUE(pumpUntil(window, stage, [&] { return window.closed(); }));
   EXPECT_TRUE(stage.engine.quitRequested());
+}
+
+// The runner itself: gameshell --window shows the no-network popup, a real click on "Sure"
+// runs the popup's handler, which quits the game.
+Window findWindowNamed(Display* display, Window under, const std::string& name) {
+  char* title = nullptr;
+  if (XFetchName(display, under, &title) && title) {
+    const bool match = name == title;
+    XFree(title);
+    if (match) return under;
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned int i = 0; i < count && !found; ++i) found = findWindowNamed(display, children[i], name);
+  if (children) XFree(children);
+  return found;
+}
+
+TEST_F(WindowTest, GameshellShowsThePopupInAWindowAndAClickOnItsButtonQuits) {
+  testing_support::TempFolder folder("window-e2e");
+  std::filesystem::create_directories(folder.path() + "/content");
+  testing_support::BackgroundProcess shell({GAMESHELL_PATH, "--content", folder.path() + "/content", "--data",
+                                            folder.path() + "/data", "--platform", "android", "--network", "none",
+                                            "--window", "--screen-width", "667", "--screen-height", "375",
+                                            "--seconds", "120"});
+  shell.WaitForLine("[popup] No networks detected", 60);
+  Window window = 0;
+  for (int i = 0; i < 500 && !window; ++i) {
+    window = findWindowNamed(display_, DefaultRootWindow(display_), "gameshell");
+    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(window, 0u) << "no window named gameshell";
+  EXPECT_FALSE(shell.Poll()) << "the popup waits for its button";
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+  // "Sure": 220 x 72 design units, 150 left of the centre, 30 % up the 400-unit popup: at
+  // half scale around (258, 257) of the 667 x 375 window.
+  XTestFakeMotionEvent(display_, -1, x + 258, y + 257, 0);
+  XTestFakeButtonEvent(display_, 1, True, 0);
+  XTestFakeButtonEvent(display_, 1, False, 0);
+  XFlush(display_);
+  const std::optional<int> status = shell.Wait(30);
+  ASSERT_TRUE(status) << "the click did not quit the game; stderr:\n" << shell.Stderr();
+  EXPECT_EQ(*status, 0);
 }
 
 }  // namespace
