@@ -219,6 +219,7 @@ class SdlRenderer::Impl {
   void drawQuad(const DrawQuad& q);
   void drawRun(SDL_Texture* texture, const DrawQuad& q);
   void drawMesh(const DrawMesh& m);
+  void drawTriangles(const std::shared_ptr<Texture2D>& texture, const DrawVertex* vertices, std::size_t count);
   void drawText(const DrawText& t);
   void setClip(const std::optional<ScreenRect>& clip);
   void trimCaches();
@@ -231,6 +232,7 @@ class SdlRenderer::Impl {
   std::unordered_map<std::string, RunTexture> runTextures_;
   std::unordered_map<std::string, Layout> layouts_;
   std::unordered_map<const Texture2D*, CachedTexture> textures_;
+  std::vector<SDL_Vertex> vertexBuffer_;  // reused between draws
 };
 
 TTF_Font* SdlRenderer::Impl::font(int size, std::size_t index) {
@@ -438,29 +440,32 @@ void SdlRenderer::Impl::setClip(const std::optional<ScreenRect>& clip) {
 
 void SdlRenderer::Impl::drawQuad(const DrawQuad& q) {
   if (q.color.a <= 0) return;
-  DrawMesh m;
-  m.texture = q.texture;
-  const DrawVertex v[4] = {{q.corners[0], q.color, q.uv[0]}, {q.corners[1], q.color, q.uv[1]},
-                           {q.corners[2], q.color, q.uv[2]}, {q.corners[3], q.color, q.uv[3]}};
-  m.vertices = {v[0], v[1], v[2], v[2], v[3], v[0]};
-  drawMesh(m);
+  const DrawVertex v[6] = {{q.corners[0], q.color, q.uv[0]}, {q.corners[1], q.color, q.uv[1]},
+                           {q.corners[2], q.color, q.uv[2]}, {q.corners[2], q.color, q.uv[2]},
+                           {q.corners[3], q.color, q.uv[3]}, {q.corners[0], q.color, q.uv[0]}};
+  drawTriangles(q.texture, v, 6);
 }
 
-void SdlRenderer::Impl::drawMesh(const DrawMesh& m) {
-  if (m.vertices.size() < 3) return;
-  SDL_Texture* tex = m.texture ? texture(m.texture) : nullptr;
+void SdlRenderer::Impl::drawMesh(const DrawMesh& m) { drawTriangles(m.texture, m.vertices.data(), m.vertices.size()); }
+
+void SdlRenderer::Impl::drawTriangles(const std::shared_ptr<Texture2D>& texture2d, const DrawVertex* vertices,
+                                      std::size_t count) {
+  count = count / 3 * 3;  // whole triangles only
+  if (count == 0) return;
+  SDL_Texture* tex = texture2d ? texture(texture2d) : nullptr;
   int tw = 1, th = 1;
   if (tex) SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
   // SDL's software path turns rectangle pairs into copies, cutting texel coordinates down to
   // whole numbers: a coordinate a rounding error below a texel edge would lose that texel.
   // SDL refuses a whole call with any coordinate outside 0..1, hence the clamp.
   const float du = 1e-3f / static_cast<float>(tw), dv = 1e-3f / static_cast<float>(th);
-  std::vector<SDL_Vertex> v(m.vertices.size());
-  for (std::size_t i = 0; i < v.size(); ++i)
-    v[i] = {{m.vertices[i].position.x, m.vertices[i].position.y}, sdlColor(m.vertices[i].color),
-            {std::clamp(m.vertices[i].uv.x + du, 0.0f, 1.0f), std::clamp(m.vertices[i].uv.y + dv, 0.0f, 1.0f)}};
-  // Whole triangles only.
-  SDL_RenderGeometry(renderer_, tex, v.data(), static_cast<int>(v.size() / 3 * 3), nullptr, 0);
+  vertexBuffer_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const DrawVertex& d = vertices[i];
+    vertexBuffer_[i] = {{d.position.x, d.position.y}, sdlColor(d.color),
+                        {std::clamp(d.uv.x + du, 0.0f, 1.0f), std::clamp(d.uv.y + dv, 0.0f, 1.0f)}};
+  }
+  SDL_RenderGeometry(renderer_, tex, vertexBuffer_.data(), static_cast<int>(count), nullptr, 0);
 }
 
 // A text run is copied pixel for pixel (its box is its texture's size on whole pixels), so
