@@ -1,4 +1,5 @@
 // gameshell --screenshot FILE --at SECONDS: PNGs of the frame at those game times, offscreen.
+#include "support/background_process.h"
 #include "support/process.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "platform/desktop/picture.h"
 
@@ -73,6 +75,16 @@ TEST_F(Screenshots, AnUnwritablePictureFailsTheRunNamingTheFile) {
   auto r = runProcess(args, 30);
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.err.find("no-such-place"), std::string::npos) << r.err;
+}
+
+TEST_F(Screenshots, AWindowWithoutADisplayIsAnErrorUnlessOffscreenIsAsked) {
+  auto args = base();
+  args.insert(args.end(), {"--window", "--seconds", "1"});
+  testing_support::BackgroundProcess noDisplay(args, {"", {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}});
+  EXPECT_EQ(noDisplay.Wait(30), std::optional<int>(2));
+  EXPECT_NE(noDisplay.Stderr().find("no display"), std::string::npos) << noDisplay.Stderr();
+  testing_support::BackgroundProcess offscreen(args, {"", {"DISPLAY=", "SDL_VIDEODRIVER=offscreen"}});
+  EXPECT_EQ(offscreen.Wait(30), std::optional<int>(0)) << offscreen.Stderr();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/engine.h"
@@ -26,6 +27,12 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height, const std:
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   sdl_ = std::make_unique<Sdl>();
+  // Without a display SDL quietly falls back to drawing nowhere; a window nobody can see is
+  // an error unless that was asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !(asked && *asked))
+    throw std::runtime_error("cannot open a window: no display (set DISPLAY, or SDL_VIDEODRIVER=offscreen to run without one)");
   sdl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                   SDL_WINDOW_RESIZABLE);
   if (!sdl_->window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());

@@ -27,7 +27,8 @@ struct PointerInput {
 
 class SdlWindow {
  public:
-  // Throws std::runtime_error with SDL's reason when no window can be opened (no display).
+  // Throws std::runtime_error with the reason when no window can be opened: no display (SDL
+  // would fall back to drawing nowhere; SDL_VIDEODRIVER=offscreen asks for exactly that).
   SdlWindow(const std::string& title, int width, int height, const std::string& fontFile = kDefaultFontFile);
   ~SdlWindow();
   SdlWindow(const SdlWindow&) = delete;
