@@ -10,13 +10,14 @@
 #include "platform/animator.h"
 #include "platform/object_desc.h"
 #include "platform/particles.h"
-#include "platform/render.h"
+#include "platform/materials.h"
 #include "platform/ui/ui_components.h"
 #include "resources/cdn_load_manager.h"
 #include "resources/game_manager.h"
 #include "scripting/lua_manager.h"
 #include "services/log_viewer.h"
 #include "services/sdk_manager.h"
+#include "widgets/ui_widgets.h"
 
 namespace Shell {
 
@@ -38,6 +39,7 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   GameManager::Register(factory);
   SDKManager::Register(factory);
   CdnLoadManager::Register(factory);
+  RegisterWidgetComponents(factory);
 }
 
 }  // namespace Shell

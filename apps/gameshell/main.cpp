@@ -6,6 +6,7 @@
 #include "run_command.h"
 #include "run_outcome.h"
 #include "scene_file.h"
+#include "screenshots.h"
 #include "terminal_view.h"
 
 #include "boot/app_const.h"
@@ -17,6 +18,7 @@
 #include "shell_components.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/stand_in_store.h"
+#include "platform/desktop/sdl_window.h"
 #include "platform/object_desc.h"
 #include "platform/scene.h"
 #include "platform/ui/button.h"
@@ -294,7 +296,26 @@ int main(int argc, char** argv) {
   double readyAt = 0;
   char pressed = 0;  // the last popup button pressed from standard input
   long frames = 0;
+  const bool stopAfterShots = !opt.screenshots.empty() && !opt.seconds;
+  gameshell::Screenshots shots(opt.screenshots, opt.shotTimes, opt.font, std::cerr);
+  std::string drawError;
+  std::unique_ptr<platform::SdlWindow> window;
+  std::unique_ptr<platform::PointerClicks> clicks;
+  if (opt.window) {
+    try {
+      window = std::make_unique<platform::SdlWindow>("gameshell", opt.screenWidth, opt.screenHeight,
+                                                     opt.font.empty() ? platform::kDefaultFontFile : opt.font);
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+    clicks = std::make_unique<platform::PointerClicks>(engine);
+    window->onPointer = [&](const platform::PointerInput& input) { clicks->onPointer(input); };
+  }
   engine.run([&] {
+    if (window) {
+      window->pumpEvents(engine);
+      window->show(platform::buildDrawList(engine.scene(), &engine.overlay()));
+    }
     gameshell::ScreenState screen = gameshell::readScreen(engine.scene());
     if (Shell::GameManager* manager = Shell::GameManager::Instance) {
       if (const Shell::DownLoadHelper* downloads = manager->downloader(); downloads && downloads->isStart) {
@@ -306,6 +327,12 @@ int main(int argc, char** argv) {
     }
     view.onFrame(screen);
     view.onOverlay(engine.overlay());
+    try {
+      shots.onFrame(engine);
+    } catch (const std::exception& e) {
+      drawError = e.what();
+      return true;
+    }
     bool stop = monitor.onFrame(screen, Shell::AppConst::LuaOK, opt.untilReady);
     if (monitor.ready() && !readyReported) {
       readyReported = true;
@@ -325,7 +352,7 @@ int main(int argc, char** argv) {
     if (!opt.reloadFile.empty() && ++frames % 5 == 0) answerReload(opt.reloadFile, monitor.ready());
     // A ready run may linger a little; a failed one stops at once.
     if (stop && monitor.ready() && !monitor.stopped() && engine.time().time < readyAt + opt.afterReady) stop = false;
-    return stop || g_interrupted.load() || engine.time().time >= limit;
+    return stop || g_interrupted.load() || engine.time().time >= limit || (stopAfterShots && shots.done());
   });
   view.finish();
   desktop->log().removeListener(listener);
@@ -343,5 +370,6 @@ int main(int argc, char** argv) {
   writeResult(opt.resultFile, result);
   store.reset();
   desktop.reset();
+  if (!drawError.empty()) return fail(drawError);
   return code;
 }

@@ -63,12 +63,22 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--reload-file", o.reloadFile,
                  "Watch this file for requests to re-run changed scripts in the running Lua state (lines "
                  "\"module|path\"; the answer goes to FILE.done); gameshell run --watch uses it");
+  app.add_option("--screenshot", o.screenshots,
+                 "Write a PNG of the frame at the matching --at game time (repeatable; no display needed)");
+  app.add_option("--at", o.shotTimes, "Game time in seconds of each --screenshot, in the same order")
+      ->check(CLI::NonNegativeNumber);
+  app.add_flag("--window", o.window, "Show the game in a desktop window (closing it quits)");
+  app.add_option("--font", o.font, "Font file for texts (default: DejaVu Sans)")->check(CLI::ExistingFile);
   app.footer(std::string("Popup buttons answer the keys 1 and 2 on standard input.\n") + exitCodeHelp() +
              "\n\ngameshell run GAME_DIR [options]: packs a game folder, starts the local servers and runs it "
              "(gameshell run --help).\ngameshell --api: prints the script API reference (Markdown) from the "
              "registration tables.");
   try {
     app.parse(argc, argv);
+    if (o.screenshots.size() != o.shotTimes.size())
+      throw CLI::ValidationError("--screenshot/--at", "each --screenshot needs one --at (got " +
+                                                          std::to_string(o.screenshots.size()) + " and " +
+                                                          std::to_string(o.shotTimes.size()) + ")");
   } catch (const CLI::CallForHelp& e) {
     std::cout << app.help();
     return 0;

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gameshell {
 
@@ -30,6 +31,11 @@ struct Options {
   std::string logLevel;      // debug, info, warning, error; empty: the build's switches
   std::string resultFile;    // also write the result line here (and "ready: ..." once ready)
   std::string reloadFile;    // requests to re-run changed scripts (gameshell run --watch)
+  // Offscreen pictures of the frame: screenshots[i] is written at game time shotTimes[i].
+  std::vector<std::string> screenshots;
+  std::vector<double> shotTimes;
+  bool window = false;            // draw into a desktop window
+  std::string font;               // text font file; empty: DejaVu Sans
 };
 
 // Parses argv. Prints help or an error and returns the process exit code to use when the

@@ -10,7 +10,7 @@
 #include "platform/engine.h"
 #include "platform/object_desc.h"
 #include "platform/particles.h"
-#include "platform/render.h"
+#include "platform/materials.h"
 #include "platform/scene.h"
 #include "platform/ui/image.h"
 

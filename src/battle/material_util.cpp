@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "boot/util_log.h"
-#include "platform/render.h"
+#include "platform/materials.h"
 #include "platform/scene.h"
 #include "platform/ui/image.h"
 

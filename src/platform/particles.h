@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/math_types.h"
-#include "platform/render.h"
+#include "platform/materials.h"
 
 namespace platform {
 

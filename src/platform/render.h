@@ -1,161 +1,132 @@
-// What the renderers draw with, as data: shaders found by name, materials with their
-// properties, and the renderers of meshes, skinned meshes and lines. Nothing is drawn
-// headless; the shell and its tests read and set these values.
+// Drawing the scene: the engine model turns a frame into a draw list, a renderer puts the
+// list on a screen or into a picture.
 //
-// Shaders: the engine knows a fixed set by name (findShader). The headless model starts
-// with the built-in ones listed in kBuiltInShaders and takes more with registerShader (a
-// port's engine has its own table). Materials made from bundles name their shader; a shader
-// a bundle carries only by reference is re-bound through findShader after the load.
+// buildDrawList walks the scene in the engine's order: cameras by depth (each clears as its
+// flags say, then draws the screen-space-camera canvases on layers it sees), then the
+// screen-space-overlay canvases, then the immediate-mode overlay. Canvases of one pass go by
+// sorting order, ties in hierarchy order; inside a canvas objects draw depth first in
+// sibling order, so later siblings draw on top. A canvas nested in another one draws inline,
+// unless it overrides the sorting: then it takes its own turn by its order in the pass of
+// the canvas it sits in (a popup over its screen). Only objects active in the hierarchy and
+// enabled controls draw.
 //
-// Materials: float, colour and texture properties by name; a texture property has an
-// offset and a scale ("_MainTex" is the main one). A copy of a material is an instance: it
-// starts with the same values and changes apart from the original.
-//
-// Renderers hold shared materials (as authored, shared by every renderer that uses them).
-// material()/materials() make the renderer's own instances the first time they are asked
-// for, as the engine does, and from then on hand out those.
-//
-// Factory names and properties: "MeshRenderer", "SkinnedMeshRenderer" and "LineRenderer"
-// take shader (a material of that shader), sortingOrder and sortingLayerName; the line
-// also startWidth, endWidth, textureMode (Stretch, Tile) and positions ("x,y,z;x,y,z").
+// Everything in the list is in screen pixels with y growing downwards, the canvas scale
+// factor already applied. Quads carry their four corners (they may be rotated or scaled);
+// texts carry their box and what a text engine needs to lay them out, since only the
+// renderer knows the font.
 #pragma once
 
-#include <map>
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
 #include "platform/math_types.h"
+#include "platform/ui/text.h"
+#include "platform/ui/texture2d.h"
 
 namespace platform {
 
-class ComponentFactory;
+class GameObject;
+class Scene;
+class Overlay;
 
-class Shader {
+// A screen-pixel rectangle, y downwards (the same type as the layout one).
+using ScreenRect = Rect;
+
+struct DrawQuad {
+  // Corners in screen pixels: top-left, top-right, bottom-right, bottom-left.
+  std::array<Vector2, 4> corners;
+  // Texture coordinates of those corners, 0..1 with v = 0 at the top of the picture.
+  std::array<Vector2, 4> uv{Vector2{0, 0}, Vector2{1, 0}, Vector2{1, 1}, Vector2{0, 1}};
+  // Null: a plain colour.
+  std::shared_ptr<Texture2D> texture;
+  Color color = Color::white();
+};
+
+struct DrawText {
+  ScreenRect box;
+  std::string text;
+  // Pixels, the canvas scale already applied.
+  float fontSize = 14;
+  Color color = Color::white();
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  bool richText = true;
+  // Break lines to fit the box's width (besides the explicit '\n').
+  bool wrap = true;
+  // Best fit: the largest size in [minFontSize, fontSize] (pixels) at which the text fits
+  // the box; 0 for a fixed size.
+  float minFontSize = 0;
+  // Copies drawn first, behind the text (shadows, outlines): pixel offset and colour.
+  struct Effect {
+    Vector2 offset;
+    Color color;
+  };
+  std::vector<Effect> effects;
+};
+
+struct DrawVertex {
+  Vector2 position;  // screen pixels
+  Color color = Color::white();
+  Vector2 uv;
+};
+
+// A triangle stream (three vertices a triangle), as custom graphics and modified meshes draw.
+struct DrawMesh {
+  std::vector<DrawVertex> vertices;
+  std::shared_ptr<Texture2D> texture;
+};
+
+struct DrawCommand {
+  enum class Kind { Clear, Quad, Mesh, Text };
+  Kind kind = Kind::Quad;
+  Color clearColor{};  // Clear
+  DrawQuad quad;       // Quad
+  DrawMesh mesh;       // Mesh
+  DrawText text;       // Text
+  // Drawing is cut to this rectangle; none: the whole screen.
+  std::optional<ScreenRect> clip;
+  // The object that drew it, and whether pointer hits stop at it (a graphic's raycast
+  // target): what raycast() reads. An invisible quad can still be a target.
+  const GameObject* source = nullptr;
+  bool raycastTarget = false;
+  // The source's layout space into screen pixels, (x, y) -> (a x + c y + e, b x + d y + f):
+  // how raycast() finds the local point a hit-test filter asks about.
+  std::array<float, 6> localToScreen{1, 0, 0, 1, 0, 0};
+  // Hits count over the source's whole layout rectangle, not only where it drew (a partly
+  // filled image still takes presses on its empty part, as in the engine).
+  bool hitWholeRect = false;
+};
+
+struct DrawList {
+  int width = 0;
+  int height = 0;
+  std::vector<DrawCommand> commands;
+
+  void clear(Color color);
+  void quad(DrawQuad quad, std::optional<ScreenRect> clip = std::nullopt);
+  void mesh(DrawMesh mesh, std::optional<ScreenRect> clip = std::nullopt);
+  void text(DrawText text, std::optional<ScreenRect> clip = std::nullopt);
+};
+
+// The frame of `scene` on a screen of its engine's size (screenWidth x screenHeight).
+DrawList buildDrawList(const Scene& scene, const Overlay* overlay = nullptr);
+
+// The objects whose raycast-target graphics lie under a screen point (pixels, y down),
+// frontmost first, as drawn in `list`. A graphic whose object has HitTestFilter components
+// counts only where all of them accept the point.
+std::vector<const GameObject*> raycast(const DrawList& list, Vector2 screenPoint);
+
+// Puts draw lists on a device. Main thread only.
+class DrawTarget {
  public:
-  explicit Shader(std::string name) : name_(std::move(name)) {}
-  const std::string& name() const { return name_; }
-
- private:
-  std::string name_;
+  virtual ~DrawTarget() = default;
+  // Draws one frame; the previous one is gone.
+  virtual void draw(const DrawList& list) = 0;
+  // Shows the frame drawn last (a window presents it; an offscreen target keeps it).
+  virtual void present() = 0;
 };
-
-inline constexpr const char* kBuiltInShaders[] = {"UI/Default", "Sprites/Default", "Standard", "Unlit/Texture",
-                                                  "Particles/Additive", "Particles/Alpha Blended"};
-// The engine's shader of that name, or null.
-std::shared_ptr<Shader> findShader(const std::string& name);
-// Adds a shader to the table (the same object again for a known name).
-std::shared_ptr<Shader> registerShader(const std::string& name);
-
-struct TextureProperty {
-  std::string texture;  // the texture's name; "" for none
-  Vector2 offset{0, 0};
-  Vector2 scale{1, 1};
-};
-
-class Material {
- public:
-  // A material without a shader draws nothing; shaderName() is then "".
-  explicit Material(std::shared_ptr<Shader> shader = nullptr, std::string name = "");
-
-  const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
-  const std::shared_ptr<Shader>& shader() const { return shader_; }
-  void setShader(std::shared_ptr<Shader> shader) { shader_ = std::move(shader); }
-  std::string shaderName() const { return shader_ ? shader_->name() : std::string(); }
-  // -1 takes the shader's queue.
-  int renderQueue = -1;
-
-  bool hasFloat(const std::string& property) const { return floats_.count(property) != 0; }
-  float getFloat(const std::string& property) const;  // 0 when not set
-  void setFloat(const std::string& property, float value) { floats_[property] = value; }
-  bool hasColor(const std::string& property) const { return colors_.count(property) != 0; }
-  Color getColor(const std::string& property) const;  // white when not set
-  void setColor(const std::string& property, Color value) { colors_[property] = value; }
-  // "_Color".
-  Color color() const { return getColor("_Color"); }
-  void setColor(Color value) { setColor("_Color", value); }
-
-  const TextureProperty& texture(const std::string& property) const;
-  void setTexture(const std::string& property, std::string texture) { textures_[property].texture = std::move(texture); }
-  Vector2 textureOffset(const std::string& property) const { return texture(property).offset; }
-  void setTextureOffset(const std::string& property, Vector2 offset);
-  Vector2 textureScale(const std::string& property) const { return texture(property).scale; }
-  void setTextureScale(const std::string& property, Vector2 scale) { textures_[property].scale = scale; }
-  // "_MainTex".
-  Vector2 mainTextureOffset() const { return textureOffset("_MainTex"); }
-  void setMainTextureOffset(Vector2 offset) { setTextureOffset("_MainTex", offset); }
-  Vector2 mainTextureScale() const { return textureScale("_MainTex"); }
-  void setMainTextureScale(Vector2 scale) { setTextureScale("_MainTex", scale); }
-
-  // How many times a texture offset was set: how often the picture moved.
-  int offsetChanges() const { return offsetChanges_; }
-
- private:
-  std::shared_ptr<Shader> shader_;
-  std::string name_;
-  std::map<std::string, float> floats_;
-  std::map<std::string, Color> colors_;
-  std::map<std::string, TextureProperty> textures_;
-  int offsetChanges_ = 0;
-};
-
-class Renderer : public Component {
- public:
-  const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return shared_; }
-  void setSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
-  std::shared_ptr<Material> sharedMaterial() const { return shared_.empty() ? nullptr : shared_.front(); }
-  void setSharedMaterial(std::shared_ptr<Material> material);
-  // The renderer's own copies, made on first use.
-  std::shared_ptr<Material> material();
-  const std::vector<std::shared_ptr<Material>>& materials();
-  void setMaterial(std::shared_ptr<Material> material);
-  bool hasInstancedMaterials() const { return instanced_; }
-
-  int sortingOrder = 0;
-  std::string sortingLayerName = "Default";
-
- protected:
-  Renderer() = default;
-  Renderer(const Renderer& other);
-
- private:
-  std::vector<std::shared_ptr<Material>> shared_;
-  bool instanced_ = false;
-};
-
-class MeshRenderer : public Renderer {
- public:
-  std::shared_ptr<Component> clone() const override { return std::make_shared<MeshRenderer>(*this); }
-};
-
-class SkinnedMeshRenderer : public Renderer {
- public:
-  std::shared_ptr<Component> clone() const override { return std::make_shared<SkinnedMeshRenderer>(*this); }
-};
-
-enum class LineTextureMode { Stretch, Tile };
-
-class LineRenderer : public Renderer {
- public:
-  float startWidth = 1;
-  float endWidth = 1;
-  LineTextureMode textureMode = LineTextureMode::Stretch;
-
-  int positionCount() const { return static_cast<int>(positions_.size()); }
-  void setPositionCount(int count);  // new points are at the origin; below 0 counts as 0
-  const std::vector<Vector3>& positions() const { return positions_; }
-  void setPositions(std::vector<Vector3> positions) { positions_ = std::move(positions); }
-  void setPosition(int index, Vector3 position);  // std::out_of_range outside the count
-
-  std::shared_ptr<Component> clone() const override { return std::make_shared<LineRenderer>(*this); }
-
- private:
-  std::vector<Vector3> positions_;
-};
-
-// Adds "MeshRenderer", "SkinnedMeshRenderer" and "LineRenderer".
-void registerRenderComponents(ComponentFactory& factory);
 
 }  // namespace platform

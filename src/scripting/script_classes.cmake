@@ -2,6 +2,7 @@
 # exist only for the scripts (LuaHelper, ByteBuffer, LuaDebugTool).
 target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/api/bind_engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/api/bind_widgets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/bind_registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/bind_script_classes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/byte_buffer.cpp

@@ -16,7 +16,7 @@
 #include "platform/asset_bundle.h"
 #include "platform/object_desc.h"
 #include "platform/particles.h"
-#include "platform/render.h"
+#include "platform/materials.h"
 #include "scripting/api/bind_battle.h"
 #include "scripting/api/bind_engine.h"
 #include "scripting/api/script_api.h"

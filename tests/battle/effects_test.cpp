@@ -13,7 +13,7 @@
 #include "platform/camera.h"
 #include "platform/object_desc.h"
 #include "platform/particles.h"
-#include "platform/render.h"
+#include "platform/materials.h"
 #include "platform/ui/image.h"
 #include "scripting/api/bind_battle.h"
 #include "scripting/api/bind_engine.h"

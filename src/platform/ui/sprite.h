@@ -27,6 +27,11 @@ class Sprite {
   Vector2 pivot() const { return pivot_; }
   float pixelsPerUnit() const { return pixelsPerUnit_; }
   std::string name;
+  // Sizes in texture pixels of the edges a sliced image keeps unstretched.
+  struct Border {
+    float left = 0, bottom = 0, right = 0, top = 0;
+  };
+  Border border;
 
  private:
   Sprite() = default;

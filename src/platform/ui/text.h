@@ -3,8 +3,11 @@
 // Headless there is no font, so the only layout done is a fixed wrap width:
 // charactersPerLine > 0 breaks lines() at that many characters (UTF-8 code points), at the
 // last space when there is one, and always at '\n'. 0 means no wrapping.
+// Best fit (drawing only): the renderer picks the largest size from bestFitMinSize to
+// bestFitMaxSize at which the text fits its rectangle.
 // Registered in the component factory as "Text" with the properties text, color, fontSize,
-// alignment (the TextAnchor names, e.g. "MiddleCenter"), charactersPerLine and richText.
+// alignment (the TextAnchor names, e.g. "MiddleCenter"), charactersPerLine, richText,
+// bestFit, bestFitMinSize and bestFitMaxSize.
 // The control gives its object a layout rectangle when it joins it.
 #pragma once
 
@@ -53,6 +56,10 @@ class Text : public Component {
   int charactersPerLine() const { return charactersPerLine_; }
   // Negative values count as 0 (no wrapping).
   void setCharactersPerLine(int count) { charactersPerLine_ = count < 0 ? 0 : count; }
+
+  bool resizeTextForBestFit = false;
+  int resizeTextMinSize = 10;
+  int resizeTextMaxSize = 40;
 
   // The text as it would be laid out: split at '\n' and wrapped at charactersPerLine.
   std::vector<std::string> lines() const;

@@ -45,13 +45,20 @@ class Texture2D {
   // The file bytes of a loaded picture; empty for a blank texture.
   const std::vector<std::uint8_t>& encodedBytes() const { return encoded_; }
   // RGBA32 pixels of a blank texture; empty once a picture was loaded (it is not decoded).
+  // Rows run from the bottom up, as the engine stores them.
   const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  // New contents (a video frame): width * height * 4 bytes, rows from the bottom up.
+  // Throws std::invalid_argument for a size that does not match; drops a loaded picture.
+  void setPixels(int width, int height, std::vector<std::uint8_t> rgba);
+  // Grows by one with every change of contents, so a renderer knows to upload again.
+  std::uint64_t version() const { return version_; }
 
  private:
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint8_t> encoded_;
   std::vector<std::uint8_t> pixels_;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // The UI controls as a whole: their registration in the component factory and the input
 // helpers that press them by object path.
 //
-// registerUiComponents adds "Text", "Image", "Slider" and "Button" with their properties
+// registerUiComponents adds "Text", "Image", "Slider", "Button", "PolygonCollider2D",
+// "Shadow" and "Outline" with their properties
 // (see each control's header); Shell::RegisterShellComponents calls it for the runner.
 // Registering again just replaces the same creators.
 #pragma once

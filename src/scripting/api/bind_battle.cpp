@@ -6,7 +6,7 @@
 #include "battle/geometry.h"
 #include "battle/material_util.h"
 #include "platform/particles.h"
-#include "platform/render.h"
+#include "platform/materials.h"
 #include "platform/ui/image.h"
 #include "platform/animator.h"
 #include "platform/camera.h"

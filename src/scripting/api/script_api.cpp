@@ -13,6 +13,7 @@
 #include "scripting/api/bind_registry.h"
 #include "scripting/api/bind_script_classes.h"
 #include "scripting/api/bind_services.h"
+#include "scripting/api/bind_widgets.h"
 #include "scripting/lua/lua_binder.h"
 
 namespace Shell {
@@ -21,6 +22,7 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   bind.class_<ScriptApi::UtilClass>("Shell", "Util").constructor<>();
   // The engine first: the shell's components and managers derive from its classes.
   BindEngineApi(bind);
+  BindWidgetsApi(bind);
   BindRegistryApi(bind);
   BindScriptClassesApi(bind);
   // "Shell" and the globals that belong to its subsystems.

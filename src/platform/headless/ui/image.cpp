@@ -29,6 +29,13 @@ void image(ComponentFactory& factory) {
   factory.add<Image>("Image", [](Image& i, const ComponentProps& p) {
     i.setColor(p.getColor("color", i.color()));
     i.setRaycastTarget(p.getBool("raycastTarget", i.raycastTarget()));
+    i.type = static_cast<ImageType>(
+        p.getEnum("type", {"Simple", "Sliced", "Tiled", "Filled"}, static_cast<int>(i.type)));
+    i.fillMethod = static_cast<FillMethod>(
+        p.getEnum("fillMethod", {"Horizontal", "Vertical", "Radial360"}, static_cast<int>(i.fillMethod)));
+    i.setFillAmount(p.getFloat("fillAmount", i.fillAmount()));
+    i.fillOrigin = p.getInt("fillOrigin", i.fillOrigin);
+    i.fillClockwise = p.getBool("fillClockwise", i.fillClockwise);
   });
 }
 }  // namespace ui_registration

@@ -20,9 +20,25 @@ float Slider::clamp(float v) const {
 
 void Slider::set(float v, bool notify) {
   const float next = clamp(v);
-  if (next == value_) return;
+  const bool changed = next != value_;
   value_ = next;
-  if (notify) onValueChanged.invoke(value_);
+  // The range may have changed even when the value did not, so the fill follows either way.
+  updateFill();
+  if (changed && notify) onValueChanged.invoke(value_);
+}
+
+void Slider::setFillRect(std::string path) {
+  fillRect_ = std::move(path);
+  updateFill();
+}
+
+void Slider::updateFill() const {
+  if (fillRect_.empty() || !gameObject()) return;
+  GameObject* fill = gameObject()->findChild(fillRect_);
+  RectTransform* rt = fill ? fill->rectTransform() : nullptr;
+  if (!rt) return;
+  rt->setAnchorMin({0, rt->anchorMin().y});
+  rt->setAnchorMax({normalizedValue(), rt->anchorMax().y});
 }
 
 void Slider::setValue(float v) { set(v, true); }
@@ -60,6 +76,7 @@ void slider(ComponentFactory& factory) {
     s.setMaxValue(p.getFloat("maxValue", s.maxValue()));
     s.setValue(p.getFloat("value", s.value()));
     s.setInteractable(p.getBool("interactable", s.interactable()));
+    s.setFillRect(p.getString("fillRect", s.fillRect()));
   });
 }
 }  // namespace ui_registration

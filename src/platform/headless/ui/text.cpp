@@ -77,6 +77,9 @@ void text(ComponentFactory& factory) {
     t.setAlignment(static_cast<TextAnchor>(p.getEnum("alignment", textAnchorNames(), static_cast<int>(t.alignment()))));
     t.setCharactersPerLine(p.getInt("charactersPerLine", t.charactersPerLine()));
     t.setSupportRichText(p.getBool("richText", t.supportRichText()));
+    t.resizeTextForBestFit = p.getBool("bestFit", t.resizeTextForBestFit);
+    t.resizeTextMinSize = p.getInt("bestFitMinSize", t.resizeTextMinSize);
+    t.resizeTextMaxSize = p.getInt("bestFitMaxSize", t.resizeTextMaxSize);
   });
 }
 }  // namespace ui_registration

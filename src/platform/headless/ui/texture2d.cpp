@@ -1,5 +1,8 @@
 #include "platform/ui/texture2d.h"
 
+#include <stdexcept>
+#include <string>
+
 #include <algorithm>
 #include <cstring>
 
@@ -87,7 +90,19 @@ bool Texture2D::loadImage(std::vector<std::uint8_t> bytes) {
   encoded_ = std::move(bytes);
   pixels_.clear();
   pixels_.shrink_to_fit();
+  ++version_;
   return true;
+}
+
+void Texture2D::setPixels(int width, int height, std::vector<std::uint8_t> rgba) {
+  if (width < 0 || height < 0 || rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+    throw std::invalid_argument("Texture2D::setPixels: " + std::to_string(rgba.size()) + " bytes for " +
+                                std::to_string(width) + " x " + std::to_string(height));
+  width_ = width;
+  height_ = height;
+  pixels_ = std::move(rgba);
+  encoded_.clear();
+  ++version_;
 }
 
 }  // namespace platform

@@ -16,6 +16,8 @@ void registerUiComponents(ComponentFactory& factory) {
   ui_registration::image(factory);
   ui_registration::slider(factory);
   ui_registration::button(factory);
+  ui_registration::polygonCollider2D(factory);
+  ui_registration::textEffects(factory);
 }
 
 namespace ui {

@@ -12,6 +12,8 @@ void text(ComponentFactory& factory);
 void image(ComponentFactory& factory);
 void slider(ComponentFactory& factory);
 void button(ComponentFactory& factory);
+void polygonCollider2D(ComponentFactory& factory);
+void textEffects(ComponentFactory& factory);
 }  // namespace ui_registration
 
 }  // namespace platform

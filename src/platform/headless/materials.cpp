@@ -1,4 +1,4 @@
-#include "platform/render.h"
+#include "platform/materials.h"
 
 #include <mutex>
 #include <sstream>

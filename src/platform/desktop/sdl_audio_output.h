@@ -1,0 +1,35 @@
+// Plays an AudioSource on the default audio device through SDL2.
+//
+// The device may grant another rate or channel count than asked for; format() says what it
+// plays, and the source is asked in that format. SDL's environment choices apply: with
+// SDL_AUDIODRIVER=disk the samples go to the file SDL_DISKAUDIOFILE names (what the tests
+// use), with "dummy" nowhere.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/audio_output.h"
+
+namespace platform {
+
+class SdlAudioOutput {
+ public:
+  // Opens the device and starts playing. Throws std::runtime_error with SDL's reason when
+  // there is no device.
+  SdlAudioOutput(AudioSource& source, AudioFormat wanted = {});
+  // Stops the device; the source is not called after this returns.
+  ~SdlAudioOutput();
+  SdlAudioOutput(const SdlAudioOutput&) = delete;
+  SdlAudioOutput& operator=(const SdlAudioOutput&) = delete;
+
+  const AudioFormat& format() const { return format_; }
+
+ private:
+  static void callback(void* self, std::uint8_t* stream, int bytes);
+
+  AudioSource& source_;
+  AudioFormat format_;
+  std::uint32_t device_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,670 @@
+#include "platform/desktop/sdl_renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/scene.h"
+#include "platform/utf8.h"
+
+namespace platform {
+
+namespace {
+
+std::uint8_t channel(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+SDL_Color sdlColor(Color c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
+
+// The software renderer's blitters and fills have their fast paths for this layout.
+constexpr Uint32 kTargetFormat = SDL_PIXELFORMAT_ARGB8888;
+
+std::string sdlError(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+// SDL_ttf is set up once for every renderer alive.
+struct TtfUse {
+  TtfUse() {
+    if (TTF_WasInit() == 0 && TTF_Init() != 0) throw std::runtime_error(sdlError("TTF_Init"));
+    ++users();
+  }
+  ~TtfUse() {
+    if (--users() == 0) TTF_Quit();
+  }
+  TtfUse(const TtfUse&) = delete;
+  TtfUse& operator=(const TtfUse&) = delete;
+  static int& users() {
+    static int n = 0;
+    return n;
+  }
+};
+
+// ---- rich text ----
+
+struct Run {
+  std::string text;
+  bool hasColor = false;
+  Color color;
+};
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "#rgb", "#rrggbb", "#rrggbbaa" or one of the colour names rich text knows.
+bool parseTagColor(const std::string& value, Color& out) {
+  static const std::map<std::string, Color> names = {
+      {"black", {0, 0, 0, 1}},         {"white", {1, 1, 1, 1}},       {"red", {1, 0, 0, 1}},
+      {"green", {0, 0.5f, 0, 1}},      {"lime", {0, 1, 0, 1}},        {"blue", {0, 0, 1, 1}},
+      {"yellow", {1, 1, 0, 1}},        {"cyan", {0, 1, 1, 1}},        {"aqua", {0, 1, 1, 1}},
+      {"magenta", {1, 0, 1, 1}},       {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
+      {"orange", {1, 0.65f, 0, 1}},    {"brown", {0.65f, 0.16f, 0.16f, 1}}, {"purple", {0.5f, 0, 0.5f, 1}},
+      {"navy", {0, 0, 0.5f, 1}},       {"olive", {0.5f, 0.5f, 0, 1}}, {"teal", {0, 0.5f, 0.5f, 1}},
+      {"maroon", {0.5f, 0, 0, 1}},     {"silver", {0.75f, 0.75f, 0.75f, 1}},
+  };
+  if (value.empty()) return false;
+  if (value[0] != '#') {
+    auto it = names.find(value);
+    if (it == names.end()) return false;
+    out = it->second;
+    return true;
+  }
+  const std::string hex = value.substr(1);
+  std::vector<int> d;
+  for (char c : hex) {
+    const int v = hexDigit(c);
+    if (v < 0) return false;
+    d.push_back(v);
+  }
+  auto pair = [&](std::size_t i) { return (d[i] * 16 + d[i + 1]) / 255.0f; };
+  if (d.size() == 3) {
+    out = {d[0] * 17 / 255.0f, d[1] * 17 / 255.0f, d[2] * 17 / 255.0f, 1};
+  } else if (d.size() == 6 || d.size() == 8) {
+    out = {pair(0), pair(2), pair(4), d.size() == 8 ? pair(6) : 1.0f};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Splits rich text into runs of one colour. Known tags that change nothing drawn here (bold,
+// italic, size) are dropped; anything else that looks like a tag stays as text, as the
+// engine shows a tag it cannot read.
+std::vector<Run> parseRich(const std::string& text, bool rich) {
+  std::vector<Run> runs(1);
+  if (!rich) {
+    runs[0].text = text;
+    return runs;
+  }
+  std::vector<Color> stack;
+  auto start = [&] {
+    Run r;
+    if (!stack.empty()) {
+      r.hasColor = true;
+      r.color = stack.back();
+    }
+    runs.push_back(std::move(r));
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '<') {
+      const std::size_t end = text.find('>', i);
+      if (end != std::string::npos) {
+        const std::string tag = text.substr(i + 1, end - i - 1);
+        Color c;
+        bool known = true;
+        if (tag.rfind("color=", 0) == 0 && parseTagColor(tag.substr(6), c)) {
+          stack.push_back(c);
+          start();
+        } else if (tag == "/color") {
+          if (!stack.empty()) stack.pop_back();
+          start();
+        } else if (tag == "b" || tag == "/b" || tag == "i" || tag == "/i" || tag == "/size" ||
+                   (tag.rfind("size=", 0) == 0 && tag.size() > 5)) {
+        } else {
+          known = false;
+        }
+        if (known) {
+          i = end + 1;
+          continue;
+        }
+      }
+    }
+    runs.back().text += text[i++];
+  }
+  runs.erase(std::remove_if(runs.begin(), runs.end(), [](const Run& r) { return r.text.empty(); }), runs.end());
+  return runs;
+}
+
+}  // namespace
+
+// ---- the renderer ----
+
+class SdlRenderer::Impl {
+ public:
+  Impl(SDL_Renderer* renderer, SDL_Surface* surface, const std::string& fontFile)
+      : renderer_(renderer), surface_(surface), fontFiles_{fontFile} {
+    for (const char* fallback : kFallbackFontFiles)
+      if (std::FILE* f = std::fopen(fallback, "rb")) {
+        std::fclose(f);
+        fontFiles_.push_back(fallback);
+      }
+    // Fail now, not at the first text, when the font is missing.
+    font(14);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  }
+  ~Impl() {
+    for (auto& [key, t] : runTextures_) SDL_DestroyTexture(t.texture);
+    for (auto& [key, t] : textures_) SDL_DestroyTexture(t.texture);
+    for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+    if (surface_) {
+      SDL_DestroyRenderer(renderer_);
+      SDL_FreeSurface(surface_);
+    }
+  }
+
+  void draw(const DrawList& list);
+  Picture readPixels() const;
+  void resize(int width, int height);
+  void present() { SDL_RenderPresent(renderer_); }
+  RendererStats stats;
+
+ private:
+  struct Segment {
+    SDL_Texture* texture = nullptr;
+    int x = 0, width = 0, height = 0;
+    bool hasColor = false;
+    Color color;
+  };
+  struct Line {
+    std::vector<Segment> segments;
+    int width = 0;
+  };
+  struct Layout {
+    std::vector<Line> lines;
+    int lineSkip = 0;
+  };
+  struct RunTexture {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+  };
+  struct CachedTexture {
+    std::weak_ptr<Texture2D> owner;
+    SDL_Texture* texture = nullptr;
+    const void* bytes = nullptr;
+    std::size_t size = 0;
+    int width = 0, height = 0;
+    std::uint64_t version = 0;
+  };
+
+  // Font 0 is the main one, the others fill in glyphs it lacks (Chinese).
+  TTF_Font* font(int size, std::size_t index = 0);
+  // The first font that has the character; 0 when none has it (it shows as a box).
+  std::size_t fontFor(char32_t c, int size);
+  const Layout& layout(const DrawText& text);
+  const Layout& fittedLayout(const DrawText& text);
+  RunTexture runTexture(TTF_Font* font, int size, const std::string& text);
+  SDL_Texture* texture(const std::shared_ptr<Texture2D>& tex);
+  void drawQuad(const DrawQuad& q);
+  void drawRun(SDL_Texture* texture, const DrawQuad& q);
+  void drawMesh(const DrawMesh& m);
+  void drawTriangles(const std::shared_ptr<Texture2D>& texture, const DrawVertex* vertices, std::size_t count);
+  void drawText(const DrawText& t);
+  void setClip(const std::optional<ScreenRect>& clip);
+  void trimCaches();
+
+  SDL_Renderer* renderer_;
+  SDL_Surface* surface_;  // offscreen only; owned with the renderer
+  std::vector<std::string> fontFiles_;
+  TtfUse ttf_;
+  std::map<std::pair<std::size_t, int>, TTF_Font*> fonts_;
+  std::unordered_map<std::string, RunTexture> runTextures_;
+  std::unordered_map<std::string, Layout> layouts_;
+  std::unordered_map<const Texture2D*, CachedTexture> textures_;
+  std::vector<SDL_Vertex> vertexBuffer_;  // reused between draws
+};
+
+TTF_Font* SdlRenderer::Impl::font(int size, std::size_t index) {
+  size = std::clamp(size, 1, 512);
+  const auto key = std::make_pair(index, size);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(fontFiles_[index].c_str(), size);
+  if (!f) throw std::runtime_error(sdlError(("cannot open the font " + fontFiles_[index]).c_str()));
+  fonts_[key] = f;
+  return f;
+}
+
+std::size_t SdlRenderer::Impl::fontFor(char32_t c, int size) {
+  if (c < 0x80 || fontFiles_.size() == 1) return 0;
+  for (std::size_t i = 0; i < fontFiles_.size(); ++i)
+    if (TTF_GlyphIsProvided32(font(size, i), static_cast<Uint32>(c))) return i;
+  return 0;
+}
+
+SdlRenderer::Impl::RunTexture SdlRenderer::Impl::runTexture(TTF_Font* f, int size, const std::string& text) {
+  std::string key = std::to_string(size) + ':' + std::to_string(reinterpret_cast<std::uintptr_t>(f)) + '\n' + text;
+  auto it = runTextures_.find(key);
+  if (it != runTextures_.end()) return it->second;
+  RunTexture out;
+  // White glyphs: the colour comes from the vertices, so one texture serves every colour.
+  if (SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255})) {
+    out.texture = SDL_CreateTextureFromSurface(renderer_, s);
+    out.width = s->w;
+    out.height = s->h;
+    SDL_FreeSurface(s);
+    if (out.texture) SDL_SetTextureBlendMode(out.texture, SDL_BLENDMODE_BLEND);
+  }
+  ++stats.textRuns;
+  runTextures_.emplace(std::move(key), out);
+  return out;
+}
+
+const SdlRenderer::Impl::Layout& SdlRenderer::Impl::layout(const DrawText& t) {
+  const int size = std::max(1, static_cast<int>(std::lround(t.fontSize)));
+  const int boxWidth = static_cast<int>(std::lround(t.box.width));
+  std::string key = std::to_string(size) + ',' + std::to_string(t.wrap ? boxWidth : -1) + ',' +
+                    (t.richText ? '1' : '0') + '\n' + t.text;
+  auto it = layouts_.find(key);
+  if (it != layouts_.end()) return it->second;
+  ++stats.textLayouts;
+
+  Layout out;
+  out.lineSkip = TTF_FontLineSkip(font(size));
+  auto measure = [&](const std::string& s, std::size_t fontIndex) {
+    int w = 0, h = 0;
+    if (!s.empty()) TTF_SizeUTF8(font(size, fontIndex), s.c_str(), &w, &h);
+    return w;
+  };
+
+  // Words and spaces keep their run's colour and their font; lines break at '\n' and,
+  // wrapping, before a word that would cross the box's right edge. Chinese and Japanese
+  // characters are words of their own: such text breaks between any two of them.
+  struct Piece {
+    std::string text;
+    std::size_t run;
+    std::size_t font;
+    bool space, newline;
+    bool ideograph = false;
+  };
+  const std::vector<Run> runs = parseRich(t.text, t.richText);
+  std::vector<Piece> pieces;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    bool open = false;  // the last piece may still grow
+    for (char32_t c : utf8ToUtf32(runs[r].text)) {
+      if (c == U'\n') {
+        pieces.push_back({"", r, 0, false, true});
+        open = false;
+        continue;
+      }
+      const bool space = c == U' ';
+      const bool ideograph = c >= 0x2E80 && c < 0xFFEF;
+      const std::size_t f = space ? 0 : fontFor(c, size);
+      const std::string bytes = utf32ToUtf8(std::u32string(1, c));
+      Piece* last = pieces.empty() ? nullptr : &pieces.back();
+      if (open && !ideograph && last && last->run == r && last->space == space && last->font == f) {
+        last->text += bytes;
+      } else {
+        pieces.push_back({bytes, r, f, space, false, ideograph});
+      }
+      open = !ideograph;
+    }
+  }
+  std::vector<std::vector<const Piece*>> lines(1);
+  int x = 0;
+  bool wrapped = false;  // the current line began where a long line was broken
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    if (p.newline) {
+      lines.emplace_back();
+      x = 0;
+      wrapped = false;
+      continue;
+    }
+    // A word in several fonts or colours still moves to the next line as a whole: its
+    // first piece decides for all of them.
+    auto joins = [](const Piece& a, const Piece& b) {
+      return !a.space && !a.newline && !a.ideograph && !b.space && !b.newline && !b.ideograph;
+    };
+    const bool continues = i > 0 && joins(pieces[i - 1], p);
+    int w = measure(p.text, p.font);
+    for (std::size_t j = i + 1; !continues && j < pieces.size() && joins(pieces[j - 1], pieces[j]); ++j)
+      w += measure(pieces[j].text, pieces[j].font);
+    if (t.wrap && !p.space && !continues && x > 0 && x + w > boxWidth) {
+      lines.emplace_back();
+      x = 0;
+      wrapped = true;
+    }
+    // A wrapped line does not start with the spaces it was broken at.
+    if (p.space && wrapped && lines.back().empty()) continue;
+    lines.back().push_back(&p);
+    x += measure(p.text, p.font);
+  }
+  for (const auto& pieceLine : lines) {
+    Line line;
+    // Trailing spaces do not count towards the width used for alignment.
+    std::size_t end = pieceLine.size();
+    while (end > 0 && pieceLine[end - 1]->space) --end;
+    std::string text;
+    std::size_t run = 0, fontIndex = 0;
+    int lineX = 0;
+    auto flush = [&] {
+      if (text.empty()) return;
+      Segment seg;
+      const RunTexture rt = runTexture(font(size, fontIndex), size, text);
+      seg.texture = rt.texture;
+      seg.width = rt.width;
+      seg.height = rt.height;
+      seg.x = lineX;
+      seg.hasColor = runs[run].hasColor;
+      seg.color = runs[run].color;
+      lineX += measure(text, fontIndex);
+      line.segments.push_back(seg);
+      text.clear();
+    };
+    for (std::size_t i = 0; i < end; ++i) {
+      // Spaces go with whatever font surrounds them.
+      const std::size_t f = pieceLine[i]->space ? fontIndex : pieceLine[i]->font;
+      if (pieceLine[i]->run != run || f != fontIndex) flush();
+      run = pieceLine[i]->run;
+      fontIndex = f;
+      text += pieceLine[i]->text;
+    }
+    flush();
+    line.width = lineX;
+    out.lines.push_back(std::move(line));
+  }
+  return layouts_.emplace(std::move(key), std::move(out)).first->second;
+}
+
+SDL_Texture* SdlRenderer::Impl::texture(const std::shared_ptr<Texture2D>& tex) {
+  const void* bytes = tex->encodedBytes().empty() ? static_cast<const void*>(tex->pixels().data())
+                                                  : static_cast<const void*>(tex->encodedBytes().data());
+  const std::size_t size = tex->encodedBytes().empty() ? tex->pixels().size() : tex->encodedBytes().size();
+  auto it = textures_.find(tex.get());
+  if (it != textures_.end()) {
+    CachedTexture& c = it->second;
+    if (!c.owner.expired() && c.owner.lock() == tex && c.bytes == bytes && c.size == size &&
+        c.width == tex->width() && c.height == tex->height() && c.version == tex->version())
+      return c.texture;
+    SDL_DestroyTexture(c.texture);
+    textures_.erase(it);
+  }
+  SDL_Surface* surface = nullptr;
+  if (!tex->encodedBytes().empty()) {
+    SDL_RWops* rw = SDL_RWFromConstMem(tex->encodedBytes().data(), static_cast<int>(tex->encodedBytes().size()));
+    surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
+  } else if (tex->width() > 0 && tex->height() > 0 &&
+             tex->pixels().size() >= static_cast<std::size_t>(tex->width()) * tex->height() * 4) {
+    // A blank texture's rows run from the bottom up, as the engine stores them.
+    surface = SDL_CreateRGBSurfaceWithFormat(0, tex->width(), tex->height(), 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface) {
+      const int row = tex->width() * 4;
+      for (int y = 0; y < tex->height(); ++y)
+        std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch,
+                    tex->pixels().data() + static_cast<std::size_t>(tex->height() - 1 - y) * row, row);
+    }
+  }
+  CachedTexture c{tex, nullptr, bytes, size, tex->width(), tex->height(), tex->version()};
+  if (surface) {
+    c.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_FreeSurface(surface);
+    if (c.texture) SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+  }
+  ++stats.texturesDecoded;
+  textures_.emplace(tex.get(), c);
+  return c.texture;
+}
+
+void SdlRenderer::Impl::setClip(const std::optional<ScreenRect>& clip) {
+  if (!clip) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  const int x0 = static_cast<int>(std::floor(clip->x)), y0 = static_cast<int>(std::floor(clip->y));
+  const int x1 = static_cast<int>(std::ceil(clip->x + clip->width)), y1 = static_cast<int>(std::ceil(clip->y + clip->height));
+  SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  SDL_RenderSetClipRect(renderer_, &r);
+}
+
+void SdlRenderer::Impl::drawQuad(const DrawQuad& q) {
+  if (q.color.a <= 0) return;
+  const DrawVertex v[6] = {{q.corners[0], q.color, q.uv[0]}, {q.corners[1], q.color, q.uv[1]},
+                           {q.corners[2], q.color, q.uv[2]}, {q.corners[2], q.color, q.uv[2]},
+                           {q.corners[3], q.color, q.uv[3]}, {q.corners[0], q.color, q.uv[0]}};
+  drawTriangles(q.texture, v, 6);
+}
+
+void SdlRenderer::Impl::drawMesh(const DrawMesh& m) { drawTriangles(m.texture, m.vertices.data(), m.vertices.size()); }
+
+void SdlRenderer::Impl::drawTriangles(const std::shared_ptr<Texture2D>& texture2d, const DrawVertex* vertices,
+                                      std::size_t count) {
+  count = count / 3 * 3;  // whole triangles only
+  if (count == 0) return;
+  SDL_Texture* tex = texture2d ? texture(texture2d) : nullptr;
+  int tw = 1, th = 1;
+  if (tex) SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  // SDL's software path turns rectangle pairs into copies, cutting texel coordinates down to
+  // whole numbers: a coordinate a rounding error below a texel edge would lose that texel.
+  // SDL refuses a whole call with any coordinate outside 0..1, hence the clamp.
+  const float du = 1e-3f / static_cast<float>(tw), dv = 1e-3f / static_cast<float>(th);
+  vertexBuffer_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const DrawVertex& d = vertices[i];
+    vertexBuffer_[i] = {{d.position.x, d.position.y}, sdlColor(d.color),
+                        {std::clamp(d.uv.x + du, 0.0f, 1.0f), std::clamp(d.uv.y + dv, 0.0f, 1.0f)}};
+  }
+  SDL_RenderGeometry(renderer_, tex, vertexBuffer_.data(), static_cast<int>(count), nullptr, 0);
+}
+
+// A text run is copied pixel for pixel (its box is its texture's size on whole pixels), so
+// glyphs stay as sharp as the font engine made them.
+void SdlRenderer::Impl::drawRun(SDL_Texture* tex, const DrawQuad& q) {
+  const SDL_Color color = sdlColor(q.color);
+  const SDL_FRect dst{q.corners[0].x, q.corners[0].y, q.corners[1].x - q.corners[0].x, q.corners[3].y - q.corners[0].y};
+  SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(tex, color.a);
+  SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+}
+
+// Best fit: the largest whole size from the minimum up whose layout fits the box, by halving
+// the range (each size tried is laid out once and kept like any other).
+const SdlRenderer::Impl::Layout& SdlRenderer::Impl::fittedLayout(const DrawText& t) {
+  if (t.minFontSize <= 0 || t.minFontSize >= t.fontSize) return layout(t);
+  auto fits = [&](const Layout& l) {
+    if (static_cast<float>(l.lines.size()) * static_cast<float>(l.lineSkip) > t.box.height) return false;
+    for (const Line& line : l.lines)
+      if (static_cast<float>(line.width) > t.box.width) return false;
+    return true;
+  };
+  DrawText probe = t;
+  int lo = std::max(1, static_cast<int>(std::lround(t.minFontSize))), hi = static_cast<int>(std::lround(t.fontSize));
+  probe.fontSize = static_cast<float>(hi);
+  if (fits(layout(probe))) return layout(probe);
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    probe.fontSize = static_cast<float>(mid);
+    if (fits(layout(probe))) lo = mid;
+    else hi = mid - 1;
+  }
+  probe.fontSize = static_cast<float>(lo);
+  return layout(probe);
+}
+
+void SdlRenderer::Impl::drawText(const DrawText& t) {
+  const Layout& l = fittedLayout(t);
+  const int h = static_cast<int>(l.lines.size()) * l.lineSkip;
+  const int column = static_cast<int>(t.alignment) % 3;  // left, centre, right
+  const int row = static_cast<int>(t.alignment) / 3;     // upper, middle, lower
+  float y = t.box.y;
+  if (row == 1) y += (t.box.height - h) / 2;
+  else if (row == 2) y += t.box.height - h;
+  // Effects first, the text itself last (on top).
+  const std::size_t passes = t.effects.size() + 1;
+  for (std::size_t pass = 0; pass < passes; ++pass) {
+    const bool effect = pass < t.effects.size();
+    const Vector2 shift = effect ? t.effects[pass].offset : Vector2{};
+    float ly0 = y;
+    for (const Line& line : l.lines) {
+      float x = t.box.x;
+      if (column == 1) x += (t.box.width - line.width) / 2;
+      else if (column == 2) x += t.box.width - line.width;
+      // Whole pixels keep glyphs sharp.
+      const float lx = std::round(x + shift.x), ly = std::round(ly0 + shift.y);
+      for (const Segment& s : line.segments) {
+        if (!s.texture) continue;
+        DrawQuad q;
+        const float x0 = lx + s.x, x1 = x0 + s.width, y1 = ly + s.height;
+        q.corners = {Vector2{x0, ly}, Vector2{x1, ly}, Vector2{x1, y1}, Vector2{x0, y1}};
+        if (effect) q.color = {t.effects[pass].color.r, t.effects[pass].color.g, t.effects[pass].color.b,
+                               t.effects[pass].color.a * t.color.a};
+        else q.color = s.hasColor ? Color{s.color.r, s.color.g, s.color.b, s.color.a * t.color.a} : t.color;
+        drawRun(s.texture, q);
+      }
+      ly0 += l.lineSkip;
+    }
+  }
+}
+
+void SdlRenderer::Impl::trimCaches() {
+  // Textures of controls that are gone; text that changes every frame (timers, counters)
+  // would otherwise pile up, so the text caches start over past a bound.
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.owner.expired()) {
+      SDL_DestroyTexture(it->second.texture);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (runTextures_.size() > 4096 || layouts_.size() > 4096) {
+    layouts_.clear();
+    for (auto& [key, t] : runTextures_) SDL_DestroyTexture(t.texture);
+    runTextures_.clear();
+  }
+}
+
+void SdlRenderer::Impl::draw(const DrawList& list) {
+  trimCaches();
+  for (const DrawCommand& c : list.commands) {
+    switch (c.kind) {
+      case DrawCommand::Kind::Clear: {
+        const SDL_Color k = sdlColor(c.clearColor);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
+        SDL_RenderClear(renderer_);
+        break;
+      }
+      case DrawCommand::Kind::Quad:
+        setClip(c.clip);
+        drawQuad(c.quad);
+        break;
+      case DrawCommand::Kind::Mesh:
+        setClip(c.clip);
+        drawMesh(c.mesh);
+        break;
+      case DrawCommand::Kind::Text:
+        setClip(c.clip);
+        drawText(c.text);
+        break;
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderFlush(renderer_);
+}
+
+Picture SdlRenderer::Impl::readPixels() const {
+  Picture p;
+  if (surface_) {
+    p.width = surface_->w;
+    p.height = surface_->h;
+    p.rgba.resize(static_cast<std::size_t>(p.width) * p.height * 4);
+    SDL_ConvertPixels(p.width, p.height, surface_->format->format, surface_->pixels, surface_->pitch,
+                      SDL_PIXELFORMAT_RGBA32, p.rgba.data(), p.width * 4);
+    return p;
+  }
+  if (SDL_GetRendererOutputSize(renderer_, &p.width, &p.height) != 0) return p;
+  p.rgba.resize(static_cast<std::size_t>(p.width) * p.height * 4);
+  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, p.rgba.data(), p.width * 4);
+  return p;
+}
+
+void SdlRenderer::Impl::resize(int width, int height) {
+  if (!surface_ || (surface_->w == width && surface_->h == height)) return;
+  SDL_Surface* next = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kTargetFormat);
+  SDL_Renderer* renderer = next ? SDL_CreateSoftwareRenderer(next) : nullptr;
+  if (!renderer) {
+    if (next) SDL_FreeSurface(next);
+    throw std::runtime_error(sdlError("offscreen renderer"));
+  }
+  // Textures belong to their renderer.
+  for (auto& [key, t] : runTextures_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, t] : textures_) SDL_DestroyTexture(t.texture);
+  runTextures_.clear();
+  textures_.clear();
+  layouts_.clear();
+  SDL_DestroyRenderer(renderer_);
+  SDL_FreeSurface(surface_);
+  renderer_ = renderer;
+  surface_ = next;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+// ---- the public face ----
+
+SdlRenderer::SdlRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlRenderer::~SdlRenderer() = default;
+
+std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height, const std::string& fontFile) {
+  if (width <= 0 || height <= 0) throw std::runtime_error("offscreen renderer: empty size");
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kTargetFormat);
+  if (!surface) throw std::runtime_error(sdlError("offscreen surface"));
+  SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+  if (!renderer) {
+    SDL_FreeSurface(surface);
+    throw std::runtime_error(sdlError("offscreen renderer"));
+  }
+  std::unique_ptr<Impl> impl;
+  try {
+    impl = std::make_unique<Impl>(renderer, surface, fontFile);
+  } catch (...) {
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    throw;
+  }
+  return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::onto(SDL_Renderer* renderer, const std::string& fontFile) {
+  if (!renderer) throw std::invalid_argument("SdlRenderer::onto: no renderer");
+  return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::make_unique<Impl>(renderer, nullptr, fontFile)));
+}
+
+void SdlRenderer::draw(const DrawList& list) {
+  impl_->resize(list.width, list.height);
+  impl_->draw(list);
+}
+void SdlRenderer::present() { impl_->present(); }
+Picture SdlRenderer::readPixels() const { return impl_->readPixels(); }
+void SdlRenderer::resize(int width, int height) { impl_->resize(width, height); }
+const RendererStats& SdlRenderer::stats() const { return impl_->stats; }
+
+void writeScreenshot(const Scene& scene, const Overlay* overlay, const std::string& path, const std::string& fontFile) {
+  const DrawList list = buildDrawList(scene, overlay);
+  auto renderer = SdlRenderer::offscreen(list.width, list.height, fontFile);
+  renderer->draw(list);
+  writePng(path, renderer->readPixels());
+}
+
+}  // namespace platform
