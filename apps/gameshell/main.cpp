@@ -296,7 +296,8 @@ int main(int argc, char** argv) {
   double readyAt = 0;
   char pressed = 0;  // the last popup button pressed from standard input
   long frames = 0;
-  const bool stopAfterShots = !opt.screenshots.empty() && !opt.seconds;
+  // A run only for pictures ends with the last one; --seconds or --until-ready say otherwise.
+  const bool stopAfterShots = !opt.screenshots.empty() && !opt.seconds && !opt.untilReady;
   gameshell::Screenshots shots(opt.screenshots, opt.shotTimes, opt.font, std::cerr);
   std::string drawError;
   std::unique_ptr<platform::SdlWindow> window;
