@@ -4,7 +4,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
+#include "json/json_number.h"
 #include "json/my_json.h"
 
 namespace Shell {
@@ -118,6 +121,71 @@ void appendText(std::string& out, const msgpack::object& o, bool inKey) {
   }
 }
 
+// The model would refuse the text; the caller asks the model for its exact error.
+struct ModelRefuses {};
+
+// The compact text written straight from the value: what the JSON model prints after reading
+// Text(). Strings and keys come out as Text() has them; numbers as the model holds them (a
+// double, printed with 15 significant digits); a repeated key text or too deep a nesting is
+// refused as the model refuses it (whose error, which may name an unreadable key further on,
+// is then the one reported).
+void appendCompact(std::string& out, const msgpack::object& o, int depth) {
+  switch (o.type) {
+    case object_type::POSITIVE_INTEGER: detail::AppendNumber(out, static_cast<double>(o.via.u64)); return;
+    case object_type::NEGATIVE_INTEGER: detail::AppendNumber(out, static_cast<double>(o.via.i64)); return;
+    case object_type::FLOAT32:
+    case object_type::FLOAT64:
+      if (std::isfinite(o.via.f64)) {
+        detail::AppendNumber(out, o.via.f64);
+      } else {
+        out += "null";
+      }
+      return;
+    case object_type::ARRAY:
+    case object_type::MAP:
+      break;
+    default:
+      appendText(out, o, false);
+      return;
+  }
+  if (++depth > MyJson::kMaxDepth) throw ModelRefuses{};
+  if (o.type == object_type::ARRAY) {
+    out += '[';
+    for (std::uint32_t i = 0; i < o.via.array.size; ++i) {
+      if (i) out += ',';
+      appendCompact(out, o.via.array.ptr[i], depth);
+    }
+    out += ']';
+    return;
+  }
+  // Key texts are found again by their place in `out`, which may move as it grows.
+  constexpr std::uint32_t kLinearKeys = 16;
+  struct Span {
+    std::size_t at, size;
+  };
+  std::vector<Span> spans;
+  std::unordered_set<std::string> many;
+  out += '{';
+  for (std::uint32_t i = 0; i < o.via.map.size; ++i) {
+    if (i) out += ',';
+    const std::size_t keyAt = out.size() + 1;
+    appendKey(out, o.via.map.ptr[i].key);
+    const std::string_view key(out.data() + keyAt, out.size() - keyAt - 1);
+    bool repeated = false;
+    if (o.via.map.size <= kLinearKeys) {
+      for (const Span& s : spans)
+        if (s.size == key.size() && std::string_view(out.data() + s.at, s.size) == key) repeated = true;
+      spans.push_back({keyAt, key.size()});
+    } else {
+      repeated = !many.emplace(key).second;
+    }
+    if (repeated) throw ModelRefuses{};
+    out += ':';
+    appendCompact(out, o.via.map.ptr[i].val, depth);
+  }
+  out += '}';
+}
+
 }  // namespace
 
 msgpack::object_handle MsgpackJson::Unpack(std::span<const std::uint8_t> bytes) {
@@ -148,6 +216,19 @@ std::string MsgpackJson::Text(const msgpack::object& value, std::size_t sizeHint
 }
 
 std::string MsgpackJson::Compact(const msgpack::object& value, std::size_t sizeHint) {
+  if (value.type == object_type::MAP || value.type == object_type::ARRAY) {
+    std::string out;
+    out.reserve(sizeHint);
+    try {
+      appendCompact(out, value, 0);
+      return out;
+    } catch (const ModelRefuses&) {
+    }
+  }
+  return CompactThroughModel(value, sizeHint);
+}
+
+std::string MsgpackJson::CompactThroughModel(const msgpack::object& value, std::size_t sizeHint) {
   const std::string text = Text(value, sizeHint);
   JsonNodePtr root;
   try {
