@@ -121,6 +121,13 @@ void appendText(std::string& out, const msgpack::object& o, bool inKey) {
   }
 }
 
+// A key the model reads back as it is (no '"', no '}').
+bool plainKey(const char* p, std::size_t n) {
+  for (const char* end = p + n; p != end; ++p)
+    if (*p == '"' || *p == '}') return false;
+  return true;
+}
+
 // The model would refuse the text; the caller asks the model for its exact error.
 struct ModelRefuses {};
 
@@ -163,19 +170,29 @@ void appendCompact(std::string& out, const msgpack::object& o, int depth) {
   struct Span {
     std::size_t at, size;
   };
-  std::vector<Span> spans;
+  Span spans[kLinearKeys];
   std::unordered_set<std::string> many;
   out += '{';
   for (std::uint32_t i = 0; i < o.via.map.size; ++i) {
     if (i) out += ',';
-    const std::size_t keyAt = out.size() + 1;
-    appendKey(out, o.via.map.ptr[i].key);
+    const msgpack::object& k = o.via.map.ptr[i].key;
+    std::size_t keyAt;
+    if (k.type == object_type::STR && plainKey(k.via.str.ptr, k.via.str.size)) {
+      out += '"';
+      keyAt = out.size();
+      out.append(k.via.str.ptr, k.via.str.size);
+      out += '"';
+    } else {
+      keyAt = out.size() + 1;
+      appendKey(out, k);
+    }
     const std::string_view key(out.data() + keyAt, out.size() - keyAt - 1);
     bool repeated = false;
     if (o.via.map.size <= kLinearKeys) {
-      for (const Span& s : spans)
-        if (s.size == key.size() && std::string_view(out.data() + s.at, s.size) == key) repeated = true;
-      spans.push_back({keyAt, key.size()});
+      for (std::uint32_t j = 0; j < i; ++j)
+        if (spans[j].size == key.size() && std::string_view(out.data() + spans[j].at, spans[j].size) == key)
+          repeated = true;
+      spans[i] = {keyAt, key.size()};
     } else {
       repeated = !many.emplace(key).second;
     }
