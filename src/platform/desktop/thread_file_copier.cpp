@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -111,7 +112,7 @@ void ThreadFileCopier::run() {
 
 void ThreadFileCopier::copyBatch(BatchState& batch) {
   std::vector<std::uint8_t> buffer(kChunk);
-  std::string lastFolder;
+  std::unordered_set<std::string> folders;  // created in this batch
   std::uint64_t batchBytes = 0;
   for (std::size_t i = 0; i < batch.orders.size(); ++i) {
     const FileCopyOrder& order = batch.orders[i];
@@ -128,9 +129,9 @@ void ThreadFileCopier::copyBatch(BatchState& batch) {
         result.outcome = FileCopyResult::Outcome::Missing;
       }
       if (reader) {
-        if (std::string folder = parentOf(order.target); !folder.empty() && folder != lastFolder) {
+        if (std::string folder = parentOf(order.target); !folder.empty() && !folders.count(folder)) {
           files_.createDirectories(folder);
-          lastFolder = std::move(folder);
+          folders.insert(std::move(folder));
         }
         writer = files_.openWrite(order.temp);
         for (;;) {
