@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "boot/app_const.h"
 #include "boot/util_log.h"
 #include "platform/desktop/desktop_platform.h"
@@ -183,8 +185,16 @@ Cost extractOnce(const std::string& content, const std::string& out, double fps,
 
 std::string fpsLabel(double fps) { return fps <= 0 ? "unpaced" : std::to_string(static_cast<int>(fps)) + " fps"; }
 
-void printRow(const std::string& label, const Cost& c, const Cost& peer) {
-  std::printf("%-34s %8.3f %8.3f %8.2f %8.2f\n", label.c_str(), c.wall, c.cpu, c.wall / peer.wall, c.cpu / peer.cpu);
+// With a goal (a ratio to the peer; 0 for none) the row ends with "met" or "missed".
+void printRow(const std::string& label, const Cost& c, const Cost& peer, double wallGoal = 0, double cpuGoal = 0) {
+  const double wall = c.wall / peer.wall, cpu = c.cpu / peer.cpu;
+  std::string verdict;
+  if (wallGoal > 0 || cpuGoal > 0) {
+    const bool met = (wallGoal <= 0 || wall <= wallGoal) && (cpuGoal <= 0 || cpu <= cpuGoal);
+    verdict = std::string("  goal") + (wallGoal > 0 ? " wall <= " + fmt::format("{:.1f}", wallGoal) : "") +
+              (cpuGoal > 0 ? " cpu <= " + fmt::format("{:.1f}", cpuGoal) : "") + (met ? ": met" : ": missed");
+  }
+  std::printf("%-34s %8.3f %8.3f %8.2f %8.2f%s\n", label.c_str(), c.wall, c.cpu, wall, cpu, verdict.c_str());
 }
 
 int makeTree(const std::string& dir, int files, double totalMb) {
@@ -273,7 +283,11 @@ int main(int argc, char** argv) {
     std::printf("\ndownload of %zu files, five in flight (median of %d)\n", listNames(list).size(), o.runs);
     std::printf("%-34s %8s %8s %8s %8s\n", "", "wall s", "cpu s", "wall/x", "cpu/x");
     std::printf("%-34s %8.3f %8.3f %8s %8s\n", "x = curl --parallel-max 5", peer.wall, peer.cpu, "1.00", "1.00");
-    for (std::size_t f = 0; f < o.fps.size(); ++f) printRow("DownLoadHelper, " + fpsLabel(o.fps[f]), median(ours[f]), peer);
+    for (std::size_t f = 0; f < o.fps.size(); ++f) {
+      const bool paced30 = o.fps[f] == 30, unpaced = o.fps[f] <= 0;
+      printRow("DownLoadHelper, " + fpsLabel(o.fps[f]), median(ours[f]), peer, paced30 ? 1.1 : 0,
+               paced30 || unpaced ? 1.0 : 0);
+    }
     return 0;
   }
   if (mode == "extract" && argc >= 4) {
@@ -295,8 +309,9 @@ int main(int argc, char** argv) {
     std::printf("%-34s %8s %8s %8s %8s\n", "", "wall s", "cpu s", "wall/x", "cpu/x");
     std::printf("%-34s %8.3f %8.3f %8s %8s\n", "x = cp -r", peer.wall, peer.cpu, "1.00", "1.00");
     for (std::size_t f = 0; f < o.fps.size(); ++f) {
-      printRow("ExtractHelper, " + fpsLabel(o.fps[f]), median(desktop[f]), peer);
-      printRow("AndroidExtractHelper, " + fpsLabel(o.fps[f]), median(android[f]), peer);
+      const double goal = o.fps[f] == 30 ? 1.2 : 0;
+      printRow("ExtractHelper, " + fpsLabel(o.fps[f]), median(desktop[f]), peer, goal);
+      printRow("AndroidExtractHelper, " + fpsLabel(o.fps[f]), median(android[f]), peer, goal);
     }
     return 0;
   }

@@ -44,4 +44,4 @@ find "$work/out" -type f -exec cat {} + >/dev/null  # warm the page cache for ev
   --runs "$runs" --fps 30 --fps 1000 --fps 0
 "$bench" extract "$work/out/packaged/StreamingAssets" "$work" --runs "$runs" --fps 30 --fps 1000 --fps 0
 echo
-echo "targets: download wall/curl <= 1.1 and cpu/curl <= 1; extraction wall/cp <= 1.2"
+echo "goals: download at 30 fps wall/curl <= 1.1 and cpu/curl <= 1, unpaced cpu/curl <= 1; extraction at 30 fps wall/cp <= 1.2"

@@ -21,7 +21,14 @@ std::string FpsCounter::MegabytesText(std::uint64_t bytes) {
 }
 
 std::string FpsCounter::OverlayText() const {
-  const MemoryFigures process = ProcessMemorySource ? ProcessMemorySource() : ReadProcessMemory();
+  // The allocator's statistics walk its arenas, too dear to read every frame.
+  const double now = engine().time().unscaledTime;
+  if (!processRead_ || now - processReadAt_ >= kMemoryReadInterval || now < processReadAt_) {
+    processFigures_ = ProcessMemorySource ? ProcessMemorySource() : ReadProcessMemory();
+    processReadAt_ = now;
+    processRead_ = true;
+  }
+  const MemoryFigures process = processFigures_;
   MemoryFigures heap = process;
   if (ScriptHeapSource) {
     if (auto figures = ScriptHeapSource()) heap = *figures;

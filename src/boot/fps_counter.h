@@ -8,7 +8,8 @@
 // Memory figures: "MEM" is the process's allocated / reserved heap (the C allocator's bytes in
 // use and bytes obtained from the system). "Mono" is the script heap: its used / total size
 // when the Lua host installs ScriptHeapSource, else the same process figures. Each figure is
-// whole MiB, shown with one decimal ("12.0"). Main thread only.
+// whole MiB, shown with one decimal ("12.0"). The process figures are read at most every
+// kMemoryReadInterval seconds of unscaled time. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,8 @@ class FpsCounter : public platform::Component {
   // Script heap figures, installed by the Lua host; null or nullopt: the process figures.
   static inline std::function<std::optional<MemoryFigures>()> ScriptHeapSource;
 
+  static constexpr double kMemoryReadInterval = 0.25;
+
   float fpsMeasuringDelta = 0.5f;
   float timePassed = 0;
   std::int32_t m_FrameCount = 0;
@@ -55,6 +58,11 @@ class FpsCounter : public platform::Component {
  protected:
   void update() override;
   void onGUI(platform::Overlay& overlay) override;
+
+ private:
+  mutable MemoryFigures processFigures_;
+  mutable double processReadAt_ = 0;
+  mutable bool processRead_ = false;
 };
 
 }  // namespace Shell

@@ -3,8 +3,14 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
+#include <unordered_set>
+#include <vector>
 
+#include "json/json_number.h"
 #include "json/my_json.h"
 
 namespace Shell {
@@ -118,6 +124,158 @@ void appendText(std::string& out, const msgpack::object& o, bool inKey) {
   }
 }
 
+// A key the model reads back as it is (no '"', no '}').
+bool plainKey(const char* p, std::size_t n) {
+  for (const char* end = p + n; p != end; ++p)
+    if (*p == '"' || *p == '}') return false;
+  return true;
+}
+
+// The model would refuse the text; the caller asks the model for its exact error.
+struct ModelRefuses {};
+
+// Writes into a string sized ahead, so each character costs a store rather than a call.
+class Writer {
+ public:
+  explicit Writer(std::size_t sizeHint) { out_.resize(std::max<std::size_t>(sizeHint, 64)); }
+  char* room(std::size_t n) {
+    if (used_ + n > out_.size()) [[unlikely]]
+      grow(n);
+    return out_.data() + used_;
+  }
+  void put(char c) {
+    *room(1) = c;
+    ++used_;
+  }
+  void put(const char* p, std::size_t n) {
+    if (n) std::memcpy(room(n), p, n);
+    used_ += n;
+  }
+  void put(std::string_view s) { put(s.data(), s.size()); }
+  // After writing n characters at room(n).
+  void advance(std::size_t n) { used_ += n; }
+  std::size_t size() const { return used_; }
+  std::string_view view(std::size_t at, std::size_t n) const { return {out_.data() + at, n}; }
+  std::string take() {
+    out_.resize(used_);
+    return std::move(out_);
+  }
+
+ private:
+  [[gnu::noinline]] void grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, used_ + n)); }
+
+  std::string out_;
+  std::size_t used_ = 0;
+};
+
+void writeQuoted(Writer& w, const char* p, std::size_t size) {
+  w.put('"');
+  const char* end = p + size;
+  while (p != end) {
+    const char* run = p;
+    while (run != end && *run != '"' && *run != '\\') ++run;
+    w.put(p, static_cast<std::size_t>(run - p));
+    if (run == end) break;
+    w.put('\\');
+    w.put(*run);
+    p = run + 1;
+  }
+  w.put('"');
+}
+
+// As the model prints the double it reads: integers below 10^15 in magnitude are their
+// digits; anything else takes the model's own printer.
+template <class Int>
+void writeInteger(Writer& w, Int v) {
+  constexpr Int kPlain = 1'000'000'000'000'000;
+  if (v < kPlain && (std::is_unsigned_v<Int> || v > -kPlain)) {
+    char* at = w.room(24);
+    w.advance(static_cast<std::size_t>(std::to_chars(at, at + 24, v).ptr - at));
+    return;
+  }
+  thread_local std::string text;
+  text.clear();
+  detail::AppendNumber(text, static_cast<double>(v));
+  w.put(text);
+}
+
+// The compact text written straight from the value: what the JSON model prints after reading
+// Text(). Strings and keys come out as Text() has them; numbers as the model holds them (a
+// double, printed with 15 significant digits); a repeated key text or too deep a nesting is
+// refused as the model refuses it (whose error, which may name an unreadable key further on,
+// is then the one reported).
+void writeCompact(Writer& w, const msgpack::object& o, int depth) {
+  switch (o.type) {
+    case object_type::NIL: w.put("null"); return;
+    case object_type::BOOLEAN: w.put(o.via.boolean ? std::string_view("true") : std::string_view("false")); return;
+    case object_type::POSITIVE_INTEGER: writeInteger(w, o.via.u64); return;
+    case object_type::NEGATIVE_INTEGER: writeInteger(w, o.via.i64); return;
+    case object_type::FLOAT32:
+    case object_type::FLOAT64:
+      if (std::isfinite(o.via.f64)) {
+        thread_local std::string text;
+        text.clear();
+        detail::AppendNumber(text, o.via.f64);
+        w.put(text);
+      } else {
+        w.put("null");
+      }
+      return;
+    case object_type::STR: writeQuoted(w, o.via.str.ptr, o.via.str.size); return;
+    case object_type::BIN: writeQuoted(w, o.via.bin.ptr, o.via.bin.size); return;
+    case object_type::EXT: w.put("null"); return;
+    case object_type::ARRAY:
+    case object_type::MAP:
+      break;
+  }
+  if (++depth > MyJson::kMaxDepth) throw ModelRefuses{};
+  if (o.type == object_type::ARRAY) {
+    w.put('[');
+    for (std::uint32_t i = 0; i < o.via.array.size; ++i) {
+      if (i) w.put(',');
+      writeCompact(w, o.via.array.ptr[i], depth);
+    }
+    w.put(']');
+    return;
+  }
+  // Key texts are found again by their place in the output.
+  constexpr std::uint32_t kLinearKeys = 16;
+  struct Span {
+    std::size_t at, size;
+  };
+  Span spans[kLinearKeys];
+  std::unordered_set<std::string> many;
+  w.put('{');
+  for (std::uint32_t i = 0; i < o.via.map.size; ++i) {
+    if (i) w.put(',');
+    const msgpack::object& k = o.via.map.ptr[i].key;
+    w.put('"');
+    const std::size_t keyAt = w.size();
+    if (k.type == object_type::STR && plainKey(k.via.str.ptr, k.via.str.size)) {
+      w.put(k.via.str.ptr, k.via.str.size);
+    } else {
+      std::string text;
+      appendKey(text, k);  // refuses a key the model cannot read
+      w.put(std::string_view(text).substr(1, text.size() - 2));
+    }
+    const std::string_view key = w.view(keyAt, w.size() - keyAt);
+    bool repeated = false;
+    if (o.via.map.size <= kLinearKeys) {
+      for (std::uint32_t j = 0; j < i; ++j)
+        if (spans[j].size == key.size() &&
+            (key.empty() || (w.view(spans[j].at, 1)[0] == key[0] && w.view(spans[j].at, spans[j].size) == key)))
+          repeated = true;
+      spans[i] = {keyAt, key.size()};
+    } else {
+      repeated = !many.emplace(key).second;
+    }
+    if (repeated) throw ModelRefuses{};
+    w.put("\":", 2);
+    writeCompact(w, o.via.map.ptr[i].val, depth);
+  }
+  w.put('}');
+}
+
 }  // namespace
 
 msgpack::object_handle MsgpackJson::Unpack(std::span<const std::uint8_t> bytes) {
@@ -148,6 +306,18 @@ std::string MsgpackJson::Text(const msgpack::object& value, std::size_t sizeHint
 }
 
 std::string MsgpackJson::Compact(const msgpack::object& value, std::size_t sizeHint) {
+  if (value.type == object_type::MAP || value.type == object_type::ARRAY) {
+    try {
+      Writer w(sizeHint);
+      writeCompact(w, value, 0);
+      return w.take();
+    } catch (const ModelRefuses&) {
+    }
+  }
+  return CompactThroughModel(value, sizeHint);
+}
+
+std::string MsgpackJson::CompactThroughModel(const msgpack::object& value, std::size_t sizeHint) {
   const std::string text = Text(value, sizeHint);
   JsonNodePtr root;
   try {

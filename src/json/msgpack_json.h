@@ -45,8 +45,11 @@ class MsgpackJson {
   static std::string Text(const msgpack::object& value, std::size_t sizeHint = 0);
   // Text() read back by the JSON model and printed compact. Throws MsgpackDecodeError when the
   // model refuses the text (a map with two keys of the same text, for one) or a key cannot be
-  // read.
+  // read. A map or an array is written straight in that form, without building the model's
+  // tree; other values go through the model.
   static std::string Compact(const msgpack::object& value, std::size_t sizeHint = 0);
+  // The same text by way of the model: Text(), parsed, printed compact.
+  static std::string CompactThroughModel(const msgpack::object& value, std::size_t sizeHint = 0);
 };
 
 }  // namespace Shell

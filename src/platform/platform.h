@@ -25,6 +25,7 @@ class TapDB;
 class AttributionSdk;
 class BundleFormat;
 class ArabicShaper;
+class FileCopier;
 
 struct Services {
   Engine* engine = nullptr;
@@ -43,6 +44,8 @@ struct Services {
   // The bundle file format (asset_bundle.h) and the Arabic text shaper (arabic_text.h).
   BundleFormat* bundles = nullptr;
   ArabicShaper* arabic = nullptr;
+  // Bulk file copies off the main thread (file_copier.h).
+  FileCopier* copier = nullptr;
 };
 
 // Installs (or, with an empty Services, clears) the current services.
@@ -66,6 +69,7 @@ TapDB& tapdb();
 AttributionSdk& attribution();
 BundleFormat& bundleFormat();
 ArabicShaper& arabicShaper();
+FileCopier& copier();
 
 // ---- definitions (header-only: a port keeps them as they are) ----
 
@@ -84,7 +88,7 @@ inline void install(const Services& s) {
   detail::g_services = s;
   detail::g_installed = s.engine || s.web || s.files || s.device || s.prefs || s.credentials || s.android ||
                         s.meta || s.log || s.crashReporter || s.tapdb || s.attribution || s.bundles ||
-                        s.arabic;
+                        s.arabic || s.copier;
 }
 
 inline const Services& services() {
@@ -114,5 +118,6 @@ inline AttributionSdk& attribution() {
 }
 inline BundleFormat& bundleFormat() { return detail::require(detail::g_services.bundles, "bundle format"); }
 inline ArabicShaper& arabicShaper() { return detail::require(detail::g_services.arabic, "Arabic shaper"); }
+inline FileCopier& copier() { return detail::require(detail::g_services.copier, "file copier"); }
 
 }  // namespace platform

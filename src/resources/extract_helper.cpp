@@ -11,6 +11,7 @@
 #include "boot/start_loading.h"
 #include "boot/util_log.h"
 #include "platform/engine.h"
+#include "platform/file_copier.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "resources/game_manager.h"
@@ -20,12 +21,6 @@
 #include "resources/util_paths.h"
 
 namespace Shell {
-
-namespace {
-
-constexpr std::size_t kCopyChunk = 256u << 10;
-
-}  // namespace
 
 PackagedLine PackagedLine::Parse(std::string_view line) {
   PackagedLine out;
@@ -84,98 +79,69 @@ void ExtractHelper::ShowProgress(std::int32_t done, std::int32_t total, bool wit
 
 void ExtractHelper::start() { startTask(Extract()); }
 
-platform::Task ExtractHelper::CopyFile(std::string source, std::string target, std::string temp,
-                                       std::uint64_t* copiedBytes, bool* missing) {
-  platform::FileSystem& fs = platform::files();
-  *copiedBytes = 0;
-  *missing = false;
-  std::unique_ptr<platform::FileReader> reader;
-  try {
-    reader = fs.openRead(source);
-  } catch (const platform::IoError& e) {
-    // A file the package lacks is skipped; the update fetches it.
-    if (e.errorNumber() != ENOENT && e.errorNumber() != EISDIR) throw;
-    *missing = true;
-    co_return;
-  }
-  std::unique_ptr<platform::FileWriter> writer = fs.openWrite(temp);
-  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kCopyChunk]);
-  try {
-    for (;;) {
-      const std::size_t got = reader->read(buffer.get(), kCopyChunk);
-      if (got == 0) break;
-      writer->write(buffer.get(), got);
-      *copiedBytes += got;
-      bytesThisFrame_ += got;
-      if (bytesThisFrame_ >= kBytesPerFrame) {
-        bytesThisFrame_ = 0;
-        co_await platform::endOfFrame();
-      }
-    }
-    writer->close();
-    fs.rename(temp, target);
-  } catch (...) {
-    writer.reset();
-    try {
-      fs.remove(temp);
-    } catch (const std::exception&) {
-    }
-    throw;
-  }
-}
-
 platform::Task ExtractHelper::Extract() {
   const std::vector<std::string> lines = files;
   const std::int32_t total = static_cast<std::int32_t>(lines.size());
   const std::string content = Util::AppContentPath();
   const std::string data = Util::DataPath();
-  platform::FileSystem& fs = platform::files();
 
   std::unordered_set<std::string> names;
   for (const std::string& line : lines) names.insert(PackagedLine::Parse(line).name);
   const auto listed = [&names](const std::string& name) { return names.count(name) != 0; };
 
-  ResInfoDict copied;
-  std::unordered_set<std::string> folders;
-  std::int32_t done = 0;
+  // Every copy is handed to the copier at once, so it runs at disk speed; the loop below
+  // takes the finished ones in list order each frame while the loading screen redraws.
+  struct Planned {
+    PackagedLine line;
+    std::optional<std::size_t> copy;
+  };
+  std::vector<Planned> plan;
+  plan.reserve(lines.size());
+  std::vector<platform::FileCopyOrder> orders;
   for (const std::string& text : lines) {
-    const PackagedLine line = PackagedLine::Parse(text);
-    const std::optional<std::string> source = Util::ResolveResourcePath(content, line.name);
-    const std::optional<std::string> target = source ? Util::ResolveResourcePath(data, line.name) : std::nullopt;
-    if (source && target) {
-      std::uint64_t copiedBytes = 0;
-      bool missing = false;
-      std::string failure;
-      try {
-        if (std::string folder = Util::ParentFolder(*target); !folders.count(folder)) {
-          fs.createDirectories(folder);
-          folders.insert(std::move(folder));
+    Planned& p = plan.emplace_back(Planned{PackagedLine::Parse(text), std::nullopt});
+    const std::optional<std::string> source = Util::ResolveResourcePath(content, p.line.name);
+    const std::optional<std::string> target = source ? Util::ResolveResourcePath(data, p.line.name) : std::nullopt;
+    if (!source || !target) continue;
+    p.copy = orders.size();
+    std::string temp = Util::TempPathFor(*target, p.line.name, listed);
+    orders.push_back({*source, *target, std::move(temp)});
+  }
+  const std::shared_ptr<platform::FileCopyBatch> batch = platform::copier().copy(orders);
+
+  ResInfoDict copied;
+  std::int32_t done = 0;
+  for (std::size_t i = 0; i < plan.size();) {
+    const std::size_t finished = batch->finished();
+    for (; i < plan.size(); ++i) {
+      const Planned& p = plan[i];
+      if (p.copy) {
+        if (*p.copy >= finished) break;
+        const platform::FileCopyResult& result = batch->result(*p.copy);
+        if (result.outcome == platform::FileCopyResult::Outcome::Failed) {
+          Util::LogError(orders[*p.copy].target + "_" + result.error);
+          if (Util::IsDiskFull(result.error)) ShowDiskFull();
+          co_return;
         }
-        co_await CopyFile(*source, *target, Util::TempPathFor(*target, line.name, listed), &copiedBytes, &missing);
-      } catch (const std::exception& e) {
-        failure = e.what();
-      }
-      if (!failure.empty()) {
-        Util::LogError(*target + "_" + failure);
-        if (Util::IsDiskFull(failure)) ShowDiskFull();
-        co_return;
-      }
-      if (!missing && line.size) {
-        if (copiedBytes == static_cast<std::uint64_t>(*line.size)) {
-          auto [entry, created] = copied.emplace(line.name, line.md5, *line.size);
-          if (!created) entry->md5 = line.md5;
-        } else {
-          Util::LogWarning(fmt::format("{}: the packaged file has {} bytes, its list line says {}; left to the update",
-                                       line.name, copiedBytes, *line.size));
+        if (result.outcome == platform::FileCopyResult::Outcome::Copied && p.line.size) {
+          if (result.bytes == static_cast<std::uint64_t>(*p.line.size)) {
+            auto [entry, created] = copied.emplace(p.line.name, p.line.md5, *p.line.size);
+            if (!created) entry->md5 = p.line.md5;
+          } else {
+            Util::LogWarning(fmt::format("{}: the packaged file has {} bytes, its list line says {}; left to the update",
+                                         p.line.name, result.bytes, *p.line.size));
+          }
         }
       }
+      ++done;
+      ShowProgress(done, total, false);
     }
-    ++done;
-    ShowProgress(done, total, false);
-    if (done % kFilesPerFrame == 0) {
-      bytesThisFrame_ = 0;
-      co_await platform::endOfFrame();
+    if (i == plan.size()) break;
+    if (batch->isDone() && *plan[i].copy >= batch->finished()) {
+      Util::LogError(orders[*plan[i].copy].target + "_the copy stopped");
+      co_return;
     }
+    co_await platform::endOfFrame();
   }
 
   if (!SaveExtractedList(copied)) co_return;

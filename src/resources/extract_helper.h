@@ -2,14 +2,14 @@
 // platform but Android, as a resumable task on its own "ExtractHelper" object.
 //
 // Each line of the packaged list names a file (the text before the first "|"); in list order
-// it is copied from Util::AppContentPath() to Util::DataPath() through a temporary file that
-// is renamed over the target once complete, so a kill leaves no torn file under a resource
-// name. A missing source is skipped. The loading screen shows Release_Tips with the whole
-// percentage after every file; the task waits for the end of the frame after every fifth file
-// and whenever 8 MiB have been copied since the last wait, so one large file does not hold a
-// frame. When the copy is done the data folder's "files.txt" is written (atomically) with the
-// entries of the files that were copied with the size the line gives, then, 0.1 seconds
-// later, GameManager::OnResourceExtracted (the start goes on with the update). A failed copy
+// it is copied from Util::AppContentPath() to Util::DataPath() by the platform's file copier,
+// off the main thread, through a temporary file that is renamed over the target once complete,
+// so a kill leaves no torn file under a resource name. A missing source is skipped. Each frame
+// the task takes the copies finished so far, in list order, and the loading screen shows
+// Release_Tips with the whole percentage after every file (several files a frame when the
+// disk is quick). When the copy is done the data folder's "files.txt" is written (atomically)
+// with the entries of the files that were copied with the size the line gives, then, 0.1
+// seconds later, GameManager::OnResourceExtracted (the start goes on with the update). A failed copy
 // ends the task: the blocking message "Disk is full,Please Clear Disk" when the storage is
 // full, an error line otherwise; no list is written, so the next start extracts again.
 //
@@ -43,8 +43,6 @@ struct PackagedLine {
 
 class ExtractHelper : public platform::Component {
  public:
-  static constexpr std::size_t kFilesPerFrame = 5;
-  static constexpr std::uint64_t kBytesPerFrame = 8u << 20;
   static inline const std::string kBlockingMessage = "Disk is full,Please Clear Disk";
 
   // The packaged list's lines, handed over at start.
@@ -69,13 +67,6 @@ class ExtractHelper : public platform::Component {
 
  private:
   platform::Task Extract();
-  // Copies source to target through a temporary file; co_awaits the end of the frame when
-  // the frame's byte budget is spent. Sets copiedBytes, or missing when there is no source;
-  // throws platform::IoError for other failures.
-  platform::Task CopyFile(std::string source, std::string target, std::string temp, std::uint64_t* copiedBytes,
-                          bool* missing);
-
-  std::uint64_t bytesThisFrame_ = 0;
 };
 
 }  // namespace Shell

@@ -96,6 +96,20 @@ TEST_F(FpsCounterTest, OverlayShowsRateMemoryAndPing) {
   EXPECT_EQ(engine().overlay().items()[0].rect.x, 867);
 }
 
+TEST_F(FpsCounterTest, ProcessMemoryIsReadAFewTimesASecond) {
+  int reads = 0;
+  FpsCounter::ProcessMemorySource = [&reads] {
+    ++reads;
+    return FpsCounter::MemoryFigures{static_cast<std::uint64_t>(reads) * MiB, 64 * MiB};
+  };
+  frames(1);
+  EXPECT_EQ(reads, 1);
+  EXPECT_NE(engine().overlay().items()[0].text.find("MEM: 1.0/64.0"), std::string::npos);
+  frames(15);  // 2 s of 1/8 s frames
+  EXPECT_EQ(reads, 1 + 15 / 2) << "a read every quarter second";
+  EXPECT_NE(engine().overlay().items()[0].text.find("MEM: 8.0/64.0"), std::string::npos);
+}
+
 TEST(FpsCounterMemory, ProcessFiguresFollowAllocations) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer's allocator keeps no C allocator statistics";

@@ -20,6 +20,7 @@
 #include "platform/credential_store.h"
 #include "platform/device.h"
 #include "platform/engine.h"
+#include "platform/file_copier.h"
 #include "platform/file_system.h"
 #include "platform/log_sink.h"
 #include "platform/platform.h"
@@ -276,6 +277,36 @@ class KeepAsWritten final : public platform::ArabicShaper {
   }
 };
 
+// Copies the whole batch at once, on the calling thread.
+class CopyAtOnce final : public platform::FileCopier {
+  struct Done final : platform::FileCopyBatch {
+    std::vector<platform::FileCopyResult> results;
+    std::size_t finished() const override { return results.size(); }
+    const platform::FileCopyResult& result(std::size_t i) const override { return results.at(i); }
+    bool isDone() const override { return true; }
+  };
+
+ public:
+  explicit CopyAtOnce(platform::FileSystem& files) : files_(files) {}
+  std::shared_ptr<platform::FileCopyBatch> copy(std::vector<platform::FileCopyOrder> orders) override {
+    auto batch = std::make_shared<Done>();
+    for (const auto& order : orders) {
+      platform::FileCopyResult& result = batch->results.emplace_back();
+      if (!files_.exists(order.source)) {
+        result.outcome = platform::FileCopyResult::Outcome::Missing;
+        continue;
+      }
+      const Bytes bytes = files_.readAll(order.source);
+      files_.writeAll(order.target, bytes);
+      result.bytes = bytes.size();
+    }
+    return batch;
+  }
+
+ private:
+  platform::FileSystem& files_;
+};
+
 class ShellOnHeadless : public ::testing::Test {
  protected:
   ShellOnHeadless() {
@@ -298,7 +329,8 @@ class ShellOnHeadless : public ::testing::Test {
                                          .tapdb = &sdks,
                                          .attribution = &sdks,
                                          .bundles = &bundles,
-                                         .arabic = &shaper});
+                                         .arabic = &shaper,
+                                         .copier = &copier});
     Shell::AppConst::ResetToDefaults();
     Shell::AppConst::LuaBundleMode = true;
     Shell::Util::ResetPaths();
@@ -314,6 +346,7 @@ class ShellOnHeadless : public ::testing::Test {
 
   platform::DeviceInfo device;
   MemoryFiles files;
+  CopyAtOnce copier{files};
   RefusingWeb web;
   MemoryPrefs prefs;
   NoSecrets secrets;

@@ -59,6 +59,7 @@ TEST_F(ExtractionTest, CopiesThePackageIntoAnEmptiedFolderAndListsOnlyWhatArrive
           "../escape.txt|m|3\n");        // refused
   writeFile(content() + "ui/short.abpk", "abc");
   writeFile(folder.path() + "/install/escape.txt", "abc");
+  desktop->copier().holdAfter(1u << 20);  // within the big file
 
   manager->CheckExtractResource();
   EXPECT_TRUE(manager->isExtractRes);
@@ -69,18 +70,16 @@ TEST_F(ExtractionTest, CopiesThePackageIntoAnEmptiedFolderAndListsOnlyWhatArrive
 
   // While the big file is on its way it exists only under its temporary name, and the
   // list is not there yet: a kill now leaves a folder that the next start extracts again.
-  bool sawBigInFlight = false;
-  for (int i = 0; i < 200 && !updateStarted(); ++i) {
-    frames(1);
-    if (exists(data() + "ui/big.abpk.tmp")) {
-      sawBigInFlight = true;
-      EXPECT_FALSE(exists(data() + "ui/big.abpk"));
-      EXPECT_FALSE(exists(data() + "files.txt"));
-      EXPECT_EQ(sliderMax(), 7.0f) << "the range is the list's lines";
-    }
-  }
-  EXPECT_TRUE(sawBigInFlight) << "a 20 MiB copy spans several frames";
-  ASSERT_TRUE(updateStarted());
+  ASSERT_TRUE(framesUntil([&] { return desktop->copier().holding(); }));
+  frames(2);  // the main thread takes what finished before the hold
+  EXPECT_TRUE(exists(data() + "ui/big.abpk.tmp"));
+  EXPECT_FALSE(exists(data() + "ui/big.abpk"));
+  EXPECT_FALSE(exists(data() + "files.txt"));
+  EXPECT_EQ(sliderMax(), 7.0f) << "the range is the list's lines";
+  EXPECT_EQ(status(), StartLoading::Release_Tips + "42%") << "the three files before it are counted";
+  EXPECT_FALSE(updateStarted());
+  desktop->copier().release();
+  ASSERT_TRUE(framesUntil([&] { return updateStarted(); })) << logText();
 
   EXPECT_EQ(readFile(data() + "ui/big.abpk").size(), big.size());
   EXPECT_EQ(readFile(data() + "ui/short.abpk"), "abc");
@@ -138,6 +137,7 @@ TEST_F(ExtractionTest, AFullDiskShowsTheBlockingMessageAndStopsTheStart) {
   desktop->files().setFreeSpace(4000);
 
   manager->CheckExtractResource();
+  ASSERT_TRUE(framesUntil([&] { return !popup().empty(); }));
   frames(50);
 
   EXPECT_EQ(popup(), "Disk is full,Please Clear Disk");

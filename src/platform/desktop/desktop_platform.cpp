@@ -17,6 +17,7 @@ DesktopPlatform::DesktopPlatform(DesktopPlatformConfig config) : device_(std::mo
   files_ = std::make_unique<DesktopFileSystem>();
   files_->createDirectories(device_.persistentDataPath);
   web_ = std::make_unique<CurlWebClient>(*files_, config.packagedContentFolder);
+  copier_ = std::make_unique<ThreadFileCopier>(*files_);
 
   const std::string privateFolder =
       config.privateFolder.empty() ? device_.persistentDataPath : config.privateFolder;
@@ -60,7 +61,8 @@ DesktopPlatform::DesktopPlatform(DesktopPlatformConfig config) : device_(std::mo
                    .tapdb = sdk_.get(),
                    .attribution = sdk_.get(),
                    .bundles = &bundles_,
-                   .arabic = &arabic_});
+                   .arabic = &arabic_,
+                   .copier = copier_.get()});
 }
 
 DesktopPlatform::~DesktopPlatform() {
@@ -70,6 +72,7 @@ DesktopPlatform::~DesktopPlatform() {
   sdk_.reset();
   android_.reset();
   web_.reset();
+  copier_.reset();
 }
 
 }  // namespace platform

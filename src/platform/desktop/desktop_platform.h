@@ -1,4 +1,4 @@
-// The whole desktop platform in one object: engine, web client, files, device facts,
+// The whole desktop platform in one object: engine, web client, file copier, files, device facts,
 // preferences, credential store, Android host stand-in, build meta data, log sink and the
 // recording stand-ins of the outside SDKs, the bundle file format and the Arabic shaper.
 //
@@ -20,6 +20,7 @@
 #include "platform/desktop/file_preferences.h"
 #include "platform/desktop/fribidi_shaper.h"
 #include "platform/desktop/stand_in_android_host.h"
+#include "platform/desktop/thread_file_copier.h"
 
 #include <iosfwd>
 #include <memory>
@@ -48,6 +49,7 @@ class DesktopPlatform {
   Engine& engine() { return *engine_; }
   DesktopFileSystem& files() { return *files_; }
   CurlWebClient& web() { return *web_; }
+  ThreadFileCopier& copier() { return *copier_; }
   DeviceInfo& device() { return device_; }
   FilePreferences& prefs() { return *prefs_; }
   FileCredentialStore& credentials() { return *credentials_; }
@@ -62,6 +64,7 @@ class DesktopPlatform {
   std::unique_ptr<ConsoleLogSink> log_;
   std::unique_ptr<DesktopFileSystem> files_;
   std::unique_ptr<CurlWebClient> web_;
+  std::unique_ptr<ThreadFileCopier> copier_;
   std::unique_ptr<FilePreferences> prefs_;
   std::unique_ptr<FileCredentialStore> credentials_;
   std::unique_ptr<StandInAndroidHost> android_;

@@ -1,0 +1,171 @@
+#include "platform/desktop/thread_file_copier.h"
+
+#include <atomic>
+#include <cerrno>
+#include <exception>
+#include <unordered_set>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kChunk = 1u << 20;
+
+std::string parentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+struct ThreadFileCopier::BatchState {
+  explicit BatchState(std::vector<FileCopyOrder> o) : orders(std::move(o)), results(orders.size()) {}
+  const std::vector<FileCopyOrder> orders;
+  std::vector<FileCopyResult> results;  // sized once; entry i written by the worker before finished > i
+  std::atomic<std::size_t> finished{0};
+  std::atomic<bool> done{false};
+  std::atomic<bool> cancelled{false};
+};
+
+namespace {
+
+class Batch final : public FileCopyBatch {
+ public:
+  explicit Batch(std::shared_ptr<ThreadFileCopier::BatchState> state) : state_(std::move(state)) {}
+  ~Batch() override { state_->cancelled.store(true); }
+  std::size_t finished() const override { return state_->finished.load(std::memory_order_acquire); }
+  const FileCopyResult& result(std::size_t i) const override { return state_->results.at(i); }
+  bool isDone() const override { return state_->done.load(std::memory_order_acquire); }
+
+ private:
+  std::shared_ptr<ThreadFileCopier::BatchState> state_;
+};
+
+}  // namespace
+
+ThreadFileCopier::ThreadFileCopier(FileSystem& files) : files_(files), thread_([this] { run(); }) {}
+
+ThreadFileCopier::~ThreadFileCopier() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+std::shared_ptr<FileCopyBatch> ThreadFileCopier::copy(std::vector<FileCopyOrder> orders) {
+  auto state = std::make_shared<BatchState>(std::move(orders));
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(state);
+  }
+  wake_.notify_all();
+  return std::make_shared<Batch>(std::move(state));
+}
+
+void ThreadFileCopier::holdAfter(std::uint64_t bytes) {
+  std::lock_guard lock(mutex_);
+  holdAfter_ = bytes;
+}
+
+void ThreadFileCopier::release() {
+  {
+    std::lock_guard lock(mutex_);
+    holdAfter_ = UINT64_MAX;
+  }
+  wake_.notify_all();
+}
+
+bool ThreadFileCopier::holding() const {
+  std::lock_guard lock(mutex_);
+  return holding_;
+}
+
+bool ThreadFileCopier::passHold(std::uint64_t copied) {
+  std::unique_lock lock(mutex_);
+  if (copied < holdAfter_) return !stopping_;
+  holding_ = true;
+  wake_.wait(lock, [&] { return stopping_ || copied < holdAfter_; });
+  holding_ = false;
+  return !stopping_;
+}
+
+void ThreadFileCopier::run() {
+  for (;;) {
+    std::shared_ptr<BatchState> batch;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) break;
+      batch = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    copyBatch(*batch);
+    batch->done.store(true, std::memory_order_release);
+  }
+  std::lock_guard lock(mutex_);
+  for (auto& batch : queue_) batch->done.store(true, std::memory_order_release);
+  queue_.clear();
+}
+
+void ThreadFileCopier::copyBatch(BatchState& batch) {
+  std::vector<std::uint8_t> buffer(kChunk);
+  std::unordered_set<std::string> folders;  // created in this batch
+  std::uint64_t batchBytes = 0;
+  for (std::size_t i = 0; i < batch.orders.size(); ++i) {
+    const FileCopyOrder& order = batch.orders[i];
+    FileCopyResult& result = batch.results[i];
+    if (batch.cancelled.load()) return;
+    std::unique_ptr<FileReader> reader;
+    std::unique_ptr<FileWriter> writer;
+    bool stopped = false;
+    try {
+      try {
+        reader = files_.openRead(order.source);
+      } catch (const IoError& e) {
+        if (e.errorNumber() != ENOENT && e.errorNumber() != EISDIR) throw;
+        result.outcome = FileCopyResult::Outcome::Missing;
+      }
+      if (reader) {
+        if (std::string folder = parentOf(order.target); !folder.empty() && !folders.count(folder)) {
+          files_.createDirectories(folder);
+          folders.insert(std::move(folder));
+        }
+        writer = files_.openWrite(order.temp);
+        for (;;) {
+          if (batch.cancelled.load() || !passHold(batchBytes)) {
+            stopped = true;
+            break;
+          }
+          const std::size_t got = reader->read(buffer.data(), buffer.size());
+          if (got == 0) break;
+          writer->write(buffer.data(), got);
+          result.bytes += got;
+          batchBytes += got;
+        }
+        if (!stopped) {
+          writer->close();
+          writer.reset();
+          files_.rename(order.temp, order.target);
+        }
+      }
+    } catch (const std::exception& e) {
+      result.outcome = FileCopyResult::Outcome::Failed;
+      result.error = e.what();
+    }
+    if (writer || result.outcome == FileCopyResult::Outcome::Failed) {
+      writer.reset();
+      try {
+        files_.remove(order.temp);
+      } catch (const std::exception&) {
+      }
+    }
+    if (stopped) return;
+    batch.finished.store(i + 1, std::memory_order_release);
+    if (result.outcome == FileCopyResult::Outcome::Failed) return;
+  }
+}
+
+}  // namespace platform
