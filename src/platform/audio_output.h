@@ -14,9 +14,9 @@ struct AudioFormat {
   int channels = 2;
 };
 
-class AudioSource {
+class AudioStream {
  public:
-  virtual ~AudioSource() = default;
+  virtual ~AudioStream() = default;
   // Device thread. Fills out[0 .. frames * format.channels).
   virtual void renderAudio(float* out, std::size_t frames, const AudioFormat& format) = 0;
 };

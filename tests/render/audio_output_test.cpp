@@ -19,7 +19,7 @@
 namespace {
 
 // A ramp that never repeats within the test, so any lost, doubled or reordered block shows.
-class Ramp : public platform::AudioSource {
+class Ramp : public platform::AudioStream {
  public:
   void renderAudio(float* out, std::size_t frames, const platform::AudioFormat& format) override {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-SdlAudioOutput::SdlAudioOutput(AudioSource& source, AudioFormat wanted) : source_(source), format_(wanted) {
+SdlAudioOutput::SdlAudioOutput(AudioStream& source, AudioFormat wanted) : source_(source), format_(wanted) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     throw std::runtime_error(std::string("no audio device: ") + SDL_GetError());
   SDL_AudioSpec want{};

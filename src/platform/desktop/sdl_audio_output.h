@@ -1,4 +1,4 @@
-// Plays an AudioSource on the default audio device through SDL2.
+// Plays an AudioStream on the default audio device through SDL2.
 //
 // The device may grant another rate or channel count than asked for; format() says what it
 // plays, and the source is asked in that format. SDL's environment choices apply: with
@@ -16,7 +16,7 @@ class SdlAudioOutput {
  public:
   // Opens the device and starts playing. Throws std::runtime_error with SDL's reason when
   // there is no device.
-  SdlAudioOutput(AudioSource& source, AudioFormat wanted = {});
+  SdlAudioOutput(AudioStream& source, AudioFormat wanted = {});
   // Stops the device; the source is not called after this returns.
   ~SdlAudioOutput();
   SdlAudioOutput(const SdlAudioOutput&) = delete;
@@ -27,7 +27,7 @@ class SdlAudioOutput {
  private:
   static void callback(void* self, std::uint8_t* stream, int bytes);
 
-  AudioSource& source_;
+  AudioStream& source_;
   AudioFormat format_;
   std::uint32_t device_ = 0;
 };
