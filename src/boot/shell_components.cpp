@@ -6,6 +6,7 @@
 #include "platform/ui/ui_components.h"
 #include "resources/game_manager.h"
 #include "scripting/lua_manager.h"
+#include "scripting/tween_manager.h"
 #include "services/log_viewer.h"
 
 namespace Shell {
@@ -18,6 +19,7 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   Main::RegisterComponents(factory);
   GameManager::Register(factory);
   LuaManager::Register(factory);
+  TweenManager::Register(factory);
 }
 
 }  // namespace Shell

@@ -94,6 +94,7 @@ void Engine::Impl::runFrame() {
   runInvokes();
   resumeWaitingTasks();
   runPhase(FramePhase::LateUpdate);
+  audio.advanceTo(time.unscaledTime);
   runOverlay();
   runEndOfFrame();
   scene.processPendingDestroys();
@@ -410,6 +411,7 @@ Engine::~Engine() { impl_->shutdown(); }
 Scene& Engine::scene() { return impl_->scene; }
 Clock& Engine::clock() { return *impl_->clock; }
 Overlay& Engine::overlay() { return impl_->overlay; }
+AudioMixer& Engine::audio() { return impl_->audio; }
 
 void Engine::runFrame() { impl_->runFrame(); }
 

@@ -125,6 +125,7 @@ class Engine::Impl {
   Engine& self;
   std::unique_ptr<Clock> clock;
   double targetFrameRate;
+  AudioMixer audio;  // before the scene: sources leave it when they are destroyed
   Scene scene;
   Overlay overlay;
   Time time;

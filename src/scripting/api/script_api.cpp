@@ -11,6 +11,7 @@
 #include "scripting/api/bind_registry.h"
 #include "scripting/api/bind_script_classes.h"
 #include "scripting/api/bind_services.h"
+#include "scripting/api/bind_ui.h"
 #include "scripting/lua/lua_binder.h"
 
 namespace Shell {
@@ -29,6 +30,7 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   BindLuaHost(bind);
   BindGameApi(bind);
   BindNetApi(bind);
+  BindUiApi(bind);
   // "Bases".
   BindBasesApi(bind);
 }

@@ -1,0 +1,6 @@
+# The screens' script side: tweens and their easing curves (tweeny, header-only).
+target_sources(shell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/easing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tween_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/api/bind_ui.cpp
+)
