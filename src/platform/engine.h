@@ -33,6 +33,7 @@
 
 #include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/event_system.h"
 #include "platform/overlay.h"
 #include "platform/scene.h"
 #include "platform/task.h"
@@ -108,6 +109,8 @@ class Engine {
   Clock& clock();
   Overlay& overlay();
   AudioMixer& audio();
+  // Pointer input: raycasts and pointer events (event_system.h).
+  EventSystem& eventSystem();
 
   // ---- frames ----
   void runFrame();

@@ -412,6 +412,7 @@ Scene& Engine::scene() { return impl_->scene; }
 Clock& Engine::clock() { return *impl_->clock; }
 Overlay& Engine::overlay() { return impl_->overlay; }
 AudioMixer& Engine::audio() { return impl_->audio; }
+EventSystem& Engine::eventSystem() { return impl_->events; }
 
 void Engine::runFrame() { impl_->runFrame(); }
 

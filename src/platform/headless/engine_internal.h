@@ -127,6 +127,7 @@ class Engine::Impl {
   double targetFrameRate;
   AudioMixer audio;  // before the scene: sources leave it when they are destroyed
   Scene scene;
+  EventSystem events{self};
   Overlay overlay;
   Time time;
   double clockStart = 0;

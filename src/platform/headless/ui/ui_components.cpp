@@ -16,6 +16,7 @@ void registerUiComponents(ComponentFactory& factory) {
   ui_registration::image(factory);
   ui_registration::slider(factory);
   ui_registration::button(factory);
+  ui_registration::controls(factory);
 }
 
 namespace ui {

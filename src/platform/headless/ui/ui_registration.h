@@ -12,6 +12,7 @@ void text(ComponentFactory& factory);
 void image(ComponentFactory& factory);
 void slider(ComponentFactory& factory);
 void button(ComponentFactory& factory);
+void controls(ComponentFactory& factory);
 }  // namespace ui_registration
 
 }  // namespace platform
