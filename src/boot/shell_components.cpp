@@ -7,6 +7,8 @@
 #include "resources/game_manager.h"
 #include "scripting/lua_manager.h"
 #include "scripting/tween_manager.h"
+#include "scripting/ui_event_manager.h"
+#include "assets/sound_manager.h"
 #include "services/log_viewer.h"
 
 namespace Shell {
@@ -20,6 +22,8 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   GameManager::Register(factory);
   LuaManager::Register(factory);
   TweenManager::Register(factory);
+  UIEventManager::Register(factory);
+  SoundManager::Register(factory);
 }
 
 }  // namespace Shell

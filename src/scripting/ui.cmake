@@ -1,6 +1,8 @@
-# The screens' script side: tweens and their easing curves (tweeny, header-only).
+# The screens' script side: tweens and their easing curves (tweeny, header-only), and the
+# UI event bridge.
 target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/easing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tween_manager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_event_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/bind_ui.cpp
 )

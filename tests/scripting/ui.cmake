@@ -1,2 +1,5 @@
-# The screens' script side: tweens and easing.
-shell_add_test(scripting_ui_tests LABEL unit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tween_manager_test.cpp)
+# The screens' script side: tweens, easing and the UI event bridge.
+shell_add_test(scripting_ui_tests LABEL unit SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/tween_manager_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_event_manager_test.cpp
+)
