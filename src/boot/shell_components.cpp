@@ -6,6 +6,8 @@
 #include "platform/ui/ui_components.h"
 #include "resources/game_manager.h"
 #include "scripting/lua_manager.h"
+#include "scripting/lua_behaviour.h"
+#include "scripting/timer_manager.h"
 #include "scripting/tween_manager.h"
 #include "scripting/ui_event_manager.h"
 #include "assets/sound_manager.h"
@@ -22,6 +24,8 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   GameManager::Register(factory);
   LuaManager::Register(factory);
   TweenManager::Register(factory);
+  TimerManager::Register(factory);
+  LuaBehaviour::Register(factory);
   UIEventManager::Register(factory);
   SoundManager::Register(factory);
 }

@@ -3,7 +3,7 @@
 // Headless there is no font, so the only layout done is a fixed wrap width:
 // charactersPerLine > 0 breaks lines() at that many characters (UTF-8 code points), at the
 // last space when there is one, and always at '\n'. 0 means no wrapping.
-// Registered in the component factory as "Text" with the properties text, color, fontSize,
+// Registered in the component factory as "Text" with the properties text, color, font, fontSize,
 // alignment (the TextAnchor names, e.g. "MiddleCenter"), charactersPerLine and richText.
 // The control gives its object a layout rectangle when it joins it.
 #pragma once
@@ -40,6 +40,10 @@ class Text : public Component {
   Color color() const { return color_; }
   void setColor(Color color) { color_ = color; }
 
+  // The font by name (headless there are no font files; the name is what a port loads).
+  const std::string& font() const { return font_; }
+  void setFont(std::string font) { font_ = std::move(font); }
+
   int fontSize() const { return fontSize_; }
   void setFontSize(int size) { fontSize_ = size; }
 
@@ -66,6 +70,7 @@ class Text : public Component {
  private:
   std::string text_;
   Color color_ = Color::white();
+  std::string font_;
   int fontSize_ = 14;
   TextAnchor alignment_ = TextAnchor::UpperLeft;
   bool richText_ = true;

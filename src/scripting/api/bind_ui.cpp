@@ -11,13 +11,52 @@
 #include "platform/scene.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controls.h"
+#include "platform/transform.h"
+#include "platform/ui/slider.h"
+#include "scripting/api/script_api.h"
 #include "scripting/lua/lua_binder.h"
+#include "scripting/lua_behaviour.h"
+#include "scripting/timer_manager.h"
+#include "scripting/ui_helper.h"
 #include "scripting/tween_manager.h"
 #include "scripting/ui_event_manager.h"
 
 namespace Shell {
 
+namespace ScriptApi {
+// A scene object given as itself, its transform, its layout rectangle or one of its
+// components, as the scripts hand them around; nil is no object.
+struct ObjectArg {
+  platform::GameObject* go = nullptr;
+};
+}  // namespace ScriptApi
+
+namespace Lua {
+template <>
+struct Stack<ScriptApi::ObjectArg> {
+  static constexpr bool kValue = true;
+  static int match(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return 1;
+    if (matchObject<platform::GameObject>(L, idx, false) || matchObject<platform::Transform>(L, idx, false) ||
+        matchObject<platform::RectTransform>(L, idx, false) || matchObject<platform::Component>(L, idx, false))
+      return 2;
+    return 0;
+  }
+  static ScriptApi::ObjectArg get(lua_State* L, int idx) {
+    if (lua_isnoneornil(L, idx)) return {};
+    if (matchObject<platform::GameObject>(L, idx, false)) return {toObject<platform::GameObject>(L, idx, false)};
+    if (matchObject<platform::Transform>(L, idx, false)) return {&toObject<platform::Transform>(L, idx, false)->gameObject()};
+    if (matchObject<platform::RectTransform>(L, idx, false))
+      return {&toObject<platform::RectTransform>(L, idx, false)->gameObject()};
+    return {toObject<platform::Component>(L, idx, false)->gameObject()};
+  }
+  static std::string name(lua_State*) { return "GameObject or Transform"; }
+};
+}  // namespace Lua
+
 namespace {
+
+using ScriptApi::ObjectArg;
 
 using platform::Component;
 using platform::GameObject;
@@ -163,6 +202,99 @@ void BindUiApi(Lua::LuaBinder& bind) {
       .method("RemoveEventTriggerListener",
               [](U& u, GameObject* go, int id) { u.RemoveEventTriggerListener(triggerOf(go), id); })
       .method("RemoveAllListener", &U::RemoveAllListener);
+
+  bind.class_<TimerManager, Manager>("Shell", "TimerManager")
+      .property("Interval", &TimerManager::Interval, &TimerManager::SetInterval)
+      .method("StartTimer", &TimerManager::StartTimer)
+      .method("StopTimer", &TimerManager::StopTimer);
+
+  using L = LuaBehaviour;
+  bind.class_<LuaBehaviour, View>("Shell", "LuaBehaviour")
+      .field("abName", &L::abName)
+      .field("param1", &L::param1)
+      .field("param2", &L::param2)
+      .field("param3", &L::param3)
+      .field("param4", &L::param4)
+      .method("Destroy", &L::Destroy)
+      .method("OnClick", &L::OnClick)
+      .method("OnClickEvent", &L::OnClickEvent)
+      .method("BindLangText", &L::BindLangText)
+      .method("ClearClick", &L::ClearClick)
+      .method("AddClick", &L::AddClick)
+      .method("AddClick2", &L::AddClick2)
+      .method("AddEventListener", [](L& l, Component* ui, Fn f) { l.AddEventListener(ui, f, nullptr); })
+      .method("AddEventListener", [](L& l, Component* ui, Fn f, Table t) { l.AddEventListener(ui, f, t); })
+      .method("AddInputListener", &L::AddInputListener)
+      .method("RemoveClick", &L::RemoveClick)
+      .method("RemoveEventListener", [](L& l, Component* ui) { l.RemoveEventListener(ui); })
+      .method("RemoveEventListener", [](L& l, Component* ui, Fn f) { l.RemoveEventListener(ui, f); })
+      .method("HasEventListener", [](L& l, Component* ui) { return l.HasEventListener(ui); })
+      .method("HasEventListener", [](L& l, Component* ui, Fn f) { return l.HasEventListener(ui, f); })
+      .method("AddEventTriggerListener",
+              [](L& l, platform::EventTrigger* t, int id, Fn f) { l.AddEventTriggerListener(t, id, f); })
+      .method("AddEventTriggerListener",
+              [](L& l, GameObject* go, int id, Fn f) { l.AddEventTriggerListener(triggerOf(go), id, f); })
+      .method("RemoveEventTriggerListener",
+              [](L& l, platform::EventTrigger* t, int id) { l.RemoveEventTriggerListener(t, id); })
+      .method("RemoveEventTriggerListener",
+              [](L& l, GameObject* go, int id) { l.RemoveEventTriggerListener(triggerOf(go), id); })
+      .staticProperty("fonts", [] { return static_cast<int>(LuaBehaviour::fonts.size()); });
+
+  using platform::Vector2;
+  auto anchor = [](float x, float y) {
+    return [x, y](ObjectArg o) { UIHelper::SetAnchorPoint(o.go, Vector2{x, y}); };
+  };
+  bind.class_<UIHelper>("Shell", "UIHelper")
+      .constructor<>()
+      .staticMethod("SetSliderValue", &UIHelper::SetSliderValue)
+      .staticMethod("FindAndSetSliderValue",
+                    [](ObjectArg o, float c, float mn, float mx) { UIHelper::FindAndSetSliderValue(o.go, c, mn, mx); })
+      .staticMethod("GetSliderCurValue", &UIHelper::GetSliderCurValue)
+      .staticMethod("GetSliderMinValue", &UIHelper::GetSliderMinValue)
+      .staticMethod("GetSliderMaxValue", &UIHelper::GetSliderMaxValue)
+      .staticMethod("FindAndSetDropdownData",
+                    [](ObjectArg o, std::string list) { UIHelper::FindAndSetDropdownData(o.go, list); })
+      .staticMethod("ResetObjectZero", [](ObjectArg o) { UIHelper::ResetObjectZero(o.go); })
+      .staticMethod("SetObjLocalScale", [](ObjectArg o, float x, float y, float z) { UIHelper::SetObjLocalScale(o.go, x, y, z); })
+      .staticMethod("SetObjAnchoredPosition3D",
+                    [](ObjectArg o, float x, float y, float z) { UIHelper::SetObjAnchoredPosition3D(o.go, x, y, z); })
+      .staticMethod("SetObjAnchoredRotation3D",
+                    [](ObjectArg o, float x, float y, float z) { UIHelper::SetObjAnchoredRotation3D(o.go, x, y, z); })
+      .staticMethod("SetObjAnchoredPositionX", [](ObjectArg o, float v) { UIHelper::SetObjAnchoredPositionX(o.go, v); })
+      .staticMethod("SetObjAnchoredPositionY", [](ObjectArg o, float v) { UIHelper::SetObjAnchoredPositionY(o.go, v); })
+      .staticMethod("SetObjAnchoredPositionZ", [](ObjectArg o, float v) { UIHelper::SetObjAnchoredPositionZ(o.go, v); })
+      .staticMethod("SetAnchorCovered", [](ObjectArg o) { UIHelper::SetAnchorCovered(o.go); })
+      .staticMethod("SetAnchorTopLeft", anchor(0, 1))
+      .staticMethod("SetAnchorTopRight", anchor(1, 1))
+      .staticMethod("SetAnchorBottomLeft", anchor(0, 0))
+      .staticMethod("SetAnchorBottomRight", anchor(1, 0))
+      .staticMethod("SetAnchorTopCenter", anchor(0.5f, 1))
+      .staticMethod("SetAnchorBottomCenter", anchor(0.5f, 0))
+      .staticMethod("SetAnchorLeftCenter", anchor(0, 0.5f))
+      .staticMethod("SetAnchorRightCenter", anchor(1, 0.5f))
+      .staticMethod("SetAnchorMidCenter", anchor(0.5f, 0.5f))
+      .staticMethod("SetPivot", [](ObjectArg o, Vector2 p) { UIHelper::SetPivot(o.go, p); })
+      .staticMethod("HideChild", [](ObjectArg o) { UIHelper::HideChild(o.go); })
+      .staticMethod("ShowChild", [](ObjectArg o) { UIHelper::ShowChild(o.go); })
+      .staticMethod("SetObjLastSibling", [](ObjectArg o) { UIHelper::SetObjLastSibling(o.go); });
+
+  bind.class_<ScriptApi::UtilClass>("Shell", "Util")
+      .staticMethod("Child", [](ObjectArg o, std::string path) { return Util::Child(o.go, path); })
+      .staticMethod("Peer", [](ObjectArg o, std::string path) { return Util::Peer(o.go, path); })
+      .staticMethod("AddEmply", [](ObjectArg o) { return Util::AddEmply(o.go); })
+      .staticMethod("SetLayerToTop", [](ObjectArg o) { Util::SetLayerToTop(o.go); })
+      .staticMethod("SetChildLayer", [](ObjectArg o, std::string layer) { Util::SetChildLayer(o.go, layer); })
+      .staticMethod("SetChildLayer", [](ObjectArg o, int layer) { Util::SetChildLayer(o.go, layer); })
+      .staticMethod("SetUIDepth", [](ObjectArg o, int depth) { Util::SetUIDepth(o.go, depth); })
+      .staticMethod("DisposeGameObject", [](ObjectArg o) { Util::DisposeGameObject(o.go); })
+      .staticMethod("ClearChild", [](ObjectArg o, std::string except) { Util::ClearChild(o.go, except); })
+      .staticMethod("RefreshTextFont", [](ObjectArg o) { Util::RefreshTextFont(o.go); })
+      .staticMethod("RefreshTextFont2", [](ObjectArg) {})
+      .staticMethod("Instantiate",
+                    [](ObjectArg t, std::string layer, int count, ObjectArg parent) {
+                      return Util::Instantiate(t.go, layer, count, parent.go);
+                    })
+      .staticMethod("AddComponent", [](ObjectArg o, std::string name) { return Util::AddComponent(o.go, name); });
 
   bind.class_<SoundManager, Manager>("Shell", "SoundManager")
       .method("Add", &SoundManager::Add)
