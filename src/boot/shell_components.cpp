@@ -10,6 +10,7 @@
 #include "scripting/timer_manager.h"
 #include "scripting/tween_manager.h"
 #include "scripting/ui_event_manager.h"
+#include "assets/object_pools.h"
 #include "assets/sound_manager.h"
 #include "services/log_viewer.h"
 
@@ -28,6 +29,9 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   LuaBehaviour::Register(factory);
   UIEventManager::Register(factory);
   SoundManager::Register(factory);
+  ObjectPoolManager::Register(factory);
+  SingletonObjectManager::Register(factory);
+  ResGCBehaviour::Register(factory);
 }
 
 }  // namespace Shell

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/object_pools.h"
 #include "assets/sound_manager.h"
 #include "boot/base.h"
 #include "platform/asset_bundle.h"
@@ -295,6 +296,39 @@ void BindUiApi(Lua::LuaBinder& bind) {
                       return Util::Instantiate(t.go, layer, count, parent.go);
                     })
       .staticMethod("AddComponent", [](ObjectArg o, std::string name) { return Util::AddComponent(o.go, name); });
+
+  bind.class_<GameObjectPool>("Shell", "GameObjectPool")
+      .staticMethod("New",
+                    [](std::string name, GameObject* prefab, int init, int max, GameObject* pool) {
+                      return prefab ? std::make_shared<GameObjectPool>(name, prefab, init, max, pool) : nullptr;
+                    })
+      .field("maxSize", &GameObjectPool::maxSize)
+      .field("poolSize", &GameObjectPool::poolSize)
+      .field("abName", &GameObjectPool::abName)
+      .field("poolName", &GameObjectPool::poolName)
+      .property("poolRoot", &GameObjectPool::poolRoot)
+      .property("poolObjectPrefab", &GameObjectPool::poolObjectPrefab)
+      .method("NextAvailableObject", &GameObjectPool::NextAvailableObject)
+      .method("ReturnObjectToPool", &GameObjectPool::ReturnObjectToPool)
+      .method("Destroy", &GameObjectPool::Destroy);
+  using P = ObjectPoolManager;
+  bind.class_<P, Manager>("Shell", "ObjectPoolManager")
+      .method("CreatePool", &P::CreatePool)
+      .method("GetPool", &P::GetPool)
+      .method("DestroyPool", &P::DestroyPool)
+      .method("Get", &P::Get)
+      .method("Release", &P::Release)
+      .method("CreatePoolWithType", &P::CreatePoolWithType)
+      .method("GetPoolWithType", &P::GetPoolWithType)
+      .method("GetWithType", &P::GetWithType)
+      .method("DestroyTypePool", &P::DestroyTypePool);
+  using S = SingletonObjectManager;
+  bind.class_<S, Manager>("Shell", "SingletonObjectManager")
+      .method("CreateSingleton", &S::CreateSingleton)
+      .method("HasSingleton", &S::HasSingleton)
+      .method("GetSingleton", &S::GetSingleton)
+      .method("ReleaseSingleton", [](S& s, std::string name) { s.ReleaseSingleton(name); })
+      .method("ReleaseSingleton", [](S& s, GameObject* go) { s.ReleaseSingleton(go); });
 
   bind.class_<SoundManager, Manager>("Shell", "SoundManager")
       .method("Add", &SoundManager::Add)
