@@ -11,6 +11,7 @@
 #include "scripting/tween_manager.h"
 #include "scripting/ui_event_manager.h"
 #include "assets/object_pools.h"
+#include "assets/panel_manager.h"
 #include "assets/sound_manager.h"
 #include "services/log_viewer.h"
 
@@ -32,6 +33,7 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   ObjectPoolManager::Register(factory);
   SingletonObjectManager::Register(factory);
   ResGCBehaviour::Register(factory);
+  PanelManager::Register(factory);
 }
 
 }  // namespace Shell

@@ -16,9 +16,9 @@ namespace Shell {
 namespace {
 
 // A scene object handed to a script call, held weakly like every scene object in Lua.
-class SceneObjectValue final : public ScriptObject {
+class SceneObjectRef final : public ScriptObject {
  public:
-  explicit SceneObjectValue(platform::GameObject* go) : go_(go) {}
+  explicit SceneObjectRef(platform::GameObject* go) : go_(go) {}
   void push(lua_State* L) const override { Lua::pushObject(L, go_.get()); }
   const void* address() const override { return go_.get(); }
 
@@ -27,6 +27,10 @@ class SceneObjectValue final : public ScriptObject {
 };
 
 }  // namespace
+
+ScriptValue SceneObjectValue(platform::GameObject* go) {
+  return std::shared_ptr<ScriptRef>(std::make_shared<SceneObjectRef>(go));
+}
 
 void LuaBehaviour::Register(platform::ComponentFactory& factory) { factory.add<LuaBehaviour>("LuaBehaviour"); }
 
@@ -50,7 +54,7 @@ void LuaBehaviour::Call(const std::string& func, const std::vector<ScriptValue>&
 void LuaBehaviour::Destroy() { Call("Destroy"); }
 void LuaBehaviour::OnClick() { Call("OnClick"); }
 void LuaBehaviour::OnClickEvent(platform::GameObject* go) {
-  Call("OnClick", {std::shared_ptr<ScriptRef>(std::make_shared<SceneObjectValue>(go))});
+  Call("OnClick", {SceneObjectValue(go)});
 }
 
 void LuaBehaviour::BindLangText(platform::Text* txt, const std::string& lang_id) {

@@ -39,6 +39,9 @@ class LuaTableRef;
 
 class UIEventManager;
 
+// A scene object as a script value (held weakly, like every scene object in Lua).
+ScriptValue SceneObjectValue(platform::GameObject* go);
+
 class LuaBehaviour : public View {
  public:
   using Font = std::string;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "assets/object_pools.h"
+#include "assets/panel_manager.h"
 #include "assets/sound_manager.h"
 #include "boot/base.h"
 #include "platform/asset_bundle.h"
@@ -295,7 +296,29 @@ void BindUiApi(Lua::LuaBinder& bind) {
                     [](ObjectArg t, std::string layer, int count, ObjectArg parent) {
                       return Util::Instantiate(t.go, layer, count, parent.go);
                     })
-      .staticMethod("AddComponent", [](ObjectArg o, std::string name) { return Util::AddComponent(o.go, name); });
+      .staticMethod("AddComponent", [](ObjectArg o, std::string name) { return Util::AddComponent(o.go, name); })
+      .staticField("CanvasWidth", &PanelManager::CanvasWidth)
+      .staticField("CanvasHeight", &PanelManager::CanvasHeight);
+
+  using Pm = PanelManager;
+  using PFn = PanelManager::Func;
+  bind.class_<Pm, Manager>("Shell", "PanelManager")
+      .staticProperty("Instance", [] { return PanelManager::Instance(); })
+      .method("CreatePanel", [](Pm& p, std::string ab, PFn f) { p.CreatePanel(ab, f); })
+      .method("CreatePanel", [](Pm& p, std::string ab, std::string asset, PFn f) { p.CreatePanel(ab, asset, f); })
+      .method("CreatePanel",
+              [](Pm& p, std::string ab, std::string asset, PFn f, bool top) { p.CreatePanel(ab, asset, f, top); })
+      .method("CreatePanel", [](Pm& p, std::string ab, std::string asset, PFn f, bool top, bool cache) {
+        p.CreatePanel(ab, asset, f, top, cache);
+      })
+      .method("CreateCustomPanel", &Pm::CreateCustomPanel)
+      .method("ClosePanel", &Pm::ClosePanel)
+      .method("ClearChild", &Pm::ClearChild)
+      .method("ResizeAuto", [](Pm& p, ObjectArg o) { p.ResizeAuto(o.go); })
+      .method("ResizeCovered", [](Pm& p, ObjectArg o) { p.ResizeCovered(o.go); })
+      .property("Parent", &Pm::Parent)
+      .property("MapLayer", &Pm::MapLayer)
+      .field("lockTime", &Pm::lockTime);
 
   bind.class_<GameObjectPool>("Shell", "GameObjectPool")
       .staticMethod("New",
