@@ -1,5 +1,6 @@
 // gameshell: the desktop runner. Boots the shell headless on a packaged content folder and a
 // data folder, runs frames and shows the loading screen on the terminal.
+#include "input_script.h"
 #include "meta_file.h"
 #include "options.h"
 #include "scene_file.h"
@@ -14,8 +15,10 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -95,6 +98,15 @@ int main(int argc, char** argv) {
   }
   Shell::AppConst::ResetToDefaults();
 
+  std::optional<gameshell::InputScript> input;
+  if (!opt.input.empty()) {
+    try {
+      input = gameshell::InputScript::load(opt.input);
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+  }
+
   const std::string scenePath = opt.scene.empty() ? besideProgram("first_scene.json") : opt.scene;
   std::vector<platform::ObjectDesc> scene;
   try {
@@ -134,7 +146,9 @@ int main(int argc, char** argv) {
   const double limit = opt.seconds.value_or(std::numeric_limits<double>::infinity());
   // The loading screen goes to stdout, the log to stderr (and --log).
   gameshell::TerminalView view(std::cout, gameshell::TerminalView::isTerminal(stdout));
+  if (!opt.audioOut.empty()) engine.audio().startCapture();
   engine.run([&] {
+    if (input) input->update(engine);
     view.onFrame(engine.scene());
     view.onOverlay(engine.overlay());
     return g_interrupted.load() || engine.time().time >= limit;
@@ -143,6 +157,16 @@ int main(int argc, char** argv) {
 
   int code = engine.quitRequested() ? engine.exitCode() : 0;
   if (g_interrupted) code = 130;
+  if (!opt.audioOut.empty()) {
+    const auto wav = platform::encodeWav(engine.audio().captured(), platform::AudioMixer::kChannels,
+                                         platform::AudioMixer::kSampleRate);
+    std::ofstream out(opt.audioOut, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    if (!out) {
+      std::cerr << "gameshell: cannot write the audio to " << opt.audioOut << "\n";
+      if (code == 0) code = 1;
+    }
+  }
   desktop.reset();
   return code;
 }

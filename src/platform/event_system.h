@@ -103,6 +103,9 @@ class EventSystem {
   static Vector2 screenToCanvas(const Canvas& rootCanvas, Vector2 screenPoint);
   // Whether a rectangle contains a screen point, through its root canvas.
   static bool rectangleContainsScreenPoint(const GameObject& object, Vector2 screenPoint);
+  // The screen point at the centre of an object's rectangle (for input by object path);
+  // false when it has no rectangle or no screen-space root canvas.
+  static bool screenPointOf(const GameObject& object, Vector2& out);
 
   void pointerDown(Vector2 screenPoint);
   void pointerUp(Vector2 screenPoint);

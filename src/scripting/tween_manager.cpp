@@ -141,8 +141,7 @@ void TweenManager::Advance(float seconds) {
   const auto snapshot = tweens_;
   std::vector<TweenId> ended;
   for (const auto& tween : snapshot) {
-    if (std::find_if(tweens_.begin(), tweens_.end(), [&](const auto& t) { return t == tween; }) == tweens_.end())
-      continue;  // killed by an earlier callback of this step
+    if (tween->killed) continue;  // by an earlier callback of this step
     bool done = true;
     try {
       done = Step(*tween, seconds);
@@ -153,9 +152,8 @@ void TweenManager::Advance(float seconds) {
     if (done) ended.push_back(tween->id);
   }
   if (!ended.empty()) {
-    std::erase_if(tweens_, [&](const auto& t) {
-      return std::find(ended.begin(), ended.end(), t->id) != ended.end();
-    });
+    // Ids grow with creation and tweens_ is in creation order, as is `ended`.
+    std::erase_if(tweens_, [&](const auto& t) { return std::binary_search(ended.begin(), ended.end(), t->id); });
   }
 }
 
@@ -202,7 +200,10 @@ void TweenManager::Finish(Running& tween) {
 int TweenManager::Kill(const void* target, bool complete) {
   std::vector<std::shared_ptr<Running>> hit;
   for (const auto& t : tweens_)
-    if (t->spec.target == target) hit.push_back(t);
+    if (t->spec.target == target) {
+      t->killed = true;
+      hit.push_back(t);
+    }
   std::erase_if(tweens_, [&](const auto& t) { return t->spec.target == target; });
   if (complete) {
     for (const auto& t : hit) {

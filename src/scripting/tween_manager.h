@@ -98,6 +98,7 @@ class TweenManager : public Manager {
     Spec spec;
     float elapsed = 0;
     bool started = false;
+    bool killed = false;
   };
   bool Step(Running& tween, float seconds);
   void Finish(Running& tween);

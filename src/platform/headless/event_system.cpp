@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/canvas.h"
 #include "platform/engine.h"
@@ -52,41 +53,109 @@ bool canvasRect(const GameObject& go, const Canvas& root, Rect& out) {
 
 bool contains(const Rect& r, Vector2 p) { return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height; }
 
-bool isRaycastTarget(const GameObject& go) {
-  for (const Image* i : go.getComponents<Image>())
-    if (i->enabled() && i->raycastTarget()) return true;
-  for (const RawImage* i : go.getComponents<RawImage>())
-    if (i->enabled() && i->raycastTarget) return true;
-  return false;
-}
 
+// One pass down the tree that places every rectangle from its parent's (the same layout
+// rules as RectTransform, without their walks up to the root for each node). Positions and
+// scales are in the root canvas's units, relative to its pivot.
 struct Walk {
   Vector2 screen;
   std::vector<RaycastResult>& hits;
   int order = 0;
 
-  void visit(GameObject& go, const Canvas* root, Vector2 point, int sorting) {
-    if (!go.activeInHierarchy()) return;
-    if (const CanvasGroup* g = go.getComponent<CanvasGroup>(); g && g->enabled() && !g->blocksRaycasts) return;
-    if (const Canvas* c = enabledCanvas(go)) {
-      if (!root) {
-        // Only screen-space canvases take pointer input here.
-        if (c->renderMode == RenderMode::WorldSpace) return;
-        root = c;
-        point = EventSystem::screenToCanvas(*c, screen);
-        sorting = c->sortingOrder;
-      } else if (c->overrideSorting) {
-        sorting = c->sortingOrder;
+  struct Frame {
+    Rect rect;          // the node's own rectangle (pivot-relative); empty without one
+    Vector2 position;   // where its pivot sits in canvas units
+    Vector2 scale{1, 1};
+  };
+
+  // Looks at a node's components once: which of the kinds that matter here it has.
+  struct Kinds {
+    const Canvas* canvas = nullptr;
+    bool hiddenByGroup = false;
+    const Mask* mask = nullptr;
+    bool target = false;
+  };
+  enum Kind { kOther, kImage, kRawImage, kCanvas, kGroup, kMask };
+  // type_info equality may compare names as strings; the kinds of the few component types
+  // a scene has are remembered by address instead (per thread: no lock needed).
+  static Kind kindOf(const std::type_info& t) {
+    thread_local std::vector<std::pair<const std::type_info*, Kind>> known;
+    for (const auto& [type, kind] : known)
+      if (type == &t) return kind;
+    Kind kind = t == typeid(Image)         ? kImage
+                : t == typeid(RawImage)    ? kRawImage
+                : t == typeid(Canvas)      ? kCanvas
+                : t == typeid(CanvasGroup) ? kGroup
+                : t == typeid(Mask)        ? kMask
+                                           : kOther;
+    known.emplace_back(&t, kind);
+    return kind;
+  }
+  static Kinds kindsOf(const GameObject& go) {
+    Kinds k;
+    for (const auto& c : go.components()) {
+      const Component* p = c.get();
+      if (!p->enabled()) continue;
+      switch (kindOf(typeid(*p))) {
+        case kImage: k.target = k.target || static_cast<const Image*>(p)->raycastTarget(); break;
+        case kRawImage: k.target = k.target || static_cast<const RawImage*>(p)->raycastTarget; break;
+        case kCanvas:
+          if (!k.canvas) k.canvas = static_cast<const Canvas*>(p);
+          break;
+        case kGroup: k.hiddenByGroup = k.hiddenByGroup || !static_cast<const CanvasGroup*>(p)->blocksRaycasts; break;
+        case kMask: k.mask = static_cast<const Mask*>(p); break;
+        case kOther: break;
       }
     }
-    const int mine = order++;
-    if (root) {
-      Rect r;
-      const bool hasRect = canvasRect(go, *root, r);
-      if (const Mask* m = go.getComponent<Mask>(); m && m->enabled() && hasRect && !contains(r, point)) return;
-      if (hasRect && contains(r, point) && isRaycastTarget(go)) hits.push_back({&go, sorting, mine});
+    return k;
+  }
+
+  void visit(GameObject& go, bool inCanvas, const Frame& parent, Vector2 point, int sorting) {
+    if (!go.activeSelf()) return;
+    const Kinds k = kindsOf(go);
+    if (k.hiddenByGroup) return;
+    Frame mine;
+    if (!inCanvas) {
+      // Only screen-space canvases take pointer input here.
+      if (!k.canvas || k.canvas->renderMode == RenderMode::WorldSpace) {
+        const std::size_t n = go.childCount();
+        for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), false, mine, point, sorting);
+        return;
+      }
+      inCanvas = true;
+      point = EventSystem::screenToCanvas(*k.canvas, screen);
+      sorting = k.canvas->sortingOrder;
+      if (const RectTransform* rt = go.rectTransform()) mine.rect = rt->rect();
+    } else {
+      if (k.canvas && k.canvas->overrideSorting) sorting = k.canvas->sortingOrder;
+      const Transform& t = go.transform();
+      const Vector3 ls = t.localScale();
+      Vector2 local;
+      if (const RectTransform* rt = go.rectTransform()) {
+        const Vector2 aMin = rt->anchorMin(), aMax = rt->anchorMax(), pivot = rt->pivot();
+        const Vector2 size = Vector2::scale(parent.rect.size(), aMax - aMin) + rt->sizeDelta();
+        mine.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+        local = parent.rect.min() + Vector2::scale(parent.rect.size(), Vector2::lerp(aMin, aMax, pivot)) +
+                rt->anchoredPosition();
+      } else {
+        local = t.localPosition().xy();
+      }
+      mine.position = parent.position + Vector2::scale(parent.scale, local);
+      mine.scale = Vector2::scale(parent.scale, ls.xy());
     }
-    for (GameObject* child : go.children()) visit(*child, root, point, sorting);
+    const int index = order++;
+    if ((k.target || k.mask) && go.rectTransform()) {
+      const float x0 = mine.position.x + mine.rect.x * mine.scale.x;
+      const float x1 = mine.position.x + (mine.rect.x + mine.rect.width) * mine.scale.x;
+      const float y0 = mine.position.y + mine.rect.y * mine.scale.y;
+      const float y1 = mine.position.y + (mine.rect.y + mine.rect.height) * mine.scale.y;
+      const bool inside = point.x >= std::min(x0, x1) && point.x <= std::max(x0, x1) && point.y >= std::min(y0, y1) &&
+                          point.y <= std::max(y0, y1);
+      if (k.mask && !inside) return;  // what the mask clips cannot be hit
+      if (k.target && inside) hits.push_back({&go, sorting, index});
+    }
+    const std::size_t n = go.childCount();
+    for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), true, mine, point, sorting);
   }
 };
 
@@ -107,10 +176,24 @@ bool EventSystem::rectangleContainsScreenPoint(const GameObject& object, Vector2
   return canvasRect(object, *root, r) && contains(r, screenToCanvas(*root, screenPoint));
 }
 
+bool EventSystem::screenPointOf(const GameObject& object, Vector2& out) {
+  const Canvas* root = rootCanvasOf(object);
+  if (!root || root->renderMode == RenderMode::WorldSpace) return false;
+  Rect r;
+  if (!canvasRect(object, *root, r)) return false;
+  float sf = root->scaleFactor();
+  if (sf <= 0) sf = 1;
+  const RectTransform* rt = root->gameObject()->rectTransform();
+  const Rect canvas = rt ? rt->rect() : Rect{};
+  const Vector2 c = r.center();
+  out = {(c.x - canvas.x) * sf, (c.y - canvas.y) * sf};
+  return true;
+}
+
 std::vector<RaycastResult> EventSystem::raycastAll(Vector2 screenPoint) const {
   std::vector<RaycastResult> hits;
   Walk walk{screenPoint, hits};
-  for (GameObject* root : engine_.scene().roots()) walk.visit(*root, nullptr, {}, 0);
+  for (GameObject* root : engine_.scene().roots()) walk.visit(*root, false, {}, {}, 0);
   std::stable_sort(hits.begin(), hits.end(), [](const RaycastResult& a, const RaycastResult& b) {
     if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
     return a.depth > b.depth;
