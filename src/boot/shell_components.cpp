@@ -7,6 +7,7 @@
 #include "resources/game_manager.h"
 #include "scripting/lua_manager.h"
 #include "scripting/lua_behaviour.h"
+#include "scripting/pointer_behaviours.h"
 #include "scripting/timer_manager.h"
 #include "scripting/tween_manager.h"
 #include "scripting/ui_event_manager.h"
@@ -28,6 +29,8 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   TweenManager::Register(factory);
   TimerManager::Register(factory);
   LuaBehaviour::Register(factory);
+  EventTriggerBehaviour::Register(factory);
+  DragBehaviour::Register(factory);
   UIEventManager::Register(factory);
   SoundManager::Register(factory);
   ObjectPoolManager::Register(factory);

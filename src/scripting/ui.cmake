@@ -7,5 +7,6 @@ target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/timer_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lua_behaviour.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui_helper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pointer_behaviours.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/bind_ui.cpp
 )

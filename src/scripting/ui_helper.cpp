@@ -13,6 +13,7 @@
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "scripting/lua_behaviour.h"
+#include "scripting/pointer_behaviours.h"
 
 namespace Shell {
 
@@ -115,9 +116,12 @@ platform::Component* AddComponent(GameObject* go, const std::string& typeName) {
   static const std::map<std::string, std::function<platform::Component*(GameObject&)>> table = {
       {"Image", [](GameObject& g) -> platform::Component* { return g.addComponent<platform::Image>(); }},
       {"LuaBehaviour", [](GameObject& g) -> platform::Component* { return g.addComponent<LuaBehaviour>(); }},
+      {"DragBehaviour", [](GameObject& g) -> platform::Component* { return g.addComponent<DragBehaviour>(); }},
+      {"EventTriggerBehaviour",
+       [](GameObject& g) -> platform::Component* { return g.addComponent<EventTriggerBehaviour>(); }},
   };
-  static const char* const notBuilt[] = {"TextOutLine", "CustomImage", "CanvasGroupEffect", "DragBehaviour",
-                                         "EventTriggerBehaviour"};
+  // The custom widgets of the table come with their own issue.
+  static const char* const notBuilt[] = {"TextOutLine", "CustomImage", "CanvasGroupEffect"};
   if (!go) return nullptr;
   if (auto it = table.find(typeName); it != table.end()) return it->second(*go);
   for (const char* name : notBuilt)

@@ -49,7 +49,7 @@ std::vector<platform::GameObject*> Instantiate(platform::GameObject* templ, cons
                                                platform::GameObject* parent);
 // A component by name from the fixed table ("Image", "LuaBehaviour", "DragBehaviour",
 // "EventTriggerBehaviour", ...); an unknown name throws std::invalid_argument. Names of
-// the table whose component is not built yet throw too, naming it.
+// the table whose component is not built yet (the custom widgets) throw too, naming it.
 platform::Component* AddComponent(platform::GameObject* go, const std::string& typeName);
 
 }  // namespace Util

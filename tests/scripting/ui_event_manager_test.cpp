@@ -17,6 +17,9 @@
 #include "scripting/api/script_api.h"
 #include "scripting/lua/lua_binder.h"
 #include "scripting/ui_event_manager.h"
+#include "assets/panel_manager.h"
+#include "platform/camera.h"
+#include "scripting/pointer_behaviours.h"
 
 namespace {
 
@@ -238,6 +241,72 @@ TEST_F(UIEventTest, InputAtADestroyedOrInactiveControlDoesNothingAndRemoveAllUns
   toggle->setIsOn(true);
   EXPECT_EQ(trace(), "");
   EXPECT_EQ(toggle->onValueChanged.listenerCount(), 0u);
+}
+
+TEST_F(UIEventTest, AnEventTriggerBehaviourThrottlesItsOwnPointerDowns) {
+  platform::GameObject* a = control<platform::Image>("a", -200)->gameObject();
+  platform::GameObject* b = control<platform::Image>("b", 200)->gameObject();
+  a->addComponent<Shell::EventTriggerBehaviour>();
+  b->addComponent<Shell::EventTriggerBehaviour>();
+  ASSERT_NE(a->getComponent<platform::EventTrigger>(), nullptr);  // added at creation
+  eval("for _, n in ipairs({'a', 'b'}) do local t = GameObject.Find(n):GetComponent('EventTriggerBehaviour') "
+       "  t:AddEventTriggerHandler(EventTriggerType.PointerDown, function(data, go) "
+       "    calls[#calls + 1] = 'down ' .. go.name .. ' ' .. tostring(data.position.x) end) end");
+  tap(-200);
+  tap(-200);  // throttled: the same component
+  tap(200);   // another component has its own throttle
+  EXPECT_EQ(trace(), "down a 467,down b 867");
+  frames(1);
+  tap(-200);
+  EXPECT_EQ(trace(), "down a 467");
+  auto* behaviour = a->getComponent<Shell::EventTriggerBehaviour>();
+  behaviour->RemoveEventTriggerHandler(static_cast<int>(platform::PointerEventType::PointerDown));
+  EXPECT_TRUE(a->getComponent<platform::EventTrigger>()->triggers().empty());
+  scene().destroy(b->getComponent<Shell::EventTriggerBehaviour>());
+  frames(2);
+  tap(200);
+  EXPECT_EQ(trace(), "");
+  EXPECT_TRUE(b->getComponent<platform::EventTrigger>()->triggers().empty());
+}
+
+TEST_F(UIEventTest, ADraggedCopyIsAcceptedByTheElementUnderThePointerAndEveryMissReportsEndDrag) {
+  platform::GameObject* root = scene().createObject("UIRoot", canvas);
+  root->setTag("UIRoot");
+  root->addRectTransform().stretchToParent();
+  canvas->addComponent<platform::Camera>();
+  Shell::AppFacade::Instance().AddManager<Shell::PanelManager>(Shell::ManagerName::Panel);
+  auto element = [&](const char* name, float x) {
+    platform::GameObject* o = scene().createObject(name, root);
+    o->addComponent<platform::Image>();
+    o->rectTransform()->setAnchoredPosition({x, 0});
+    o->rectTransform()->setSizeDelta({100, 100});
+    o->setLayer(platform::layerFromName("UI"));
+    return o->addComponent<Shell::DragBehaviour>();
+  };
+  element("item", -300)->isOpen = 1;
+  element("slotA", 300);
+  element("slotB", 0)->gameObject()->rectTransform()->setAnchoredPosition({0, 250});
+  eval("local function d(n) return GameObject.Find('Canvas/UIRoot/' .. n):GetComponent('DragBehaviour') end "
+       "d('item').luat = { name = 'item', StartDrag = function(t) calls[#calls + 1] = 'start ' .. t.name end, "
+       "  EndDrag = function(t) calls[#calls + 1] = 'end ' .. t.name end } "
+       "d('slotA').luat = { name = 'slotA', AcceptDrag = function(t, dragged) "
+       "  calls[#calls + 1] = 'accept ' .. t.name .. ' ' .. dragged.name end } "
+       "d('slotB').luat = { name = 'slotB', AcceptDrag = function() calls[#calls + 1] = 'wrong' end }");
+  engine().eventSystem().pointerDown(at(-300));
+  engine().eventSystem().moveTo(at(0));
+  platform::GameObject* copy = scene().find("Canvas/UIRoot/item(Clone)");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->rectTransform()->anchoredPosition3D(), (platform::Vector3{-50, 50, 10}));
+  engine().eventSystem().moveTo(at(300));
+  engine().eventSystem().pointerUp(at(300));
+  EXPECT_EQ(trace(), "start item,start item,accept slotA item,end item");
+  frames(1);
+  EXPECT_EQ(scene().find("Canvas/UIRoot/item(Clone)"), nullptr);
+
+  // Closed: nothing moves.
+  eval("GameObject.Find('Canvas/UIRoot/item'):GetComponent('DragBehaviour').isOpen = 0");
+  engine().eventSystem().drag(at(-300), at(300));
+  EXPECT_EQ(trace(), "");
 }
 
 }  // namespace

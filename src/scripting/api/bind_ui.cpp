@@ -18,6 +18,7 @@
 #include "scripting/api/script_api.h"
 #include "scripting/lua/lua_binder.h"
 #include "scripting/lua_behaviour.h"
+#include "scripting/pointer_behaviours.h"
 #include "scripting/timer_manager.h"
 #include "scripting/ui_helper.h"
 #include "scripting/tween_manager.h"
@@ -299,6 +300,16 @@ void BindUiApi(Lua::LuaBinder& bind) {
       .staticMethod("AddComponent", [](ObjectArg o, std::string name) { return Util::AddComponent(o.go, name); })
       .staticField("CanvasWidth", &PanelManager::CanvasWidth)
       .staticField("CanvasHeight", &PanelManager::CanvasHeight);
+
+  bind.class_<EventTriggerBehaviour, Component>("", "EventTriggerBehaviour")
+      .method("AddEventTriggerHandler", &EventTriggerBehaviour::AddEventTriggerHandler)
+      .method("RemoveEventTriggerHandler", &EventTriggerBehaviour::RemoveEventTriggerHandler);
+  bind.class_<DragBehaviour, Component>("", "DragBehaviour")
+      .field("isOpen", &DragBehaviour::isOpen)
+      .field("luat", &DragBehaviour::luat)
+      .method("OnPointerEvent", [](DragBehaviour& d, int type, platform::PointerEventData data) {
+        d.onPointerEvent(static_cast<platform::PointerEventType>(type), data);
+      });
 
   using Pm = PanelManager;
   using PFn = PanelManager::Func;
