@@ -12,13 +12,14 @@
 // channels are dropped. Clips at another rate are resampled by linear interpolation; the
 // pitch scales the playback rate. Sources add up; the sum is clamped to -1..1 only when
 // written as 16-bit WAV. An encoded clip (one that was not decoded) plays as silence for
-// its length. A source that is disabled, or whose object becomes inactive, stops, as in the
+// its length (clips are decoded when an AudioDecoder service is installed). A source that is disabled, or whose object becomes inactive, stops, as in the
 // engine. Main thread only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,22 @@ namespace platform {
 
 class AudioClip;
 class Scene;
+
+// PCM decoded from an encoded file (WAV, Ogg Vorbis, FLAC, MP3 as the decoder supports).
+struct DecodedAudio {
+  int frequency = 0;
+  int channels = 0;
+  std::vector<float> samples;  // interleaved
+};
+
+// A service (platform.h) that decodes encoded clips; an AudioClip made from encoded bytes is
+// decoded at once when one is installed.
+class AudioDecoder {
+ public:
+  virtual ~AudioDecoder() = default;
+  // nullopt for bytes it cannot read (a damaged or unknown format).
+  virtual std::optional<DecodedAudio> decode(const std::vector<std::uint8_t>& bytes) = 0;
+};
 
 class AudioSource : public Component {
  public:

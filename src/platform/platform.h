@@ -25,6 +25,7 @@ class TapDB;
 class AttributionSdk;
 class BundleFormat;
 class ArabicShaper;
+class AudioDecoder;
 
 struct Services {
   Engine* engine = nullptr;
@@ -43,6 +44,8 @@ struct Services {
   // The bundle file format (asset_bundle.h) and the Arabic text shaper (arabic_text.h).
   BundleFormat* bundles = nullptr;
   ArabicShaper* arabic = nullptr;
+  // Optional: decodes encoded audio clips (audio.h); without it they play as silence.
+  AudioDecoder* audio = nullptr;
 };
 
 // Installs (or, with an empty Services, clears) the current services.
@@ -114,5 +117,7 @@ inline AttributionSdk& attribution() {
 }
 inline BundleFormat& bundleFormat() { return detail::require(detail::g_services.bundles, "bundle format"); }
 inline ArabicShaper& arabicShaper() { return detail::require(detail::g_services.arabic, "Arabic shaper"); }
+// Null when none is installed (the service is optional).
+inline AudioDecoder* audioDecoder() { return detail::g_installed ? detail::g_services.audio : nullptr; }
 
 }  // namespace platform

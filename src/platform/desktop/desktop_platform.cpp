@@ -60,7 +60,8 @@ DesktopPlatform::DesktopPlatform(DesktopPlatformConfig config) : device_(std::mo
                    .tapdb = sdk_.get(),
                    .attribution = sdk_.get(),
                    .bundles = &bundles_,
-                   .arabic = &arabic_});
+                   .arabic = &arabic_,
+                   .audio = &audio_});
 }
 
 DesktopPlatform::~DesktopPlatform() {
