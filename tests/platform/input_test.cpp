@@ -2,6 +2,7 @@
 // that take them.
 #include <gmock/gmock.h>
 
+#include "platform/camera.h"
 #include "platform/canvas.h"
 #include "platform/core_test_support.h"
 #include "platform/event_system.h"
@@ -226,6 +227,56 @@ TEST_F(InputTest, ScrollViewsMoveWithDragsAndDropdownsKeepTheirValueInRange) {
   EXPECT_EQ(caption->text(), "a");
   dropdown->clearOptions();
   EXPECT_EQ(caption->text(), "");
+}
+
+}  // namespace
+}  // namespace platform::testing
+
+namespace platform::testing {
+namespace {
+
+class CameraTest : public EngineTest {
+ protected:
+  Camera* camera(Vector3 at, Vector3 euler = {}) {
+    GameObject* o = scene().createObject("Camera");
+    o->transform().setPosition(at);
+    o->transform().setLocalEulerAngles(euler);
+    return o->addComponent<Camera>();
+  }
+  static void near(Vector3 a, Vector3 b) {
+    EXPECT_NEAR(a.x, b.x, 1e-3);
+    EXPECT_NEAR(a.y, b.y, 1e-3);
+    EXPECT_NEAR(a.z, b.z, 1e-3);
+  }
+};
+
+TEST_F(CameraTest, PerspectiveProjectionPutsTheViewAxisAtTheScreenCentre) {
+  engine->setScreenSize(1000, 500);
+  Camera* cam = camera({0, 0, -10});
+  cam->fieldOfView = 90;  // the view's half height equals the distance
+  near(cam->worldToScreenPoint({0, 0, 0}), {500, 250, 10});
+  near(cam->worldToViewportPoint({0, 10, 0}), {0.5f, 1, 10});
+  near(cam->worldToViewportPoint({20, 0, 0}), {1, 0.5f, 10});  // aspect 2
+  near(cam->screenToWorldPoint({1000, 0, 5}), {10, -5, -5});
+}
+
+TEST_F(CameraTest, OrthographicProjectionIgnoresDistance) {
+  engine->setScreenSize(800, 400);
+  Camera* cam = camera({1, 2, -10});
+  cam->orthographic = true;
+  cam->orthographicSize = 5;
+  near(cam->worldToScreenPoint({1, 7, 30}), {400, 400, 40});
+  near(cam->worldToScreenPoint({-9, 2, 0}), {0, 200, 10});
+  near(cam->screenToWorldPoint({800, 0, 3}), {11, -3, -7});
+}
+
+TEST_F(CameraTest, ARotatedCameraLooksAlongItsTurnedAxisAndRoundTrips) {
+  Camera* cam = camera({0, 0, 0}, {0, 90, 0});  // turned to look along +x
+  near(cam->worldToScreenPoint({10, 0, 0}), {667, 375, 10});
+  EXPECT_LT(cam->worldToScreenPoint({-10, 0, 0}).z, 0);  // behind it
+  Camera* tilted = camera({3, -2, 5}, {20, -35, 10});
+  for (Vector3 p : {Vector3{1, 2, 30}, Vector3{-4, 6, 12}, Vector3{8, -1, 9}})
+    near(tilted->screenToWorldPoint(tilted->worldToScreenPoint(p)), p);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "boot/base.h"
 #include "platform/asset_bundle.h"
 #include "platform/audio.h"
+#include "platform/camera.h"
 #include "platform/event_system.h"
 #include "platform/scene.h"
 #include "platform/ui/button.h"
@@ -143,6 +144,15 @@ void bindControls(Lua::LuaBinder& bind) {
   bind.class_<platform::RawImage, Component>("", "RawImage")
       .field("color", &platform::RawImage::color)
       .field("raycastTarget", &platform::RawImage::raycastTarget);
+  using platform::Camera;
+  bind.class_<Camera, Component>("", "Camera")
+      .method("WorldToScreenPoint", &Camera::worldToScreenPoint)
+      .method("ScreenToWorldPoint", &Camera::screenToWorldPoint)
+      .method("WorldToViewportPoint", &Camera::worldToViewportPoint)
+      .method("ViewportToWorldPoint", &Camera::viewportToWorldPoint)
+      .method("ScreenToViewportPoint", &Camera::screenToViewportPoint)
+      .method("ViewportToScreenPoint", &Camera::viewportToScreenPoint)
+      .property("aspect", &Camera::aspect);
   using platform::AudioSource;
   bind.class_<AudioSource, Component>("", "AudioSource")
       .property("clip", [](AudioSource& a) { return a.clip(); },
