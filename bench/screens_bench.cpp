@@ -1,5 +1,6 @@
 // The screens' hot paths against their goals:
 //   Raycast/2000     a pointer raycast over a screen of 2 000 UI nodes (goal <= 20 us a click)
+//   Layout/500       a layout rebuild of a 500-node screen (goal <= 1 ms)
 //   Tweens/1000      1 000 running tweens advancing one frame (goal <= 100 us)
 //   Mixer/32         the 48 kHz mixer with 32 playing sources, one 1/30 s frame of audio;
 //                    the figure to compare is the share of that frame's real time
@@ -21,6 +22,7 @@
 #include "platform/scene.h"
 #include "platform/transform.h"
 #include "platform/ui/image.h"
+#include "platform/ui/layout.h"
 #include "scripting/tween_manager.h"
 
 namespace {
@@ -58,6 +60,35 @@ void Raycast(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Raycast)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// A fitted vertical list of 20 rows, each a horizontal group of 4 cells holding a grid of
+// 4 icons: 500 nodes with layout.
+void Layout(benchmark::State& state) {
+  auto engine = makeEngine();
+  Scene& scene = engine->scene();
+  GameObject* canvas = scene.createObject("Canvas");
+  canvas->addComponent<Canvas>();
+  GameObject* list = scene.createObject("list", canvas);
+  list->addComponent<VerticalLayoutGroup>()->spacing = 4;
+  list->addComponent<ContentSizeFitter>()->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+  int nodes = 1;
+  while (nodes < state.range(0)) {
+    GameObject* row = scene.createObject("row", list);
+    row->addComponent<HorizontalLayoutGroup>()->spacing = 2;
+    row->rectTransform()->setSizeDelta({600, 60});
+    ++nodes;
+    for (int c = 0; c < 4 && nodes < state.range(0); ++c, ++nodes) {
+      GameObject* cell = scene.createObject("cell", row);
+      auto* grid = cell->addComponent<GridLayoutGroup>();
+      grid->cellSize = {20, 20};
+      cell->rectTransform()->setSizeDelta({140, 60});
+      for (int i = 0; i < 4 && nodes + 1 < state.range(0); ++i, ++nodes) scene.createObject("icon", cell)->addComponent<Image>();
+    }
+  }
+  for (auto _ : state) layout::rebuild(*list);
+  state.SetItemsProcessed(state.iterations() * nodes);
+}
+BENCHMARK(Layout)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 void Tweens(benchmark::State& state) {
   auto engine = makeEngine();

@@ -14,8 +14,9 @@
 //   6. update() of each component, then Update listeners;
 //   7. delayed calls (Component::invoke) that are due, then tasks whose wait is over
 //      (next frame, seconds, predicate, web request);
-//   8. lateUpdate() of each component, then LateUpdate listeners, then the audio mixer
-//      renders this frame's clock time (audio.h);
+//   8. lateUpdate() of each component, then LateUpdate listeners, then the layouts marked
+//      for rebuild (ui/layout.h), then the audio mixer renders this frame's clock time
+//      (audio.h);
 //   9. the overlay: cleared, then onGUI() of each component;
 //  10. end of frame: atEndOfFrame() functions and tasks waiting for endOfFrame(), in the
 //      order they were queued;

@@ -10,6 +10,7 @@
 #include "platform/transform.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/image.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "scripting/lua_behaviour.h"
@@ -136,6 +137,54 @@ platform::Component* AddComponent(GameObject* go, const std::string& typeName) {
 namespace {
 platform::RectTransform* rectOf(GameObject* go) { return go ? go->rectTransform() : nullptr; }
 }  // namespace
+
+namespace {
+// Keeps the anchors: the size delta changes by what the size must change.
+void setSize(platform::RectTransform& rt, int axis, float size) {
+  platform::Vector2 delta = rt.sizeDelta();
+  const platform::Vector2 current = rt.rect().size();
+  if (axis == 0)
+    delta.x += size - current.x;
+  else
+    delta.y += size - current.y;
+  rt.setSizeDelta(delta);
+}
+
+template <class Group>
+void autoSize(GameObject* go, int axis, float offset) {
+  Group* group = go ? go->getComponent<Group>() : nullptr;
+  platform::RectTransform* rt = rectOf(go);
+  if (!group || !rt) return;
+  platform::layout::rebuild(*go);
+  const platform::Vector2 pref = group->preferredSize();
+  setSize(*rt, axis, (axis == 0 ? pref.x : pref.y) + offset);
+}
+}  // namespace
+
+void UIHelper::FindAndSetGridLayoutGroupPadding(GameObject* go, int left, int right, int top, int bottom) {
+  if (auto* grid = go ? go->getComponent<platform::GridLayoutGroup>() : nullptr) grid->padding = {left, right, top, bottom};
+}
+
+void UIHelper::FindAndSetGridLayoutGroupCell(GameObject* go, platform::Vector2 size) {
+  if (auto* grid = go ? go->getComponent<platform::GridLayoutGroup>() : nullptr) grid->cellSize = size;
+}
+
+void UIHelper::SetGridLayoutGroupAutoHeight(GameObject* go) { autoSize<platform::GridLayoutGroup>(go, 1, 0); }
+void UIHelper::SetGridLayoutGroupAutoWidth(GameObject* go, float offset) {
+  autoSize<platform::GridLayoutGroup>(go, 0, offset);
+}
+void UIHelper::SetVerticalLayoutGroupAutoHeight(GameObject* go, float offset) {
+  autoSize<platform::VerticalLayoutGroup>(go, 1, offset);
+}
+void UIHelper::SetHorizontalLayoutGroupAutoWidth(GameObject* go, float offset) {
+  autoSize<platform::HorizontalLayoutGroup>(go, 0, offset);
+}
+void UIHelper::RebuildRecttransformImmediate(GameObject* go) {
+  if (rectOf(go)) platform::layout::rebuild(*go);
+}
+void UIHelper::RebuildRecttransform(GameObject* go) {
+  if (rectOf(go)) platform::layout::markForRebuild(*go);
+}
 
 void UIHelper::SetSliderValue(platform::Slider* slider, float curValue, float minValue, float maxValue) {
   if (!slider) return;

@@ -56,6 +56,16 @@ platform::Component* AddComponent(platform::GameObject* go, const std::string& t
 
 class UIHelper {
  public:
+  static void FindAndSetGridLayoutGroupPadding(platform::GameObject* gridLayoutObj, int left, int right, int top,
+                                               int bottom);
+  static void FindAndSetGridLayoutGroupCell(platform::GameObject* gridLayoutObj, platform::Vector2 size);
+  // Rebuild now, then the height (width) becomes the group's preferred one (+ offset).
+  static void SetGridLayoutGroupAutoHeight(platform::GameObject* layoutObj);
+  static void SetGridLayoutGroupAutoWidth(platform::GameObject* layoutObj, float offset = 0);
+  static void SetVerticalLayoutGroupAutoHeight(platform::GameObject* layoutObj, float offset = 0);
+  static void SetHorizontalLayoutGroupAutoWidth(platform::GameObject* layoutObj, float offset = 0);
+  static void RebuildRecttransformImmediate(platform::GameObject* transform);
+  static void RebuildRecttransform(platform::GameObject* transform);
   static void SetSliderValue(platform::Slider* slider, float curValue, float minValue, float maxValue);
   static void FindAndSetSliderValue(platform::GameObject* sliderObj, float curValue, float minValue, float maxValue);
   static float GetSliderCurValue(platform::Slider* slider);

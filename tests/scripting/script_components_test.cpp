@@ -10,6 +10,7 @@
 #include "lua_test_support.h"
 #include "platform/transform.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 #include "scripting/api/script_api.h"
@@ -180,6 +181,22 @@ TEST_F(ScriptComponentsTest, SlidersDropdownsAndTheSceneHelpersFromTheScripts) {
   EXPECT_EQ(box->rectTransform()->anchorMin(), (platform::Vector2{1, 1}));
   EXPECT_EQ(box->rectTransform()->anchoredPosition(), (platform::Vector2{0, 7}));
   EXPECT_EQ(box->rectTransform()->pivot(), (platform::Vector2{0, 1}));
+}
+
+TEST_F(ScriptComponentsTest, AutoHeightRebuildsTheGridAndTakesItsPreferredHeight) {
+  platform::GameObject* plain = scene().createObject("plain");
+  plain->addRectTransform().setSizeDelta({300, 77});
+  platform::GameObject* list = scene().createObject("list");
+  list->addRectTransform().setSizeDelta({300, 10});
+  list->addComponent<platform::GridLayoutGroup>();
+  for (int i = 0; i < 5; ++i) scene().createObject("item", list)->addRectTransform();
+  eval("Shell.UIHelper.FindAndSetGridLayoutGroupCell(GameObject.Find('list'), Vector2.New(100, 50)) "
+       "Shell.UIHelper.FindAndSetGridLayoutGroupPadding(GameObject.Find('list'), 0, 0, 10, 10) "
+       "Shell.UIHelper.SetGridLayoutGroupAutoHeight(GameObject.Find('list')) "
+       "Shell.UIHelper.SetGridLayoutGroupAutoHeight(GameObject.Find('plain'))");
+  EXPECT_FLOAT_EQ(list->rectTransform()->rect().height, 10 + 2 * 50 + 10);  // 3 columns, 2 rows
+  EXPECT_FLOAT_EQ(plain->rectTransform()->rect().height, 77);                // no grid: unchanged
+  EXPECT_EQ(list->child(4)->rectTransform()->anchoredPosition(), (platform::Vector2{150, -10 - 50 - 25}));
 }
 
 }  // namespace

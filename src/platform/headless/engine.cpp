@@ -12,6 +12,7 @@
 
 #include "platform/headless/engine_internal.h"
 #include "platform/web_request.h"
+#include "platform/ui/layout.h"
 
 namespace platform {
 
@@ -94,6 +95,7 @@ void Engine::Impl::runFrame() {
   runInvokes();
   resumeWaitingTasks();
   runPhase(FramePhase::LateUpdate);
+  layout::rebuildMarked(scene);
   audio.advanceTo(time.unscaledTime);
   runOverlay();
   runEndOfFrame();

@@ -259,6 +259,24 @@ void BindUiApi(Lua::LuaBinder& bind) {
   };
   bind.class_<UIHelper>("Shell", "UIHelper")
       .constructor<>()
+      .staticMethod("FindAndSetGridLayoutGroupPadding",
+                    [](ObjectArg o, int l, int r, int t, int b) { UIHelper::FindAndSetGridLayoutGroupPadding(o.go, l, r, t, b); })
+      .staticMethod("FindAndSetGridLayoutGroupCell",
+                    [](ObjectArg o, Vector2 size) { UIHelper::FindAndSetGridLayoutGroupCell(o.go, size); })
+      .staticMethod("SetGridLayoutGroupAutoHeight", [](ObjectArg o) { UIHelper::SetGridLayoutGroupAutoHeight(o.go); })
+      .staticMethod("SetGridLayoutGroupAutoWidth", [](ObjectArg o) { UIHelper::SetGridLayoutGroupAutoWidth(o.go); })
+      .staticMethod("SetGridLayoutGroupAutoWidth",
+                    [](ObjectArg o, float off) { UIHelper::SetGridLayoutGroupAutoWidth(o.go, off); })
+      .staticMethod("SetVerticalLayoutGroupAutoHeight",
+                    [](ObjectArg o) { UIHelper::SetVerticalLayoutGroupAutoHeight(o.go); })
+      .staticMethod("SetVerticalLayoutGroupAutoHeight",
+                    [](ObjectArg o, float off) { UIHelper::SetVerticalLayoutGroupAutoHeight(o.go, off); })
+      .staticMethod("SetHorizontalLayoutGroupAutoWidth",
+                    [](ObjectArg o) { UIHelper::SetHorizontalLayoutGroupAutoWidth(o.go); })
+      .staticMethod("SetHorizontalLayoutGroupAutoWidth",
+                    [](ObjectArg o, float off) { UIHelper::SetHorizontalLayoutGroupAutoWidth(o.go, off); })
+      .staticMethod("RebuildRecttransformImmediate", [](ObjectArg o) { UIHelper::RebuildRecttransformImmediate(o.go); })
+      .staticMethod("RebuildRecttransform", [](ObjectArg o) { UIHelper::RebuildRecttransform(o.go); })
       .staticMethod("SetSliderValue", &UIHelper::SetSliderValue)
       .staticMethod("FindAndSetSliderValue",
                     [](ObjectArg o, float c, float mn, float mx) { UIHelper::FindAndSetSliderValue(o.go, c, mn, mx); })

@@ -17,6 +17,7 @@ void registerUiComponents(ComponentFactory& factory) {
   ui_registration::slider(factory);
   ui_registration::button(factory);
   ui_registration::controls(factory);
+  ui_registration::layout(factory);
 }
 
 namespace ui {

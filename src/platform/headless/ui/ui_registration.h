@@ -13,6 +13,7 @@ void image(ComponentFactory& factory);
 void slider(ComponentFactory& factory);
 void button(ComponentFactory& factory);
 void controls(ComponentFactory& factory);
+void layout(ComponentFactory& factory);
 }  // namespace ui_registration
 
 }  // namespace platform
