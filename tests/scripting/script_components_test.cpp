@@ -7,6 +7,8 @@
 #include "boot/app_const.h"
 #include "boot/app_facade.h"
 #include "boot/lang_manager.h"
+#include "boot/shell_components.h"
+#include "platform/object_desc.h"
 #include "lua_test_support.h"
 #include "platform/transform.h"
 #include "platform/ui/controls.h"
@@ -197,6 +199,16 @@ TEST_F(ScriptComponentsTest, AutoHeightRebuildsTheGridAndTakesItsPreferredHeight
   EXPECT_FLOAT_EQ(list->rectTransform()->rect().height, 10 + 2 * 50 + 10);  // 3 columns, 2 rows
   EXPECT_FLOAT_EQ(plain->rectTransform()->rect().height, 77);                // no grid: unchanged
   EXPECT_EQ(list->child(4)->rectTransform()->anchoredPosition(), (platform::Vector2{150, -10 - 50 - 25}));
+}
+
+TEST(ShellComponents, TheStartUpCommandFindsTheScreensManagersAndComponentsByName) {
+  platform::ComponentFactory factory;
+  Shell::RegisterShellComponents(factory);
+  for (const char* type : {"PanelManager", "SoundManager", "TimerManager", "ObjectPoolManager", "TweenManager",
+                           "SingletonObjectManager", "UIEventManager", "LuaBehaviour", "ResGCBehaviour",
+                           "EventTriggerBehaviour", "DragBehaviour", "Toggle", "Dropdown", "InputField", "ScrollRect",
+                           "EventTrigger", "VerticalLayoutGroup", "GridLayoutGroup", "ContentSizeFitter", "AudioSource"})
+    EXPECT_TRUE(factory.contains(type)) << type;
 }
 
 }  // namespace
