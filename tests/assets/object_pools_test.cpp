@@ -8,6 +8,7 @@
 #include "boot/app_facade.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/scene.h"
+#include "platform/ui/handle.h"
 #include "support/desktop_config.h"
 #include "support/temp_folder.h"
 
@@ -64,11 +65,12 @@ TEST_F(PoolTest, APoolKeepsAtMostMaxSizeIdleAndNeverRefuses) {
     EXPECT_NE(go->findChild("label"), nullptr);
   }
   EXPECT_EQ(pool->idleCount(), 0u);
+  const platform::Handle<GameObject> fifth(taken[4]);
   for (GameObject* go : taken) pools->Release("numbers", go);
   frame();
   EXPECT_EQ(pool->idleCount(), 2u);
   EXPECT_EQ(taken[0]->parent(), root);   // kept, parked inactive
-  EXPECT_TRUE(taken[4]->destroyed());   // beyond maxSize
+  EXPECT_EQ(fifth.get(), nullptr);      // beyond maxSize: destroyed
   EXPECT_EQ(pools->Get("numbers"), taken[1]);  // last returned first
 }
 
@@ -102,11 +104,11 @@ TEST_F(PoolTest, TypedPoolsAndTheirDestruction) {
   EXPECT_EQ(first->maxSize, 4);
   EXPECT_EQ(pools->GetWithType("effects", "miss"), nullptr);
   EXPECT_EQ(pools->GetWithType("nothing", "hit"), nullptr);
-  GameObject* copy = first->poolObjectPrefab();
+  const platform::Handle<GameObject> copy(first->poolObjectPrefab());
   pools->DestroyTypePool("effects");
   pools->DestroyTypePool("effects");
   frame();
-  EXPECT_TRUE(copy->destroyed());
+  EXPECT_EQ(copy.get(), nullptr);
   EXPECT_EQ(pools->typeObjectPools.count("effects"), 1u);
   EXPECT_TRUE(pools->typeObjectPools["effects"].empty());
 }
