@@ -1,6 +1,9 @@
 #include "shell_components.h"
 
+#include "assets/object_pools.h"
+#include "assets/panel_manager.h"
 #include "assets/resource_manager.h"
+#include "assets/sound_manager.h"
 #include "battle/animation_event.h"
 #include "battle/effects.h"
 #include "boot/error_log.h"
@@ -14,7 +17,12 @@
 #include "platform/ui/ui_components.h"
 #include "resources/cdn_load_manager.h"
 #include "resources/game_manager.h"
+#include "scripting/lua_behaviour.h"
 #include "scripting/lua_manager.h"
+#include "scripting/pointer_behaviours.h"
+#include "scripting/timer_manager.h"
+#include "scripting/tween_manager.h"
+#include "scripting/ui_event_manager.h"
 #include "services/log_viewer.h"
 #include "services/sdk_manager.h"
 #include "widgets/ui_widgets.h"
@@ -40,6 +48,17 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   SDKManager::Register(factory);
   CdnLoadManager::Register(factory);
   RegisterWidgetComponents(factory);
+  TweenManager::Register(factory);
+  TimerManager::Register(factory);
+  LuaBehaviour::Register(factory);
+  EventTriggerBehaviour::Register(factory);
+  DragBehaviour::Register(factory);
+  UIEventManager::Register(factory);
+  SoundManager::Register(factory);
+  ObjectPoolManager::Register(factory);
+  SingletonObjectManager::Register(factory);
+  ResGCBehaviour::Register(factory);
+  PanelManager::Register(factory);
 }
 
 }  // namespace Shell

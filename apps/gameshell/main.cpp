@@ -1,6 +1,7 @@
 // gameshell: the desktop runner. Boots the shell headless on a packaged content folder and a
 // data folder, runs frames and shows the loading screen on the terminal.
 #include "hot_reload.h"
+#include "input_script.h"
 #include "meta_file.h"
 #include "options.h"
 #include "run_command.h"
@@ -29,6 +30,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <streambuf>
@@ -228,6 +230,15 @@ int main(int argc, char** argv) {
   }
   Shell::AppConst::ResetToDefaults();
 
+  std::optional<gameshell::InputScript> input;
+  if (!opt.input.empty()) {
+    try {
+      input = gameshell::InputScript::load(opt.input);
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+  }
+
   const std::string scenePath = opt.scene.empty() ? besideProgram("first_scene.json") : opt.scene;
   std::vector<platform::ObjectDesc> scene;
   try {
@@ -312,7 +323,9 @@ int main(int argc, char** argv) {
     clicks = std::make_unique<platform::PointerClicks>(engine);
     window->onPointer = [&](const platform::PointerInput& input) { clicks->onPointer(input); };
   }
+  if (!opt.audioOut.empty()) engine.audio().startCapture();
   engine.run([&] {
+    if (input) input->update(engine);
     if (window) {
       window->pumpEvents(engine);
       window->show(platform::buildDrawList(engine.scene(), &engine.overlay()));
@@ -362,6 +375,16 @@ int main(int argc, char** argv) {
   int code = static_cast<int>(monitor.exitCode(interrupted, opt.untilReady));
   // A game that quits by itself says so with its own code, unless the run already failed.
   if (engine.quitRequested() && code == 0) code = engine.exitCode();
+  if (!opt.audioOut.empty()) {
+    const auto wav = platform::encodeWav(engine.audio().captured(), platform::AudioMixer::kChannels,
+                                         platform::AudioMixer::kSampleRate);
+    std::ofstream out(opt.audioOut, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+    if (!out) {
+      std::cerr << "gameshell: cannot write the audio to " << opt.audioOut << "\n";
+      if (code == 0) code = 1;
+    }
+  }
   std::string result = monitor.resultLine(interrupted, engine.time().time);
   std::string notes;
   if (pressed) notes = std::string("button ") + pressed + " pressed";

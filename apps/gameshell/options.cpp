@@ -44,6 +44,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
                  "Fast-forward: time runs this many times faster than the wall clock, while transfers keep real time")
       ->check(CLI::Range(0.01, 1000.0))
       ->excludes(simulated);
+  app.add_option("--input", o.input, "Timed clicks, drags, typing and keys, one a line (see input_script.h)");
+  app.add_option("--audio-out", o.audioOut, "Write what was heard (48 kHz stereo, 16-bit) to this WAV file at the end");
   app.add_option("--screen-width", o.screenWidth, "Screen width in pixels")->check(CLI::Range(1, 100000));
   app.add_option("--screen-height", o.screenHeight, "Screen height in pixels")->check(CLI::Range(1, 100000));
   auto* untilReady =

@@ -24,6 +24,8 @@ struct Options {
   std::string log;                // also write the log here
   bool simulated = false;         // frames advance game time without waiting
   double speed = 1;               // real time runs this many times faster
+  std::string input;     // timed pointer and key input (input_script.h); empty: none
+  std::string audioOut;  // write what was heard to this WAV file at the end; empty: no
   int screenWidth = 1334;
   int screenHeight = 750;
   bool untilReady = false;   // end the run once the scripts are ready

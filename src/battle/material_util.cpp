@@ -91,12 +91,4 @@ void SetGreyFilterForChildren(platform::GameObject* parent, bool isGrey) {
   for (platform::Image* img : parent->getComponentsInChildren<platform::Image>(true)) SetGreyFilterForImage(img, isGrey);
 }
 
-void ClearChild(platform::GameObject* go, const std::string& exceptName) {
-  if (!go) return;
-  for (std::size_t i = go->childCount(); i-- > 0;) {
-    platform::GameObject* child = go->child(i);
-    if (child->name() != exceptName) go->scene().destroy(child);
-  }
-}
-
 }  // namespace Shell::Util

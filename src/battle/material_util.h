@@ -30,7 +30,6 @@ void SetImageGlow(platform::Image* img, bool glow, float quality);
 void SetGreyFilterForImage(platform::Image* img, bool isGrey);
 // Every image below parent, inactive ones too, and the parent's own.
 void SetGreyFilterForChildren(platform::GameObject* parent, bool isGrey);
-// Destroys the direct children, last to first, except those named exceptName.
-void ClearChild(platform::GameObject* go, const std::string& exceptName);
+// ClearChild lives with the other scene helpers (scripting/ui_helper.h).
 
 }  // namespace Shell::Util

@@ -1,5 +1,13 @@
 // A camera as data: what it clears to, its draw order and which layers it sees. Nothing is
 // drawn headless; the shell and its tests read and set these values.
+//
+// Projection: the camera sits at its world position looking along its forward axis (+z
+// turned by its rotation and its parents', Euler degrees applied z, then x, then y, as the
+// engine does), over the whole screen (engine screen size, so the aspect is width/height).
+// Screen points are pixels from the lower left with z the distance in front of the camera
+// along its forward axis; viewport points are the same in 0..1. Perspective cameras use
+// fieldOfView (vertical, degrees); orthographic ones orthographicSize (half the height in
+// world units).
 #pragma once
 
 #include "platform/component.h"
@@ -25,6 +33,14 @@ class Camera : public Component {
   int cullingMask = -1;
 
   bool seesLayer(int layer) const { return layer >= 0 && layer < 32 && (cullingMask >> layer) & 1; }
+
+  Vector3 worldToScreenPoint(Vector3 world) const;
+  Vector3 screenToWorldPoint(Vector3 screen) const;
+  Vector3 worldToViewportPoint(Vector3 world) const;
+  Vector3 viewportToWorldPoint(Vector3 viewport) const;
+  Vector3 screenToViewportPoint(Vector3 screen) const;
+  Vector3 viewportToScreenPoint(Vector3 viewport) const;
+  float aspect() const;
   std::shared_ptr<Component> clone() const override { return std::make_shared<Camera>(*this); }
 };
 

@@ -14,7 +14,9 @@
 //   6. update() of each component, then Update listeners;
 //   7. delayed calls (Component::invoke) that are due, then tasks whose wait is over
 //      (next frame, seconds, predicate, web request);
-//   8. lateUpdate() of each component, then LateUpdate listeners;
+//   8. lateUpdate() of each component, then LateUpdate listeners, then the layouts marked
+//      for rebuild (ui/layout.h), then the audio mixer renders this frame's clock time
+//      (audio.h);
 //   9. the overlay: cleared, then onGUI() of each component;
 //  10. end of frame: atEndOfFrame() functions and tasks waiting for endOfFrame(), in the
 //      order they were queued;
@@ -30,7 +32,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/event_system.h"
 #include "platform/overlay.h"
 #include "platform/scene.h"
 #include "platform/task.h"
@@ -105,6 +109,9 @@ class Engine {
   Scene& scene();
   Clock& clock();
   Overlay& overlay();
+  AudioMixer& audio();
+  // Pointer input: raycasts and pointer events (event_system.h).
+  EventSystem& eventSystem();
 
   // ---- frames ----
   void runFrame();

@@ -26,6 +26,7 @@ class AttributionSdk;
 class BundleFormat;
 class ArabicShaper;
 class FileCopier;
+class AudioDecoder;
 
 struct Services {
   Engine* engine = nullptr;
@@ -46,6 +47,8 @@ struct Services {
   ArabicShaper* arabic = nullptr;
   // Bulk file copies off the main thread (file_copier.h).
   FileCopier* copier = nullptr;
+  // Optional: decodes encoded audio clips (audio.h); without it they play as silence.
+  AudioDecoder* audio = nullptr;
 };
 
 // Installs (or, with an empty Services, clears) the current services.
@@ -119,5 +122,7 @@ inline AttributionSdk& attribution() {
 inline BundleFormat& bundleFormat() { return detail::require(detail::g_services.bundles, "bundle format"); }
 inline ArabicShaper& arabicShaper() { return detail::require(detail::g_services.arabic, "Arabic shaper"); }
 inline FileCopier& copier() { return detail::require(detail::g_services.copier, "file copier"); }
+// Null when none is installed (the service is optional).
+inline AudioDecoder* audioDecoder() { return detail::g_installed ? detail::g_services.audio : nullptr; }
 
 }  // namespace platform

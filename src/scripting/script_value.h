@@ -17,6 +17,10 @@
 #include <variant>
 #include <vector>
 
+namespace platform {
+class GameObject;
+}
+
 namespace Shell {
 
 class ScriptRef;
@@ -31,6 +35,21 @@ class ScriptRef {
   // True when both handles refer to the same script value (two handles taken from the same
   // Lua function are equal even though they are different objects).
   virtual bool equals(const ScriptRef& other) const = 0;
+};
+
+// A scene object handed to a script, held weakly as the scripts hold every scene object:
+// it reaches the script as nil once the object is destroyed.
+class ScriptSceneObject final : public ScriptRef {
+ public:
+  explicit ScriptSceneObject(std::weak_ptr<platform::GameObject> object) : object_(std::move(object)) {}
+  std::shared_ptr<platform::GameObject> lock() const { return object_.lock(); }
+  bool equals(const ScriptRef& other) const override {
+    const auto* o = dynamic_cast<const ScriptSceneObject*>(&other);
+    return o && !o->object_.owner_before(object_) && !object_.owner_before(o->object_);
+  }
+
+ private:
+  std::weak_ptr<platform::GameObject> object_;
 };
 
 // A script function the shell may call back.

@@ -10,6 +10,7 @@
 #include "battle/animation_event.h"
 #include "battle/effects.h"
 #include "battle/material_util.h"
+#include "scripting/ui_helper.h"
 #include "platform/camera.h"
 #include "platform/object_desc.h"
 #include "platform/particles.h"

@@ -62,7 +62,9 @@ DesktopPlatform::DesktopPlatform(DesktopPlatformConfig config) : device_(std::mo
                    .attribution = sdk_.get(),
                    .bundles = &bundles_,
                    .arabic = &arabic_,
-                   .copier = copier_.get()});
+                   .copier = copier_.get(),
+
+                   .audio = &audio_});
 }
 
 DesktopPlatform::~DesktopPlatform() {

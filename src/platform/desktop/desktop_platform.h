@@ -19,6 +19,7 @@
 #include "platform/desktop/file_credential_store.h"
 #include "platform/desktop/file_preferences.h"
 #include "platform/desktop/fribidi_shaper.h"
+#include "platform/desktop/sndfile_decoder.h"
 #include "platform/desktop/stand_in_android_host.h"
 #include "platform/desktop/thread_file_copier.h"
 
@@ -71,6 +72,7 @@ class DesktopPlatform {
   std::unique_ptr<DesktopSdk> sdk_;
   AssetBundleFileFormat bundles_;
   FribidiShaper arabic_;
+  SndfileDecoder audio_;
   std::unique_ptr<Engine> engine_;
 };
 

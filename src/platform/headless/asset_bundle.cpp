@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/audio.h"
 #include "platform/platform.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/texture2d.h"
@@ -80,6 +81,18 @@ AudioClip::AudioClip(std::string name, int frequency, int channels, float length
     throw std::invalid_argument("AudioClip '" + this->name() + "': frequency and channels must be positive");
   if (!std::isfinite(length_) || length_ < 0)
     throw std::invalid_argument("AudioClip '" + this->name() + "': the length must be a finite number of seconds >= 0");
+  // Decoded now when a decoder is installed, so playing it costs nothing more.
+  if (AudioDecoder* decoder = audioDecoder(); decoder && !encoded_.empty()) {
+    if (auto pcm = decoder->decode(encoded_); pcm && pcm->frequency > 0 && pcm->channels > 0 &&
+                                             pcm->samples.size() % static_cast<std::size_t>(pcm->channels) == 0) {
+      frequency_ = pcm->frequency;
+      channels_ = pcm->channels;
+      samples_ = std::move(pcm->samples);
+      decoded_ = true;
+      length_ = static_cast<float>(static_cast<double>(samples_.size() / static_cast<std::size_t>(channels_)) /
+                                   frequency_);
+    }
+  }
 }
 
 const std::vector<float>& AudioClip::samples() const {

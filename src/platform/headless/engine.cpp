@@ -12,6 +12,7 @@
 
 #include "platform/headless/engine_internal.h"
 #include "platform/web_request.h"
+#include "platform/ui/layout.h"
 
 namespace platform {
 
@@ -94,6 +95,8 @@ void Engine::Impl::runFrame() {
   runInvokes();
   resumeWaitingTasks();
   runPhase(FramePhase::LateUpdate);
+  layout::rebuildMarked(scene);
+  audio.advanceTo(time.unscaledTime);
   runOverlay();
   runEndOfFrame();
   scene.processPendingDestroys();
@@ -410,6 +413,8 @@ Engine::~Engine() { impl_->shutdown(); }
 Scene& Engine::scene() { return impl_->scene; }
 Clock& Engine::clock() { return *impl_->clock; }
 Overlay& Engine::overlay() { return impl_->overlay; }
+AudioMixer& Engine::audio() { return impl_->audio; }
+EventSystem& Engine::eventSystem() { return impl_->events; }
 
 void Engine::runFrame() { impl_->runFrame(); }
 

@@ -125,7 +125,9 @@ class Engine::Impl {
   Engine& self;
   std::unique_ptr<Clock> clock;
   double targetFrameRate;
+  AudioMixer audio;  // before the scene: sources leave it when they are destroyed
   Scene scene;
+  EventSystem events{self};
   Overlay overlay;
   Time time;
   double clockStart = 0;

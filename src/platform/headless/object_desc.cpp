@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/canvas.h"
 
@@ -252,6 +253,16 @@ void registerCoreComponents(ComponentFactory& factory) {
     s.matchWidthOrHeight = p.getFloat("matchWidthOrHeight", s.matchWidthOrHeight);
     s.scaleFactor = p.getFloat("scaleFactor", s.scaleFactor);
   });
+  // Clips come from code (bundles), not from the description.
+  factory.add<AudioSource>("AudioSource", [](AudioSource& a, const ComponentProps& p) {
+    a.loop = p.getBool("loop", a.loop);
+    a.playOnAwake = p.getBool("playOnAwake", a.playOnAwake);
+    a.spatialBlend = p.getFloat("spatialBlend", a.spatialBlend);
+    a.mute = p.getBool("mute", a.mute);
+    a.setVolume(p.getFloat("volume", a.volume()));
+    a.setPitch(p.getFloat("pitch", a.pitch()));
+  });
+  factory.add<AudioListener>("AudioListener");
 }
 
 }  // namespace platform

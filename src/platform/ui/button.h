@@ -10,20 +10,26 @@
 #include <memory>
 
 #include "platform/component.h"
+#include "platform/event_system.h"
 #include "platform/ui/event.h"
 
 namespace platform {
 
-class Button : public Component {
+class Button : public Component, public PointerHandler {
  public:
   bool interactable() const { return interactable_; }
   void setInteractable(bool on) { interactable_ = on; }
   // Active, enabled and interactable: a press would be taken.
-  bool acceptsClicks() const { return interactable_ && isActiveAndEnabled(); }
+  // Also refused under a canvas group that is not interactable.
+  bool acceptsClicks() const;
 
   bool click();
 
   Event<> onClick;
+
+  // A pointer click from the event system is a click().
+  bool handlesPointerEvent(PointerEventType type) const override { return type == PointerEventType::PointerClick; }
+  void onPointerEvent(PointerEventType type, PointerEventData& data) override;
 
   std::shared_ptr<Component> clone() const override { return std::make_shared<Button>(*this); }
 

@@ -5,7 +5,7 @@
 // last space when there is one, and always at '\n'. 0 means no wrapping.
 // Best fit (drawing only): the renderer picks the largest size from bestFitMinSize to
 // bestFitMaxSize at which the text fits its rectangle.
-// Registered in the component factory as "Text" with the properties text, color, fontSize,
+// Registered in the component factory as "Text" with the properties text, color, font, fontSize,
 // alignment (the TextAnchor names, e.g. "MiddleCenter"), charactersPerLine, richText,
 // bestFit, bestFitMinSize and bestFitMaxSize.
 // The control gives its object a layout rectangle when it joins it.
@@ -43,6 +43,10 @@ class Text : public Component {
   Color color() const { return color_; }
   void setColor(Color color) { color_ = color; }
 
+  // The font by name (headless there are no font files; the name is what a port loads).
+  const std::string& font() const { return font_; }
+  void setFont(std::string font) { font_ = std::move(font); }
+
   int fontSize() const { return fontSize_; }
   void setFontSize(int size) { fontSize_ = size; }
 
@@ -73,6 +77,7 @@ class Text : public Component {
  private:
   std::string text_;
   Color color_ = Color::white();
+  std::string font_;
   int fontSize_ = 14;
   TextAnchor alignment_ = TextAnchor::UpperLeft;
   bool richText_ = true;

@@ -9,6 +9,7 @@
 #include "json/data_buffer.h"
 #include "json/memory_stream.h"
 #include "scripting/lua/lua_binder.h"
+#include "widgets/event_dispatcher.h"
 
 namespace Shell {
 
@@ -84,6 +85,20 @@ void BindBasesApi(Lua::LuaBinder& bind) {
       .field("stream", &DataBuffer::stream)
       .field("reader", &DataBuffer::reader)
       .method("Close", &DataBuffer::Close);
+
+  using Bases::EventDispatcher;
+  using Listener = EventDispatcher::Listener;
+  bind.class_<EventDispatcher>("Bases", "EventDispatcher")
+      .constructor<>()
+      .staticMethod("AddEventListener", &EventDispatcher::AddEventListener)
+      .staticMethod("RegisterEventListener", &EventDispatcher::RegisterEventListener)
+      .staticMethod("RemoveEventListener", &EventDispatcher::RemoveEventListener)
+      .staticMethod("DeleteEventListener", &EventDispatcher::DeleteEventListener)
+      .staticMethod("RemoveEventListeners", &EventDispatcher::RemoveEventListeners)
+      .staticMethod("Dispatch", [](const std::string& type) { EventDispatcher::Dispatch(type); })
+      .staticMethod("Dispatch", [](const std::string& type, Shell::ScriptValue o) { EventDispatcher::Dispatch(type, o); })
+      .staticMethod("HasEventListener", &EventDispatcher::HasEventListener);
+  (void)sizeof(Listener);
 }
 
 }  // namespace Shell

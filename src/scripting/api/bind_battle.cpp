@@ -276,8 +276,7 @@ void bindEffects(Lua::LuaBinder& bind) {
       .staticMethod("SetModelColor", &Util::SetModelColor)
       .staticMethod("SetImageGlow", &Util::SetImageGlow)
       .staticMethod("SetGreyFilterForImage", &Util::SetGreyFilterForImage)
-      .staticMethod("SetGreyFilterForChildren", &Util::SetGreyFilterForChildren)
-      .staticMethod("ClearChild", &Util::ClearChild);
+      .staticMethod("SetGreyFilterForChildren", &Util::SetGreyFilterForChildren);
 }
 
 void BindBattleApi(Lua::LuaBinder& bind) {

@@ -14,6 +14,7 @@
 #include "scripting/api/bind_script_classes.h"
 #include "scripting/api/bind_services.h"
 #include "scripting/api/bind_widgets.h"
+#include "scripting/api/bind_ui.h"
 #include "scripting/lua/lua_binder.h"
 
 namespace Shell {
@@ -34,6 +35,7 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   BindGameApi(bind);
   BindCdnApi(bind);
   BindNetApi(bind);
+  BindUiApi(bind);
   // "Bases".
   BindBasesApi(bind);
   BindBattleApi(bind);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/scene.h"
 #include "scripting/lua/lua_function.h"
 
 namespace Shell::Lua {
@@ -58,6 +59,12 @@ void pushScriptRef(lua_State* L, const std::shared_ptr<ScriptRef>& ref) {
   }
   if (const auto* object = dynamic_cast<const ScriptObject*>(ref.get())) {
     pushNativeObject(L, *object);
+    return;
+  }
+  if (const auto* scene = dynamic_cast<const ScriptSceneObject*>(ref.get())) {
+    const std::shared_ptr<platform::GameObject> object = scene->lock();
+    if (object && !object->destroyed()) pushObject(L, object.get());
+    else lua_pushnil(L);
     return;
   }
   if (auto fn = std::dynamic_pointer_cast<ScriptFunction>(ref)) {

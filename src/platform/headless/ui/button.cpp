@@ -3,10 +3,20 @@
 #include "platform/headless/ui/ui_registration.h"
 #include "platform/object_desc.h"
 #include "platform/scene.h"
+#include "platform/ui/controls.h"
 
 namespace platform {
 
 void Button::attached() { gameObject()->addRectTransform(); }
+
+bool Button::acceptsClicks() const {
+  return interactable_ && isActiveAndEnabled() && groupsAllowInteraction(*gameObject());
+}
+
+void Button::onPointerEvent(PointerEventType type, PointerEventData& data) {
+  (void)data;
+  if (type == PointerEventType::PointerClick) click();
+}
 
 bool Button::click() {
   if (!acceptsClicks()) return false;

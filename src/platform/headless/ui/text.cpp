@@ -73,6 +73,7 @@ void text(ComponentFactory& factory) {
   factory.add<Text>("Text", [](Text& t, const ComponentProps& p) {
     t.setText(p.getString("text", t.text()));
     t.setColor(p.getColor("color", t.color()));
+    t.setFont(p.getString("font", t.font()));
     t.setFontSize(p.getInt("fontSize", t.fontSize()));
     t.setAlignment(static_cast<TextAnchor>(p.getEnum("alignment", textAnchorNames(), static_cast<int>(t.alignment()))));
     t.setCharactersPerLine(p.getInt("charactersPerLine", t.charactersPerLine()));

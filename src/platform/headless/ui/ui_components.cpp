@@ -18,6 +18,8 @@ void registerUiComponents(ComponentFactory& factory) {
   ui_registration::button(factory);
   ui_registration::polygonCollider2D(factory);
   ui_registration::textEffects(factory);
+  ui_registration::controls(factory);
+  ui_registration::layout(factory);
 }
 
 namespace ui {

@@ -14,6 +14,8 @@ void slider(ComponentFactory& factory);
 void button(ComponentFactory& factory);
 void polygonCollider2D(ComponentFactory& factory);
 void textEffects(ComponentFactory& factory);
+void controls(ComponentFactory& factory);
+void layout(ComponentFactory& factory);
 }  // namespace ui_registration
 
 }  // namespace platform
