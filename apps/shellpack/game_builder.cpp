@@ -75,6 +75,7 @@ GameSummary GameBuilder::build(const GameOptions& options) {
   cdn.source = release;
   cdn.out = options.out;
   cdn.packagedExclude = options.packagedExclude;
+  cdn.sign = options.sign;
   std::tie(summary.cdn, summary.packaged) = ContentPacker::buildCdn(cdn);
   return summary;
 }

@@ -11,6 +11,7 @@
 // is also a built file) is refused.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct GameOptions {
   std::string out;
   int key = 0;  // scrambles the bundles and the script bundle; 0: plain
   std::vector<std::string> packagedExclude;
+  std::optional<SignOptions> sign;
 };
 
 struct GameSummary {
