@@ -28,6 +28,8 @@
 #include "platform/web_request.h"
 #include "resources/android_extract_helper.h"
 #include "resources/extract_helper.h"
+#include "resources/list_signature.h"
+#include "resources/list_trust.h"
 #include "resources/md5_manager.h"
 #include "resources/update_res_info.h"
 #include "resources/util_atomic_file.h"
@@ -430,6 +432,44 @@ platform::Task GameManager::OnUpdateResource() {
   }
   if (isUpdateRes) co_return;
 
+  // With publisher keys a list counts only with its signature; a refused list ends the
+  // attempt as an unreachable one does, before anything is written.
+  ListTrust::State trust;
+  if (ListTrust::Required() || ListTrust::RollbackEnabled()) trust = ListTrust::Load();
+  std::optional<std::uint64_t> signedVersion;
+  if (ListTrust::Required()) {
+    const std::string sigUrl = base + Md5Manager::kListName + ListSigning::kFileSuffix + "?v=" + stamp;
+    std::string failure;
+    const std::vector<ListPublicKey>* keys = nullptr;
+    try {
+      keys = &ListTrust::Keys();
+    } catch (const ListSignatureError& e) {
+      failure = e.what();
+    }
+    std::string sigText;
+    if (keys) {
+      std::shared_ptr<platform::WebRequest> sigRequest = platform::web().get(sigUrl);
+      co_await platform::awaitRequest(sigRequest);
+      if (isUpdateRes) co_return;
+      if (!sigRequest->error().empty()) {
+        failure = "missing (" + sigRequest->error() + ")";
+      } else {
+        sigText = sigRequest->text();
+        const ListSigning::Verdict verdict =
+            ListSigning::Check(sigText, request->text(), *keys, trust.version, std::time(nullptr));
+        if (verdict.accepted) {
+          signedVersion = verdict.version;
+        } else {
+          failure = verdict.failure;
+        }
+      }
+    }
+    if (!signedVersion) {
+      Util::LogError("files.txt refused: " + failure + " (" + sigUrl + ")");
+      co_return;
+    }
+  }
+
   // A list that cannot be read counts as a failed attempt, so the watchdog tries the next host.
   std::vector<RemoteResLine> remote;
   try {
@@ -438,7 +478,20 @@ platform::Task GameManager::OnUpdateResource() {
     Util::LogError("下载files.txt失败:" + url + "," + e.what());
     co_return;
   }
+  const std::string listDigest = Util::md5(request->text());
   request.reset();
+  if (signedVersion && *signedVersion > trust.version) {
+    // Stored before any file changes: a version once accepted is never undercut, even by a
+    // run that dies during the download.
+    trust.version = *signedVersion;
+    try {
+      ListTrust::Save(trust);
+    } catch (const std::exception& e) {
+      Util::LogError(std::string("files.txt refused: its version cannot be stored: ") + e.what());
+      co_return;
+    }
+    Util::Log(fmt::format("files.txt accepted: signed version {}", trust.version));
+  }
   Util::ForceLog(fmt::format("open_gameload={},isExtractRes:{}", AppConst::open_gameload, Util::BoolText(isExtractRes)));
   platform::FileSystem& fs = platform::files();
   try {
@@ -458,6 +511,17 @@ platform::Task GameManager::OnUpdateResource() {
   std::vector<UpdateEntry> entries;
   updateMaxSize = 0;
 
+  if (ListTrust::RollbackEnabled() && trust.isBad(listDigest)) {
+    // The scripts of this very list failed to start: stay on the version on disk, which
+    // is then also the list later fetches are held to.
+    Util::LogWarning("files.txt skipped: the scripts of this list (md5 " + listDigest +
+                     ") failed to start before; the local version stays until the CDN serves another list");
+    Md5Manager::serverResDict.reset();
+    for (const UpdateResInfoPtr& local : *Md5Manager::localResDict) Md5Manager::AddServer(local->name, local->md5, local->size);
+    OnResourceInited();
+    co_return;
+  }
+
   // A name listed twice is downloaded once, with its last line's values.
   std::unordered_map<std::string, std::size_t> lastLine;
   for (std::size_t i = 0; i < remote.size(); ++i) {
@@ -473,6 +537,11 @@ platform::Task GameManager::OnUpdateResource() {
     if (last == lastLine.end() || last->second == SIZE_MAX) continue;
     const RemoteResLine& line = remote[last->second];
     last->second = SIZE_MAX;
+    if (ListTrust::IsReserved(name)) {
+      Util::LogError("OnUpdateResource: the list names " + Util::PrintableName(name) +
+                     ", a file of the shell's own; it is not downloaded");
+      continue;
+    }
     const UpdateResInfoPtr entry = Md5Manager::GetServerRes(name);
     std::optional<std::string> localPath = Util::ResolveResourcePath(dataPath, name);
     if (!entry || !localPath) continue;

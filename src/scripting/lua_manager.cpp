@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/web_request.h"
 #include "resources/lua_const.h"
+#include "resources/list_trust.h"
 #include "resources/md5_manager.h"
 #include "resources/util_atomic_file.h"
 #include "resources/util_files.h"
@@ -35,6 +36,7 @@ namespace {
 // Why downloaded script bundle bytes are not the file the server's resource list names, or
 // "" when they are (or the list has no entry for it, with a warning).
 std::string DifferenceFromList(const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (std::string refused = ListTrust::RefuseFetched(name, bytes); !refused.empty()) return refused;
   const UpdateResInfoPtr listed = Md5Manager::GetServerRes(name);
   if (!listed) {
     Util::LogWarning("ReadLuaBundleFromCDN: the resource list has no entry for " + name + "; its bytes are not checked");

@@ -4,7 +4,8 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 shell_add_test(resources_flow_tests LABEL unit SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/down_load_helper_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/extraction_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/list_signing_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update_flow_test.cpp
-  LIBS PkgConfig::HTTPLIB Threads::Threads
+  LIBS PkgConfig::HTTPLIB Threads::Threads OpenSSL::Crypto
 )
