@@ -31,6 +31,7 @@
 #include "resources/list_signature.h"
 #include "resources/list_trust.h"
 #include "resources/md5_manager.h"
+#include "resources/update_keeper.h"
 #include "resources/update_res_info.h"
 #include "resources/util_atomic_file.h"
 #include "resources/util_files.h"
@@ -133,6 +134,9 @@ void GameManager::Init() {
 platform::Task GameManager::StartGame(bool withExtraction) {
   const std::shared_ptr<StartRun> run = std::make_shared<StartRun>();
   run_ = run;
+  // An update that never reported ready (the run died, or it failed to start and was cut
+  // short) goes back to the version it replaced before anything reads the list.
+  UpdateKeeper::Repair();
   if (withExtraction && ExtractionNeeded()) {
     run->enter(StartStep::Extraction);
     co_await ExtractResources(*run);
@@ -271,6 +275,9 @@ bool GameManager::WipeDataFolder() {
     for (std::string entry : fs.list(folder)) {
       // Without the trailing "/" a link to a folder is removed itself, not what it points to.
       if (!entry.empty() && entry.back() == '/') entry.pop_back();
+      // The highest list version accepted outlives a wipe: a fresh copy must not reopen the
+      // door to an older signed list.
+      if (entry == ListTrust::kStateName) continue;
       fs.removeAll(folder + entry);
     }
     return true;
@@ -571,6 +578,20 @@ platform::Task GameManager::OnUpdateResource() {
   if (!quietTrial) {
     showTips(StartLoading::UpdateRes_Tips + "0" + "%  " + SizeInMegabytes(updateMaxSize) + "M", 0, updateMaxSize);
   }
+  if (ListTrust::RollbackEnabled()) {
+    // The files about to be replaced are kept until the new scripts report ready.
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const UpdateEntry& entry : entries) names.push_back(entry[0]);
+    try {
+      keptUpdate_ = UpdateKeeper::Keep(names, {listDigest, "", signedVersion.value_or(0)});
+    } catch (const std::exception& e) {
+      keptUpdate_.reset();
+      Util::LogError(std::string("OnUpdateResource: the replaced files are not kept, so this update cannot be rolled "
+                                 "back: ") +
+                     e.what());
+    }
+  }
   Util::Log("DoUpdateLoad");
   DownLoadHelper* helper = DownLoadHelper::GetLoadHelper();
   downloader_.reset(helper);
@@ -638,16 +659,32 @@ platform::Task GameManager::StartScripts() {
   }
   // The host looks up the scripts' network entry as soon as this continuation returns, so
   // the scripts that define it run inside it.
-  const auto gameStarted = std::make_shared<Reply<bool>>();
+  // The reply is why the scripts failed to start, "" once Game.Start returned.
+  const auto gameStarted = std::make_shared<Reply<std::string>>();
   const platform::Handle<GameManager> self(this);
-  lua->InitStart([self, gameStarted] {
-    GameManager* manager = self.get();
-    if (!manager) return;
-    gameStarted->value = manager->StartGameScript();
+  lua->onStartFailed = [gameStarted](const std::string& why) {
+    gameStarted->value = why;
     gameStarted->arrived = true;
-  });
+  };
+  try {
+    lua->InitStart([self, gameStarted] {
+      GameManager* manager = self.get();
+      if (!manager) return;
+      gameStarted->value = manager->StartGameScript();
+      gameStarted->arrived = true;
+    });
+  } catch (const std::exception& e) {
+    Util::LogError(std::string("OnInitialize: the scripts failed to start: ") + e.what());
+    gameStarted->value = e.what();
+    gameStarted->arrived = true;
+  }
   co_await untilSet(&gameStarted->arrived);
-  if (!gameStarted->value || AppConst::loadBaseDataInLua) co_return;
+  if (!gameStarted->value.empty()) {
+    if (RollBackUpdate(gameStarted->value)) co_await StartScripts();
+    co_return;
+  }
+  CommitUpdate();
+  if (AppConst::loadBaseDataInLua) co_return;
 
   // The base data, then the font set, which hands over to the scripts' loading screen.
   bool baseDataRead = false;
@@ -656,9 +693,9 @@ platform::Task GameManager::StartScripts() {
   co_await ReadFontSet();
 }
 
-bool GameManager::StartGameScript() {
+std::string GameManager::StartGameScript() {
   Shell::LuaManager* lua = LuaManager();
-  if (!lua) return false;
+  if (!lua) return "no LuaManager is registered";
   try {
     lua->DoFile(EntryPoints::GameFile);
     // The SDK facade comes with the platform services; until it is built the start goes on
@@ -671,8 +708,50 @@ bool GameManager::StartGameScript() {
     Util::CallMethod(EntryPoints::GameModule, EntryPoints::GameStart);
   } catch (const std::exception& e) {
     Util::LogError(std::string("OnInitialize: the scripts failed to start: ") + e.what());
+    return e.what();
+  }
+  return "";
+}
+
+void GameManager::CommitUpdate() {
+  if (!keptUpdate_) return;
+  keptUpdate_.reset();
+  try {
+    UpdateKeeper::Commit();
+  } catch (const std::exception& e) {
+    // Without its marker the folder is only disk space: the next start removes it.
+    Util::LogError(std::string("OnInitialize: the kept files of the update were not removed: ") + e.what());
+  }
+}
+
+bool GameManager::RollBackUpdate(const std::string& failure) {
+  if (!keptUpdate_) return false;
+  const UpdateKeeper::Pending update = *keptUpdate_;
+  keptUpdate_.reset();
+  // Recorded first: a run that dies while restoring still skips this list next time.
+  ListTrust::State trust = ListTrust::Load();
+  trust.markBad(update.newDigest);
+  try {
+    ListTrust::Save(trust);
+    UpdateKeeper::Restore();
+  } catch (const std::exception& e) {
+    Util::LogError(std::string("rollback failed: ") + e.what() + "; the next start tries again");
     return false;
   }
+  Md5Manager::InitLocal();
+  // The restored list is the one later fetches are held to.
+  Md5Manager::serverResDict.reset();
+  for (const UpdateResInfoPtr& entry : *Md5Manager::localResDict) Md5Manager::AddServer(entry->name, entry->md5, entry->size);
+  Util::LogError(fmt::format("rollback: the update to list md5 {}{} failed to start ({}); back to the list it replaced "
+                             "(md5 {}), and that update is skipped until the CDN serves another list",
+                             update.newDigest, update.version ? fmt::format(" (version {})", update.version) : "",
+                             failure, update.oldDigest));
+  // The failed scripts' state goes with their host; the restored version starts on a new one.
+  if (Shell::LuaManager* old = LuaManager()) old->Close();
+  facade()->RemoveManager(ManagerName::Lua);
+  m_LuaMgr.reset();
+  TickManager::Clear();
+  facade()->AddManager<Shell::LuaManager>(ManagerName::Lua);
   return true;
 }
 

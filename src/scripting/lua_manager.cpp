@@ -142,7 +142,14 @@ void LuaManager::LoadLuaBundleMemeory(const std::string& url, std::function<void
   if (testLuaBundle) loader_->beZip = true;
   if (OpenLuaBundle(url)) {
     StartLua();
-    StartMain();
+    try {
+      StartMain();
+    } catch (const std::exception& e) {
+      if (!onStartFailed) throw;
+      Util::LogError(std::string("LoadLuaBundle: the main script failed: ") + e.what());
+      onStartFailed(std::string("the main script failed: ") + e.what());
+      return;
+    }
     StartLooper();
     Started(initSuccess);
     return;
@@ -164,6 +171,7 @@ void LuaManager::LoadLuaBundleMemeory(const std::string& url, std::function<void
     InitStart(std::move(initSuccess));
   } else {
     Util::LogError("LoadLuaBundle: the script bundle failed again; the scripts do not start");
+    if (onStartFailed) onStartFailed("the script bundle does not open");
   }
 }
 
