@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "assets/load_manager.h"
 #include "assets/resource_manager.h"
 #include "boot/app_const.h"
 #include "boot/client_settings.h"
@@ -746,11 +747,17 @@ bool GameManager::RollBackUpdate(const std::string& failure) {
                              "(md5 {}), and that update is skipped until the CDN serves another list",
                              update.newDigest, update.version ? fmt::format(" (version {})", update.version) : "",
                              failure, update.oldDigest));
-  // The failed scripts' state goes with their host; the restored version starts on a new one.
+  // The failed scripts' state goes with their host, and the update's manifest and bundles
+  // with the asset manager: the restored version starts on new ones.
   if (Shell::LuaManager* old = LuaManager()) old->Close();
   facade()->RemoveManager(ManagerName::Lua);
   m_LuaMgr.reset();
+  LoadManager::Reset();
   TickManager::Clear();
+  if (ResourceManager* old = ResManager()) old->UnLoadAllBundle();
+  facade()->RemoveManager(ManagerName::Resource);
+  m_ResMgr.reset();
+  facade()->AddManager<ResourceManager>(ManagerName::Resource);
   facade()->AddManager<Shell::LuaManager>(ManagerName::Lua);
   return true;
 }
