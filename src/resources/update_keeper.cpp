@@ -87,7 +87,8 @@ std::optional<UpdateKeeper::Pending> UpdateKeeper::ReadPending() {
   if (!files.exists(marker)) return std::nullopt;
   Pending pending;
   try {
-    for (std::string_view line : UpdateResInfo::SplitLines(files.readText(marker))) {
+    const std::string text = files.readText(marker);
+    for (std::string_view line : UpdateResInfo::SplitLines(text)) {
       if (line.starts_with("new ")) pending.newDigest = line.substr(4);
       if (line.starts_with("old ")) pending.oldDigest = line.substr(4);
       if (line.starts_with("version ")) {

@@ -7,5 +7,6 @@ shell_add_test(resources_flow_tests LABEL unit SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/list_signing_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transfer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update_flow_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/update_keeper_test.cpp
   LIBS PkgConfig::HTTPLIB Threads::Threads OpenSSL::Crypto
 )

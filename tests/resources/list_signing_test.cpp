@@ -12,6 +12,7 @@
 #include "list_signing_support.h"
 #include "resources/list_signature.h"
 #include "resources/list_trust.h"
+#include "resources/update_keeper.h"
 #include "resources/util_files.h"
 
 namespace {
@@ -277,6 +278,38 @@ TEST_F(SignedUpdateTest, TheShellsOwnFileNamesAreNeverDownloaded) {
   answer(list, key.sign(list, 1));
   EXPECT_EQ(fileRequests(), 1u);
   EXPECT_TRUE(logged("the list names files.txt.state, a file of the shell's own", platform::LogLevel::Error));
+}
+
+TEST_F(SignedUpdateTest, AListWhoseScriptsFailedIsSkippedUntilAnotherIsServed) {
+  desktop->meta().setBool("rollback", true);
+  const std::string local = "ui/a.abpk|" + Shell::Util::md5("aaaa") + "|4\n";
+  writeFile(data() + "ui/a.abpk", "aaaa");
+  writeFile(data() + "files.txt", local);
+  const std::string bad = "ui/a.abpk|" + Shell::Util::md5("bbbb") + "|4\n";
+  ListTrust::State state;
+  state.version = 3;
+  state.markBad(Shell::Util::md5(bad));
+  ListTrust::Save(state);
+
+  manager->StartUpdateResource();
+  answer(bad, key.sign(bad, 3));
+  EXPECT_TRUE(logged("files.txt skipped: the scripts of this list (md5 " + Shell::Util::md5(bad) + ") failed"));
+  EXPECT_TRUE(handedOver());
+  EXPECT_EQ(fileRequests(), 0u);
+  EXPECT_EQ(localList(), local);
+  // Later fetches are held to the version on disk.
+  const std::vector<std::uint8_t> a{'a', 'a', 'a', 'a'}, b{'b', 'b', 'b', 'b'};
+  EXPECT_EQ(ListTrust::RefuseFetched("ui/a.abpk", a), "");
+  EXPECT_NE(ListTrust::RefuseFetched("ui/a.abpk", b), "");
+
+  // A fixed list is taken, and the update's replaced file is kept until the scripts are ready.
+  const std::string fixed = "ui/a.abpk|" + Shell::Util::md5("cccc") + "|4\n";
+  restart();
+  answer(fixed, key.sign(fixed, 4));
+  EXPECT_EQ(readFile(data() + Shell::UpdateKeeper::kFolderName + "files/ui/a.abpk"), "aaaa");
+  serveAll("cccc");
+  EXPECT_EQ(localList(), fixed);
+  EXPECT_EQ(readFile(data() + "ui/a.abpk"), "cccc");
 }
 
 class UnsignedUpdateTest : public FlowTest {
