@@ -1,6 +1,7 @@
 #include "meta_file.h"
 
 #include "json/my_json.h"
+#include "resources/list_signature.h"
 
 #include <cmath>
 #include <fstream>
@@ -38,6 +39,21 @@ void parseMetaFile(const std::string& text, const std::string& origin, platform:
       default:
         throw MetaFileError(where + " must be a number, a boolean or a string");
     }
+  }
+  // The shell reads these only when it updates; a wrong form must stop the start here, not
+  // quietly turn the checks off.
+  if (const platform::MetaValue* keys = meta.find("listKeys")) {
+    if (keys->kind != platform::MetaKind::String) {
+      throw MetaFileError(origin + ": member \"listKeys\" must be a string of keys (\"ed25519:...\", comma-separated)");
+    }
+    try {
+      Shell::ListSigning::ParseKeyList(keys->text);
+    } catch (const Shell::ListSignatureError& e) {
+      throw MetaFileError(origin + ": member \"listKeys\": " + e.what());
+    }
+  }
+  if (const platform::MetaValue* rollback = meta.find("rollback"); rollback && rollback->kind != platform::MetaKind::Bool) {
+    throw MetaFileError(origin + ": member \"rollback\" must be true or false");
   }
 }
 

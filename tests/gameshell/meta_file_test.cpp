@@ -24,3 +24,18 @@ TEST(MetaFile, RefusesWhatAManifestCannotHold) {
     EXPECT_THROW(parseMetaFile(text, "meta.json", meta), MetaFileError) << text;
   }
 }
+
+TEST(MetaFile, ListKeysMustBeKeysAndRollbackABoolean) {
+  const std::string key = "ed25519:" + std::string(64, 'a');
+  platform::BuildMeta meta;
+  parseMetaFile(R"({"listKeys": ")" + key + ", " + "ed25519:" + std::string(64, 'b') + R"(", "rollback": true})",
+                "meta.json", meta);
+  EXPECT_TRUE(meta.getBool("rollback"));
+  for (const std::string& text : {std::string(R"({"listKeys": ""})"), std::string(R"({"listKeys": 12})"),
+                                  std::string(R"({"listKeys": "ed25519:abc"})"),
+                                  R"({"listKeys": ")" + key + R"(,rsa:00"})", std::string(R"({"rollback": 1})"),
+                                  std::string(R"({"rollback": "yes"})")}) {
+    platform::BuildMeta bad;
+    EXPECT_THROW(parseMetaFile(text, "meta.json", bad), MetaFileError) << text;
+  }
+}
