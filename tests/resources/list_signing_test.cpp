@@ -312,6 +312,18 @@ TEST_F(SignedUpdateTest, AListWhoseScriptsFailedIsSkippedUntilAnotherIsServed) {
   EXPECT_EQ(readFile(data() + "ui/a.abpk"), "cccc");
 }
 
+TEST_F(SignedUpdateTest, AFirstRunWipeKeepsTheAcceptedVersion) {
+  writeFile(data() + "ui/a.abpk", "aaaa");
+  writeFile(data() + "files.txt", "ui/a.abpk|m|4\n");
+  ListTrust::State state;
+  state.version = 9;
+  ListTrust::Save(state);
+  ASSERT_TRUE(Shell::GameManager::WipeDataFolder());
+  EXPECT_FALSE(exists(data() + "ui/a.abpk"));
+  EXPECT_FALSE(exists(data() + "files.txt"));
+  EXPECT_EQ(ListTrust::Load().version, 9u);
+}
+
 class UnsignedUpdateTest : public FlowTest {
  protected:
   UnsignedUpdateTest() : FlowTest(platform::RuntimePlatform::Android) { useFakeWeb(); }
