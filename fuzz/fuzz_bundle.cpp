@@ -97,7 +97,7 @@ std::vector<std::uint8_t> Rewrite(AssetBundle& bundle) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::shared_ptr<AssetBundle> bundle;
   try {
-    bundle = loadAssetBundleFromMemory(std::vector<std::uint8_t>(data, data + size));
+    bundle = AssetBundleFile::open(std::span<const std::uint8_t>(data, size));
   } catch (const BundleFormatError&) {
     return 0;
   }
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::shared_ptr<AssetBundle> again;
   try {
-    again = loadAssetBundleFromMemory(once);
+    again = AssetBundleFile::open(once);
   } catch (const BundleFormatError& e) {
     Fail("a rewritten bundle does not open", e.what());
   }

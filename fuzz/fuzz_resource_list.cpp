@@ -81,6 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (remote) {
     for (const RemoteResLine& line : *remote) CheckInside(line.name);
   }
+  // The update flow checks a list before it registers a line of it: the check must refuse
+  // exactly the lists the reading refuses.
+  bool checked = true;
+  try {
+    UpdateResInfo::CheckRemoteList(text, "fuzz");
+  } catch (const ResourceListError&) {
+    checked = false;
+  }
+  if (checked != remote.has_value()) Fail("the list check and the list reading disagree", text);
   std::string lf;
   lf.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {

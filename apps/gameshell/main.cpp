@@ -7,7 +7,7 @@
 
 #include "boot/app_const.h"
 #include "boot/environments.h"
-#include "boot/shell_components.h"
+#include "shell_components.h"
 #include "platform/desktop/desktop_platform.h"
 #include "platform/object_desc.h"
 

@@ -19,7 +19,6 @@
 #include "platform/platform.h"
 #include "resources/list_signature.h"
 #include "resources/update_res_info.h"
-#include "resources/util_atomic_file.h"
 #include "resources/util_files.h"
 
 namespace shellpack {
@@ -135,7 +134,10 @@ std::string ListSigner::sign(const std::string& tree, const SignOptions& options
   }
   const std::string sigPath = listPath + Shell::ListSigning::kFileSuffix;
   try {
-    Shell::Util::WriteTextAtomic(sigPath, Shell::ListSigning::Format(signature));
+    // Replaced whole, so an upload never picks up half a signature.
+    const std::string text = Shell::ListSigning::Format(signature);
+    platform::files().writeAll(sigPath + ".tmp", {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    platform::files().rename(sigPath + ".tmp", sigPath);
   } catch (const platform::IoError& e) {
     throw PackError(fmt::format("{}: {}", sigPath, e.what()));
   }

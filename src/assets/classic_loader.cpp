@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/web_request.h"
+#include "resources/md5_manager.h"
 #include "resources/util_paths.h"
 
 namespace Shell {
@@ -161,7 +162,14 @@ platform::Task ClassicLoader::OnLoadAssetBundle(ResourceManager* manager, std::s
     // A read from disk still completes in a later frame, as the engine's download does.
     co_await platform::nextFrame();
   } else {
-    std::shared_ptr<platform::WebRequest> request = platform::web().get(url);
+    // A bundle the list says is large may be that large; the client's default bound holds
+    // for the rest.
+    platform::WebRequestOptions options;
+    if (UpdateResInfoPtr remote = Md5Manager::GetServerRes(abName)) {
+      options.maxBodyBytes =
+          std::max(platform::kDefaultMaxBodyBytes, static_cast<std::uint64_t>(std::max<std::int32_t>(remote->size, 0)));
+    }
+    std::shared_ptr<platform::WebRequest> request = platform::web().get(url, options);
     co_await platform::awaitRequest(request);
     if (!request->error().empty()) {
       loadFailed(url, request->error());

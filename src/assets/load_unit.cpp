@@ -1,5 +1,7 @@
 #include "assets/load_unit.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #include "assets/load_manager.h"
@@ -9,6 +11,7 @@
 #include "platform/device.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "platform/web_request.h"
 #include "resources/list_trust.h"
 #include "resources/md5_manager.h"
 #include "resources/util_files.h"
@@ -39,15 +42,24 @@ LoadUnit::LoadUnit(std::string name) : unitName(std::move(name)) {
     return;
   }
   localPath = Util::DataPath() + unitName;
+  platform::WebRequestOptions options;
   if (Util::Exists(localPath)) {
     isloadFromLocal = true;
     url = LoadManager::m_BaseDownloadingURL + unitName;
+    // A bundle of the data folder is as large as it is.
+    options.maxBodyBytes = UINT64_MAX;
   } else {
     url = AppConst::WebUrl + AppConst::AssetDir + "/" + unitName;
-    if (UpdateResInfoPtr remote = Md5Manager::GetServerRes(unitName)) url += "?v=" + remote->md5;
+    if (UpdateResInfoPtr remote = Md5Manager::GetServerRes(unitName)) {
+      url += "?v=" + remote->md5;
+      // A bundle the list says is large may be that large; the client's default bound holds
+      // for the rest.
+      options.maxBodyBytes =
+          std::max(platform::kDefaultMaxBodyBytes, static_cast<std::uint64_t>(std::max<std::int32_t>(remote->size, 0)));
+    }
     Util::LogWarning("cnd load." + url);
   }
-  request = platform::web().get(url);
+  request = platform::web().get(url, options);
 }
 
 LoadUnit::~LoadUnit() {

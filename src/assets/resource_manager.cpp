@@ -13,6 +13,7 @@
 #include "boot/app_const.h"
 #include "boot/util_log.h"
 #include "platform/engine.h"
+#include "platform/object_desc.h"
 #include "platform/platform.h"
 #include "resources/util_paths.h"
 #include "scripting/entry_points.h"
@@ -40,6 +41,10 @@ std::string scriptValueText(const ScriptValue& value) {
 }
 
 }  // namespace
+
+Shell::ResourceManager* Base::ResManager() { return cached<Shell::ResourceManager>(m_ResMgr, ManagerName::Resource); }
+
+void ResourceManager::Register(platform::ComponentFactory& factory) { factory.add<ResourceManager>("ResourceManager"); }
 
 float ResourceManager::GameTime() { return static_cast<float>(platform::engine().time().time); }
 

@@ -28,6 +28,10 @@
 #include "boot/base.h"
 #include "platform/asset_bundle.h"
 
+namespace platform {
+class ComponentFactory;
+}
+
 namespace Shell {
 
 class LoadUnit;
@@ -35,6 +39,9 @@ class TaskPipeline;
 
 class ResourceManager : public Manager {
  public:
+  // Adds the component type "ResourceManager" to the factory.
+  static void Register(platform::ComponentFactory& factory);
+
   std::string m_BaseDownloadingURL;  // "file://" + the data folder; set by Initialize
   std::string m_FileURL;             // the same without "file://"
   std::vector<std::string> m_AllManifest;  // every full name of the manifest, in its order

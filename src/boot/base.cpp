@@ -1,6 +1,5 @@
 #include "boot/base.h"
 
-#include "assets/resource_manager.h"
 #include "boot/app_const.h"
 #include "boot/app_facade.h"
 #include "boot/thread_manager.h"
@@ -13,10 +12,6 @@ Facade* Base::facade() {
 }
 
 Shell::ThreadManager* Base::ThreadManager() { return cached<Shell::ThreadManager>(m_ThreadMgr, ManagerName::Thread); }
-
-Shell::ResourceManager* Base::ResManager() {
-  return cached<Shell::ResourceManager>(m_ResMgr, ManagerName::Resource);
-}
 
 void Base::RegisterMessage(const std::shared_ptr<IView>& view, const std::vector<std::string>& messages) {
   if (!view || messages.empty()) return;

@@ -37,7 +37,9 @@ class Base : public platform::Component {
   // Each later subsystem adds the accessor of its manager here (LuaManager(), ResManager(),
   // NetManager(), SoundManager(), TimerManager(), ObjPoolManager(), PanelManager(),
   // BattleManager(), SingletonManager(), SDKManager(), UIEventManager()) over the slot below
-  // that is already kept for it.
+  // that is already kept for it, and defines it beside the manager (ResManager() in
+  // assets/resource_manager.cpp, NetManager() in net/network_manager.cpp), so the boot
+  // includes none of them.
   Shell::ThreadManager* ThreadManager();
   Shell::ResourceManager* ResManager();
   Shell::NetworkManager* NetManager();

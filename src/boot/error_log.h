@@ -4,8 +4,10 @@
 // latest 21 lines. While the component is enabled on an active object, every frame's
 // overlay pass draws the lines as labels from the top left, one under the other. At creation
 // the component publishes Instance and deletes the previous run's error file (outpath); while
-// it lives, every error line of the log is appended to that file. Main thread only, except
-// the file appends, which happen on whichever thread logs the error.
+// it lives, every error line of the log is appended to that file. The file stays small: once
+// it would pass kMaxFileBytes it is cut to its newest lines (about half the cap), so the
+// latest errors always survive; a single line longer than the cap keeps its start. Main
+// thread only, except the file appends, which happen on whichever thread logs the error.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,8 @@ class ErrorLog : public platform::Component {
   static constexpr platform::Color kLineColor{1.0f, 0.92f, 0.016f, 1.0f};
   static constexpr float kLineHeight = 20;
   static constexpr const char* kFileName = "errorLog.txt";
+  // The error file's byte cap.
+  static constexpr std::size_t kMaxFileBytes = 1 << 20;
 
   static inline ErrorLog* Instance = nullptr;
   static inline std::vector<std::string> mLines;

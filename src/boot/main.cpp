@@ -354,7 +354,9 @@ void Main::InitHttpAddress() {
 platform::Task Main::CheckNetworkIsLAN() {
   Util::ForceLog("CheckNetworkIsLAN");
   const Environments& env = Environments::Current();
-  std::shared_ptr<platform::WebRequest> request = platform::web().get(env.LanStatusUrl());
+  platform::WebRequestOptions options;
+  options.maxBodyBytes = ServerStatus::kMaxBytes;
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(env.LanStatusUrl(), options);
   co_await platform::awaitRequest(request);
   if (request->error().empty()) {
     AppConst::SetEnvironment(PlatformConfig::pt147);
@@ -404,7 +406,9 @@ std::string Main::ServerStatusUrl() {
 platform::Task Main::LoadServerVer() {
   const std::string url = ServerStatusUrl();
   Util::ForceLog(url);
-  std::shared_ptr<platform::WebRequest> request = platform::web().get(url);
+  platform::WebRequestOptions options;
+  options.maxBodyBytes = ServerStatus::kMaxBytes;
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(url, options);
   co_await platform::awaitRequest(request);
   // A reply from another attempt was used already.
   if (getServerStateSuccess) co_return;
@@ -423,6 +427,7 @@ platform::Task Main::LoadServerVer() {
       Util::LogError("loadServer failed. info:" + body);
       co_return;
     case ServerStatus::Fault::BadMember:
+    case ServerStatus::Fault::UnreadableKey:
       Util::LogError("LoadServerVer: rejected the reply of " + url + ": " + reply.describe() +
                      "; nothing of it is applied and the next attempt asks again");
       co_return;

@@ -7,8 +7,8 @@
 #include <limits>
 #include <msgpack.hpp>
 
+#include "json/msgpack_json.h"
 #include "json/my_json.h"
-#include "net/msgpack_json.h"
 
 namespace Shell {
 
@@ -141,7 +141,11 @@ class MemberReader {
     if (!o) return;
     std::string text;
     if (o->type == object_type::MAP) {
-      text = textOf(*o);
+      try {
+        text = textOf(*o);
+      } catch (const MsgpackDecodeError& e) {
+        return fail(key, std::string("cannot be a JSON object: ") + e.what());
+      }
     } else if (o->type == object_type::STR) {
       text = asString(*o);
     } else {
@@ -227,7 +231,14 @@ ServerStatus::Decoded ServerStatus::Decode(std::string_view body) {
     result.status = ServerStatus{};
     return result;
   }
-  s.text = textOf(*d);
+  try {
+    s.text = textOf(*d);
+  } catch (const MsgpackDecodeError& e) {
+    result.fault = Fault::UnreadableKey;
+    result.problem = e.what();
+    result.status = ServerStatus{};
+    return result;
+  }
   result.fault = Fault::None;
   return result;
 }
@@ -244,6 +255,7 @@ std::string ServerStatus::Decoded::describe() const {
     case Fault::DNotMap: return "the member \"d\" is " + problem + ", not a map (a malformed status document)";
     case Fault::BadMember:
       return "the member \"" + member + "\" of \"d\" " + problem + " (a malformed status document)";
+    case Fault::UnreadableKey: return "in \"d\", " + problem + " (a malformed status document)";
   }
   return "an unknown fault";
 }

@@ -2,23 +2,21 @@
 //
 // The reply body is one MessagePack value: a map whose member "d" is a map of status members.
 // Decode() turns the bytes into a record of those members, or says why it cannot: the body is
-// not MessagePack, the root is not a map, "d" is missing, nil or not a map, or one member of
-// "d" has the wrong type. Every member is optional; a nil member counts as absent. Only the
-// first of repeated keys counts, and keys that are not strings are skipped. Decode() has no
-// side effects (no log, no settings), so it can take any bytes; the boot component applies
-// the record (Main::LoadServerVer).
+// not MessagePack, the root is not a map, "d" is missing, nil or not a map, one member of "d"
+// has the wrong type, or a map key in "d" cannot be read by the shell's JSON reader. Every
+// member is optional; a nil member counts as absent. Only the first of repeated keys counts,
+// and keys that are not strings are skipped. Decode() has no side effects (no log, no
+// settings), so it can take any bytes; the boot component applies the record
+// (Main::LoadServerVer).
 //
 // Member types: "error", "r_ver", "content", "trial_ver", "ver", "cdn_dir" strings;
 // "cdn_status", "abkey", "res_ver", "open_gameload" integers ("abkey" and "open_gameload" in
 // the 32-bit range); "cdn_domain" an array of strings; "loading" a map, or a string holding a
 // JSON object, kept as its text form.
 //
-// Text form: the value as JSON-style text for the log and for the shell's JSON reader. Maps
-// are objects, arrays arrays, strings quoted with only '"' and '\' escaped (the shell's reader
-// takes the character after a backslash as it is, so this round-trips exactly), integers and
-// floats numbers (non-finite floats null), booleans and nil as such; byte arrays render as
-// strings, extension values as null, and a key that is not a string as its text form (strings
-// inside it unescaped) in quotes.
+// Text form: the value as JSON-style text for the log and for the shell's JSON reader, as
+// MsgpackJson::Text writes it (keys as they are; a key holding '"' or '}' makes the document
+// malformed).
 #pragma once
 
 #include <cstdint>
@@ -39,11 +37,15 @@ class ServerStatus {
     NilD,            // "d" is nil
     DNotMap,         // "d" is something other than a map
     BadMember,       // a member of "d" has the wrong type; `member` names it
+    UnreadableKey,   // a map key in "d" that the JSON model cannot read; `problem` names it
   };
   struct Decoded;
 
   // Containers nested deeper than this make the body undecodable.
   static constexpr std::size_t kMaxDepth = 64;
+  // The most bytes a status document may have: a real one is well under a kilobyte, so 1 MiB
+  // leaves room for long message tables; a longer body fails the attempt like a dead gateway.
+  static constexpr std::uint64_t kMaxBytes = 1ull << 20;
 
   static Decoded Decode(std::string_view body);
 

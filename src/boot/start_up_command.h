@@ -3,9 +3,10 @@
 // It adds the diagnostic AppView when the scene has a "GlobalGenerator" object, then every
 // manager in a fixed order as a component of the "GameManager" object (so their creation
 // steps run in that order), the TranslateManager on an object of its own beside it, and
-// finally starts the game manager. Managers of later subsystems are reached by their
-// component type name in the component factory; a manager whose type is not there yet is
-// skipped, and so is the game manager's start while none is registered.
+// finally starts the game manager. Every manager is reached by its component type name in
+// the component factory (each registers itself there, see shell_components.h), so the boot
+// depends on none of them; a manager whose type is not there is skipped, and so is the game
+// manager's start while none is registered.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include "boot/app_const.h"
 #include "boot/facade.h"
 #include "boot/util_log.h"
+#include "platform/object_desc.h"
 #include "platform/platform.h"
 #include "platform/web_request.h"
 
@@ -38,6 +39,8 @@ double ThreadManager::Stopwatch::ElapsedSeconds() const {
 }
 
 ThreadManager::~ThreadManager() { Stop(); }
+
+void ThreadManager::Register(platform::ComponentFactory& factory) { factory.add<ThreadManager>("ThreadManager"); }
 
 void ThreadManager::awake() {
   // Cached here, on the main thread, before the worker can ask for it.

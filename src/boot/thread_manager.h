@@ -33,6 +33,7 @@
 #include "boot/thread_event.h"
 
 namespace platform {
+class ComponentFactory;
 class WebRequest;
 }
 
@@ -44,6 +45,8 @@ class ThreadManager : public Manager {
 
   ThreadManager() = default;
   ~ThreadManager() override;
+  // Adds the component type "ThreadManager" to the factory.
+  static void Register(platform::ComponentFactory& factory);
 
   // Any thread. Queues the job; func becomes the callback of every report from now on
   // (null: reports only reach the registry's views).

@@ -42,7 +42,9 @@ bool translatedText(const std::string& body, std::string& out) {
 }
 
 platform::Task runTranslate(std::string url, std::string shownUrl, std::shared_ptr<ScriptFunction> luaFun) {
-  std::shared_ptr<platform::WebRequest> request = platform::web().get(url);
+  platform::WebRequestOptions options;
+  options.maxBodyBytes = TranslateManager::kReplyMaxBytes;
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(url, options);
   url.clear();  // the only copy of the key outside the request
   co_await platform::awaitRequest(request);
   if (const std::string error = request->error(); !error.empty()) {

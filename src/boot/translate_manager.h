@@ -33,6 +33,8 @@ class TranslateManager : public Manager {
   // The translate method of the service; a setting so tests and proxies can point it
   // elsewhere.
   static inline std::string TranslateUrl = "https://translation.googleapis.com/language/translate/v2";
+  // The most bytes of the service's answer (one translated text in a small JSON document).
+  static constexpr std::uint64_t kReplyMaxBytes = 1ull << 20;
 
   // GET TranslateUrl?q=&target=&source=&key=&cid= (values percent-encoded); on success
   // luaFun (when set) gets data.translations[0].translatedText of the reply. A failed

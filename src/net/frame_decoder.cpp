@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "boot/util_log.h"
-#include "net/msgpack_json.h"
+#include "json/msgpack_json.h"
 
 namespace Shell {
 

@@ -1,9 +1,8 @@
 # Networking: the game-server socket client with its frame decoder, and the network manager.
-# MessagePack comes with the status check's decoder (boot/status.cmake links msgpackc-cxx).
+# MessagePack comes with the JSON folder (src/json/CMakeLists.txt links msgpackc-cxx).
 find_path(ASIO_INCLUDE asio.hpp REQUIRED)
 target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/frame_decoder.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/msgpack_json.cpp
   ${CMAKE_CURRENT_LIST_DIR}/network_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/socket_client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util_net.cpp

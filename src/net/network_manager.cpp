@@ -7,9 +7,10 @@
 #include "boot/app_const.h"
 #include "boot/util_log.h"
 #include "boot/util_url.h"
+#include "json/msgpack_json.h"
 #include "json/my_json.h"
-#include "net/msgpack_json.h"
 #include "platform/engine.h"
+#include "platform/object_desc.h"
 #include "platform/platform.h"
 #include "scripting/entry_points.h"
 #include "scripting/script_calls.h"
@@ -45,6 +46,8 @@ platform::FormFields paramFields(const std::string& paramJson) {
 }  // namespace
 
 Shell::NetworkManager* Base::NetManager() { return cached<Shell::NetworkManager>(m_NetMgr, ManagerName::Network); }
+
+void NetworkManager::Register(platform::ComponentFactory& factory) { factory.add<NetworkManager>("NetworkManager"); }
 
 NetworkManager::NetworkManager() = default;
 
@@ -146,6 +149,8 @@ void NetworkManager::ReqHttp(const std::string& Address, std::int32_t cmd, const
   const platform::FormFields fields = paramFields(paramJson);
 
   std::shared_ptr<platform::WebRequest> request;
+  platform::WebRequestOptions options;
+  options.maxBodyBytes = kReplyMaxBytes;
   if (Get) {
     if (!fields.empty()) {
       address += '?';
@@ -153,9 +158,9 @@ void NetworkManager::ReqHttp(const std::string& Address, std::int32_t cmd, const
       address.pop_back();
     }
     Util::Log("http_get:" + address);
-    request = platform::web().get(address);
+    request = platform::web().get(address, options);
   } else {
-    request = platform::web().postForm(address, fields);
+    request = platform::web().postForm(address, fields, options);
     Util::Log("http_pos:" + address);
   }
   startTask(send(std::move(request), cmd));

@@ -33,12 +33,18 @@
 #include "platform/web_request.h"
 #include "scripting/script_value.h"
 
+namespace platform {
+class ComponentFactory;
+}
+
 namespace Shell {
 
 class NetworkManager : public Manager {
  public:
   // The live manager (set when it is created, cleared when it is destroyed). Main thread.
   static inline NetworkManager* Instance = nullptr;
+  // Adds the component type "NetworkManager" to the factory.
+  static void Register(platform::ComponentFactory& factory);
 
   NetworkManager();
   ~NetworkManager() override;
@@ -75,6 +81,8 @@ class NetworkManager : public Manager {
   // Throws std::invalid_argument when paramJson is not a JSON object. A failure is logged as
   // an error (cmd + " _ " + reason) and queues nothing.
   void ReqHttp(const std::string& Address, std::int32_t cmd, const std::string& paramJson, bool Get);
+  // The most bytes of a ReqHttp reply; a longer one fails the request (logged, nothing queued).
+  static constexpr std::uint64_t kReplyMaxBytes = 16ull << 20;
 
   // ReConnect() in 2 seconds of game time; ReConnect logs and calls this again, so the tick
   // repeats while the manager lives. It does not touch the connection.

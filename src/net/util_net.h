@@ -16,7 +16,7 @@ std::string GetUserIp();
 // name does not resolve (logged as an error: the reason + ":" + hostname).
 std::string GetHostAddresses(const std::string& hostname);
 // One MessagePack value as JSON-style text. Throws MsgpackDecodeError for bytes that are not
-// MessagePack.
+// MessagePack or hold a map key the JSON model cannot read.
 std::string GetJsonFromMsgpackBytes(std::span<const std::uint8_t> bytes);
 // One MessagePack value, decoded. Throws MsgpackDecodeError.
 msgpack::object_handle GetFromMsgpackBytes(std::span<const std::uint8_t> bytes);

@@ -7,11 +7,22 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace platform {
+
+// The bound of an in-memory body when the caller names none. Callers that know what they
+// fetch pick their own (a resource list, a status document, a reply).
+inline constexpr std::uint64_t kDefaultMaxBodyBytes = 64ull * 1024 * 1024;
+
+// The start of the error text of a request whose body passed its bound, e.g. "Response body
+// too large: more than 100 bytes".
+inline constexpr std::string_view kBodyTooLarge = "Response body too large";
+inline bool IsBodyTooLarge(std::string_view error) { return error.starts_with(kBodyTooLarge); }
 
 struct WebRequestOptions {
   // When set, the body is streamed into this file by the I/O thread instead of being kept in
@@ -20,6 +31,12 @@ struct WebRequestOptions {
   std::string saveToFile;
   // Whole-transfer limit in seconds; 0 means none.
   double timeoutSeconds = 0;
+  // The most body bytes the request takes. A successful answer that announces more fails
+  // before a byte is kept or written; one that sends more fails at the first byte past the
+  // bound (kBodyTooLarge; a partial file goes). Unset: kDefaultMaxBodyBytes for an in-memory
+  // body, no bound for a body streamed to a file. An error answer's body is cut at the bound
+  // too, and the request then fails with its status text as usual.
+  std::optional<std::uint64_t> maxBodyBytes;
 };
 
 class WebRequest {

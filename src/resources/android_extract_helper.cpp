@@ -63,6 +63,7 @@ void AndroidExtractHelper::start() {
   for (const std::string& text : files) names.insert(PackagedLine::Parse(text).name);
   const auto listed = [&names](const std::string& name) { return names.count(name) != 0; };
 
+  const Util::RefusedNameSummary summary("packaged files.txt");
   for (const std::string& text : files) {
     PackagedLine line = PackagedLine::Parse(text);
     if (jumps && std::any_of(jumps->begin(), jumps->end(),

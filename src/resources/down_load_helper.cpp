@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <exception>
 #include <string_view>
-#include <unordered_set>
 
 #include "boot/app_const.h"
 #include "boot/start_loading.h"
@@ -36,10 +35,6 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 void trackAttribution(const std::string& name) {
   Util::Log("TrackEvent:" + name);
   if (AppsFlyerManager::Instance) AppsFlyerManager::Instance->TrackEvent(name, "");
-}
-
-bool listedAnywhere(const std::string& name) {
-  return Md5Manager::GetServerRes(name) != nullptr || Md5Manager::GetLocalRes(name) != nullptr;
 }
 
 }  // namespace
@@ -74,6 +69,8 @@ void LoadInfo::StartLoad() {
   }
   platform::WebRequestOptions options;
   options.saveToFile = tempFile;
+  // Not a byte more than listed reaches the disk: a longer body fails as soon as it shows.
+  options.maxBodyBytes = static_cast<std::uint64_t>(std::max<std::int32_t>(size, 0));
   www = platform::web().get(fileUrl, options);
 }
 
@@ -82,6 +79,17 @@ void LoadInfo::Dispose() {
   // Dropping the last reference aborts an unfinished transfer and removes its partial file.
   if (!www->isDone()) www->abort();
   www.reset();
+}
+
+void LoadInfo::Discard() {
+  Dispose();
+  if (tempFile.empty()) return;
+  try {
+    platform::FileSystem& files = platform::files();
+    if (files.exists(tempFile)) files.remove(tempFile);
+  } catch (const std::exception& e) {
+    Util::LogWarning("DownLoadHelper: " + tempFile + " stays behind: " + e.what());
+  }
 }
 
 bool LoadInfo::SaveFile(std::int64_t& savedSize) {
@@ -149,15 +157,21 @@ void LoadInfo::Update() {
   if (!www->isDone()) return;
 
   const std::string error = www->error();
-  if (error.empty()) {
+  // A body longer than listed was cut off by the transfer: the same wrong size as a short one.
+  const bool tooLong = platform::IsBodyTooLarge(error);
+  if (error.empty() || tooLong) {
     isLoad = false;
     std::int64_t savedSize = 0;
-    const bool saved = SaveFile(savedSize);
-    if (helper->isError) return;
-    if (saved) {
-      AppConst::cdnHostErrorCount = 0;
-      helper->LoadInfoFinish(*this, true);
-      return;
+    if (tooLong) {
+      savedSize = std::max<std::int64_t>(www->contentLength(), static_cast<std::int64_t>(www->bytesReceived()));
+    } else {
+      const bool saved = SaveFile(savedSize);
+      if (helper->isError) return;
+      if (saved) {
+        AppConst::cdnHostErrorCount = 0;
+        helper->LoadInfoFinish(*this, true);
+        return;
+      }
     }
     const UpdateResInfoPtr local = Md5Manager::GetLocalRes(resName);
     Util::LogError(Util::FormatComposite(
@@ -215,6 +229,12 @@ DownLoadHelper* DownLoadHelper::GetLoadHelper() {
 
 void DownLoadHelper::StartLoad(const std::vector<UpdateEntry>& files, std::function<void()> onUpdate,
                                std::function<void()> onComplete) {
+  StartLoad(
+      files.size(), [&files](std::size_t i) { return files[i]; }, std::move(onUpdate), std::move(onComplete));
+}
+
+void DownLoadHelper::StartLoad(std::size_t count, const std::function<UpdateEntry(std::size_t)>& entryAt,
+                               std::function<void()> onUpdate, std::function<void()> onComplete) {
   platform::Preferences& prefs = platform::prefs();
   UserStartLoadCount = prefs.getInt(kStartCountKey) + 1;
   prefs.setInt(kStartCountKey, UserStartLoadCount);
@@ -229,44 +249,73 @@ void DownLoadHelper::StartLoad(const std::vector<UpdateEntry>& files, std::funct
   loadComplete = std::move(onComplete);
   allLoadInfos.clear();
   loadingList.clear();
-  const std::string dataPath = Util::DataPath();
-  std::unordered_set<std::string> seen;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const UpdateEntry& entry = files[i];
-    const std::string name(UpdateResInfo::Trim(entry[0]));
-    std::optional<std::string> localFile = Util::ResolveResourcePath(dataPath, name);
-    if (!localFile) continue;
-    if (!seen.insert(name).second) {
-      Util::LogWarning("DownLoadHelper: \"" + Util::PrintableName(name) + "\" is listed twice; downloaded once");
-      continue;
+  pending_.clear();
+  pending_.reserve(count);
+  nextPending_ = 0;
+  dataPath_ = Util::DataPath();
+  {
+    const Util::RefusedNameSummary summary("DownLoadHelper");
+    for (std::size_t i = 0; i < count; ++i) {
+      UpdateEntry entry = entryAt(i);
+      std::string name(UpdateResInfo::Trim(entry[0]));
+      // The target is built from the checked name later, whatever path the entry carried.
+      if (!Util::IsSafeResourceName(name)) {
+        Util::LogRefusedName(name, "");
+        continue;
+      }
+      std::int32_t size = 0;
+      if (!UpdateResInfo::ParseSize(entry[4], size)) {
+        Util::LogError("DownLoadHelper: size \"" + Util::PrintableName(entry[4]) + "\" of \"" +
+                       Util::PrintableName(name) + "\" is not a number; the file cannot be checked and counts as 0 bytes");
+        size = 0;
+      }
+      UpdateResInfoPtr file = Md5Manager::GetServerRes(name);
+      if (!file || file->md5 != entry[3] || file->size != size) {
+        file = std::make_shared<UpdateResInfo>(std::move(name), std::move(entry[3]), size);
+      }
+      const std::int32_t order = LoadInfo::OrderOf(file->name);
+      pending_.push_back({std::move(file), static_cast<std::int32_t>(i), order});
     }
-    auto info = std::make_shared<LoadInfo>();
-    info->resName = name;
-    info->fileUrl = entry[1];
-    // The target is rebuilt from the checked name, whatever path the entry carried.
-    info->localFile = std::move(*localFile);
-    info->md5 = entry[3];
-    if (!UpdateResInfo::ParseSize(entry[4], info->size)) {
-      Util::LogError("DownLoadHelper: size \"" + Util::PrintableName(entry[4]) + "\" of \"" + Util::PrintableName(name) +
-                     "\" is not a number; the file cannot be checked and counts as 0 bytes");
-      info->size = 0;
-    }
-    info->index = static_cast<std::int32_t>(i);
-    info->order = LoadInfo::OrderOf(name);
-    info->helper = this;
-    info->tempFile = Util::TempPathFor(info->localFile, name, listedAnywhere);
-    allLoadInfos.push_back(std::move(info));
   }
-  std::stable_sort(allLoadInfos.begin(), allLoadInfos.end(),
-                   [](const LoadInfoPtr& a, const LoadInfoPtr& b) { return LoadInfo::StartsBefore(*a, *b); });
+
+  // Names in order (a stable sort keeps the first of a repeated name first): repeats go, and
+  // the local list is searched against it.
+  std::vector<std::uint32_t> byName(pending_.size());
+  for (std::uint32_t i = 0; i < byName.size(); ++i) byName[i] = i;
+  const auto nameOf = [this](std::uint32_t i) -> const std::string& { return pending_[i].entry->name; };
+  std::stable_sort(byName.begin(), byName.end(), [&](std::uint32_t a, std::uint32_t b) { return nameOf(a) < nameOf(b); });
+  std::vector<bool> repeated(pending_.size());
+  for (std::size_t k = 1; k < byName.size(); ++k) {
+    if (nameOf(byName[k]) != nameOf(byName[k - 1])) continue;
+    repeated[byName[k]] = true;
+    Util::LogWarning("DownLoadHelper: \"" + Util::PrintableName(nameOf(byName[k])) + "\" is listed twice; downloaded once");
+  }
 
   // A file about to be replaced must not keep a list line from its old version, or a crash
   // right after the new one lands would leave a line claiming the old size.
-  bool dropped = false;
-  for (const LoadInfoPtr& info : allLoadInfos) dropped = Md5Manager::RemoveLocalRes(info->resName) || dropped;
-  if (dropped) Md5Manager::SaveLocal();
+  if (Md5Manager::localResDict) {
+    struct NameOrder {
+      const std::vector<PendingFile>& files;
+      bool operator()(std::uint32_t a, const std::string& b) const { return files[a].entry->name < b; }
+      bool operator()(const std::string& a, std::uint32_t b) const { return a < files[b].entry->name; }
+    };
+    const std::size_t dropped = Md5Manager::localResDict->eraseIf([&](const UpdateResInfo& local) {
+      return std::binary_search(byName.begin(), byName.end(), local.name, NameOrder{pending_});
+    });
+    if (dropped > 0) Md5Manager::SaveLocal();
+  }
+  std::vector<std::uint32_t>().swap(byName);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    if (!repeated[i]) pending_[kept++] = std::move(pending_[i]);
+  }
+  pending_.resize(kept);
+  std::stable_sort(pending_.begin(), pending_.end(), [](const PendingFile& a, const PendingFile& b) {
+    if (a.order != b.order) return a.order < b.order;
+    return a.entry->size > b.entry->size;
+  });
 
-  totalCount = static_cast<std::int32_t>(allLoadInfos.size());
+  totalCount = static_cast<std::int32_t>(pending_.size());
   loadCount = correctCount = 0;
   isStart = true;
   saveTime = Now();
@@ -274,10 +323,35 @@ void DownLoadHelper::StartLoad(const std::vector<UpdateEntry>& files, std::funct
   Util::Log(fmt::format("allLoadInfos:{}__{}", totalCount, UserStartLoadCount));
 }
 
+LoadInfoPtr DownLoadHelper::MakeLoadInfo(const PendingFile& file) {
+  auto info = std::make_shared<LoadInfo>();
+  info->resName = file.entry->name;
+  info->md5 = file.entry->md5;
+  info->size = file.entry->size;
+  info->index = file.index;
+  info->order = file.order;
+  info->helper = this;
+  info->localFile = dataPath_ + info->resName;
+  info->tempFile = Util::TempPathFor(info->localFile, info->resName, Md5Manager::IsListed);
+  return info;
+}
+
 void DownLoadHelper::StartWaitingFiles() {
-  while (loadingList.size() < kMaxLoading && !allLoadInfos.empty()) {
-    LoadInfoPtr info = allLoadInfos.front();
-    allLoadInfos.erase(allLoadInfos.begin());
+  while (loadingList.size() < kMaxLoading) {
+    LoadInfoPtr info;
+    if (nextPending_ < pending_.size()) {
+      info = MakeLoadInfo(pending_[nextPending_]);
+      pending_[nextPending_++].entry.reset();
+      if (nextPending_ == pending_.size()) {
+        std::vector<PendingFile>().swap(pending_);
+        nextPending_ = 0;
+      }
+    } else if (!allLoadInfos.empty()) {
+      info = allLoadInfos.front();
+      allLoadInfos.erase(allLoadInfos.begin());
+    } else {
+      break;
+    }
     loadingList.push_back(info);
     info->StartLoad();
   }
@@ -376,8 +450,9 @@ void DownLoadHelper::StopOnDiskFull(const std::string& path, const std::string& 
     if (StartLoading::Instance) StartLoading::Instance->ClientDisable("Disk full,Please Clear Disk");
   }
   isError = true;
-  // Nothing more can be written; the unfinished transfers go with their partial files.
-  for (const LoadInfoPtr& info : loadingList) info->Dispose();
+  // Nothing more can be written; every transfer's file goes, finished or not, so a full disk
+  // gets back what this run took.
+  for (const LoadInfoPtr& info : loadingList) info->Discard();
 }
 
 std::string DownLoadHelper::CompletionLabel(std::int32_t correct, std::int32_t total) {
@@ -404,7 +479,7 @@ void DownLoadHelper::onApplicationQuit() {
 }
 
 void DownLoadHelper::onDestroy() {
-  for (const LoadInfoPtr& info : loadingList) info->Dispose();
+  for (const LoadInfoPtr& info : loadingList) info->Discard();
   for (const LoadInfoPtr& info : allLoadInfos) info->Dispose();
 }
 

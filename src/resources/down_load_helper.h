@@ -20,7 +20,12 @@
 //
 // Before the first transfer, the entries of the files to be replaced are dropped from the
 // local list and the list is saved, so that a crash at any moment leaves no list line that
-// describes a file of another size. Main thread only.
+// describes a file of another size.
+//
+// Memory: a file that has not started yet is a 32-byte record sharing its name and digest
+// with the remote list's entry; its LoadInfo (URLs, paths, request) is made when it starts.
+// So a run over a list of a million files costs little more than the list itself. Main
+// thread only.
 #pragma once
 
 #include <array>
@@ -31,6 +36,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "resources/update_res_info.h"
 
 namespace platform {
 class WebRequest;
@@ -78,6 +84,8 @@ class LoadInfo {
   bool SaveFile(std::int64_t& savedSize);
   // Releases the request (aborting an unfinished transfer, whose partial file goes with it).
   void Dispose();
+  // Dispose, and the transfer's file goes too even when it completed and was never moved.
+  void Discard();
 
   // The start order: ascending order class, then larger files first.
   static bool StartsBefore(const LoadInfo& a, const LoadInfo& b);
@@ -94,6 +102,8 @@ class DownLoadHelper : public platform::Component {
   static constexpr double kSaveInterval = 6;
   static inline const std::string kStartCountKey = "UserStartLoadCount";
 
+  // Files waiting to start again after a failed attempt, in the order they failed. They come
+  // after every file that has not started yet (those wait, sorted, in a list of their own).
   std::vector<LoadInfoPtr> allLoadInfos;
   std::vector<LoadInfoPtr> loadingList;
   std::int32_t totalCount = 0;
@@ -123,6 +133,12 @@ class DownLoadHelper : public platform::Component {
   // earlier one is logged and left out.
   void StartLoad(const std::vector<UpdateEntry>& files, std::function<void()> loadUpdate,
                  std::function<void()> loadComplete);
+  // The same over count entries that entryAt makes one at a time (so a caller need not hold
+  // them all).
+  void StartLoad(std::size_t count, const std::function<UpdateEntry(std::size_t)>& entryAt,
+                 std::function<void()> loadUpdate, std::function<void()> loadComplete);
+  // Files not started yet.
+  std::size_t PendingCount() const { return pending_.size() - nextPending_; }
   // The file is done; recorded in the local list when correct.
   void LoadInfoFinish(LoadInfo& info, bool isCorrect);
   // The file waits again, at the end of the waiting list.
@@ -145,10 +161,22 @@ class DownLoadHelper : public platform::Component {
   void onDestroy() override;
 
  private:
+  // A file that has not started yet: name, digest and size (shared with the remote list's
+  // entry when they agree), its place in the caller's list and its start class.
+  struct PendingFile {
+    UpdateResInfoPtr entry;
+    std::int32_t index = 0;
+    std::int32_t order = 2;
+  };
+
   void StartWaitingFiles();
   void SwitchHost();
+  LoadInfoPtr MakeLoadInfo(const PendingFile& file);
 
   bool diskFullShown_ = false;
+  std::vector<PendingFile> pending_;  // in start order; taken from nextPending_ on
+  std::size_t nextPending_ = 0;
+  std::string dataPath_;
 };
 
 }  // namespace Shell

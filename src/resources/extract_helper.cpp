@@ -60,7 +60,9 @@ void ExtractHelper::ShowDiskFull() {
 bool ExtractHelper::SaveExtractedList(const ResInfoDict& copied) {
   const std::string path = Util::DataPath() + Md5Manager::kListName;
   try {
-    Util::WriteTextAtomic(path, UpdateResInfo::Format(copied));
+    // The copied files are the only resources in the folder yet.
+    Util::WriteTextAtomic(path, UpdateResInfo::Format(copied),
+                          [&copied](const std::string& name) { return copied.contains(name); });
     return true;
   } catch (const std::exception& e) {
     Util::LogError(path + "_" + e.what());

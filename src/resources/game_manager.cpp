@@ -13,6 +13,7 @@
 #include "assets/load_manager.h"
 #include "assets/resource_manager.h"
 #include "boot/app_const.h"
+#include "boot/app_facade.h"
 #include "boot/client_settings.h"
 #include "boot/environments.h"
 #include "boot/error_log.h"
@@ -32,6 +33,7 @@
 #include "resources/list_signature.h"
 #include "resources/list_trust.h"
 #include "resources/md5_manager.h"
+#include "resources/update_collector.h"
 #include "resources/update_keeper.h"
 #include "resources/update_res_info.h"
 #include "resources/util_atomic_file.h"
@@ -54,6 +56,16 @@ namespace {
 constexpr PlatformConfig kQuietTrialCodesAbove = static_cast<PlatformConfig>(700);
 
 bool onPlatform(platform::RuntimePlatform p) { return platform::device().platform == p; }
+
+// The network scripts' last call, when a network manager is registered.
+void unloadNetworkScripts() {
+  if (!AppFacade::Instance().HasManager(ManagerName::Network)) return;
+  try {
+    Util::CallMethod(EntryPoints::NetworkModule, EntryPoints::NetworkUnload);
+  } catch (const std::exception& e) {
+    Util::LogError(std::string("~GameManager: Network.Unload failed: ") + e.what());
+  }
+}
 
 void showTips(const std::string& text, float value, float maxValue) {
   if (StartLoading::Instance) StartLoading::Instance->SetLoadTips(text, value, maxValue);
@@ -317,7 +329,9 @@ platform::Task GameManager::ExtractResources(StartRun& run) {
   // names are there, so a start that dies during the copy extracts again.
   std::string listText;
   if (onPlatform(platform::RuntimePlatform::Android)) {
-    std::shared_ptr<platform::WebRequest> request = platform::web().get(infile);
+    platform::WebRequestOptions options;
+    options.maxBodyBytes = kListMaxBytes;
+    std::shared_ptr<platform::WebRequest> request = platform::web().get(infile, options);
     co_await platform::awaitRequest(request);
     if (request->error().empty()) {
       listText = request->text();
@@ -432,13 +446,19 @@ platform::Task GameManager::OnUpdateResource() {
   }
   const std::string url = base + Md5Manager::kListName + "?v=" + stamp;
   Util::LogOnScreen("启动更新流程，下载远程files.txt：" + url);
-  std::shared_ptr<platform::WebRequest> request = platform::web().get(url);
+  platform::WebRequestOptions options;
+  options.maxBodyBytes = kListMaxBytes;
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(url, options);
   co_await platform::awaitRequest(request);
   if (!request->error().empty()) {
     Util::LogError("下载files.txt失败:" + url + "," + request->error());
     co_return;
   }
   if (isUpdateRes) co_return;
+
+  // The text is read where it lies, never copied: a list may be tens of megabytes.
+  const std::vector<std::uint8_t>& body = request->data();
+  const std::string_view listText(reinterpret_cast<const char*>(body.data()), body.size());
 
   // With publisher keys a list counts only with its signature; a refused list ends the
   // attempt as an unreachable one does, before anything is written.
@@ -454,17 +474,22 @@ platform::Task GameManager::OnUpdateResource() {
     } catch (const ListSignatureError& e) {
       failure = e.what();
     }
-    std::string sigText;
     if (keys) {
-      std::shared_ptr<platform::WebRequest> sigRequest = platform::web().get(sigUrl);
+      platform::WebRequestOptions sigOptions;
+      sigOptions.maxBodyBytes = ListSigning::kMaxFileSize;
+      std::shared_ptr<platform::WebRequest> sigRequest = platform::web().get(sigUrl, sigOptions);
       co_await platform::awaitRequest(sigRequest);
       if (isUpdateRes) co_return;
-      if (!sigRequest->error().empty()) {
-        failure = "missing (" + sigRequest->error() + ")";
+      const std::string error = sigRequest->error();
+      if (platform::IsBodyTooLarge(error)) {
+        failure = "malformed: " + error;
+      } else if (!error.empty()) {
+        failure = "missing (" + error + ")";
       } else {
-        sigText = sigRequest->text();
+        const std::vector<std::uint8_t>& sigBody = sigRequest->data();
         const ListSigning::Verdict verdict =
-            ListSigning::Check(sigText, request->text(), *keys, trust.version, std::time(nullptr));
+            ListSigning::Check(std::string_view(reinterpret_cast<const char*>(sigBody.data()), sigBody.size()),
+                               listText, *keys, trust.version, std::time(nullptr));
         if (verdict.accepted) {
           signedVersion = verdict.version;
         } else {
@@ -479,15 +504,13 @@ platform::Task GameManager::OnUpdateResource() {
   }
 
   // A list that cannot be read counts as a failed attempt, so the watchdog tries the next host.
-  std::vector<RemoteResLine> remote;
   try {
-    remote = UpdateResInfo::ParseRemoteList(request->text(), url);
+    UpdateResInfo::CheckRemoteList(listText, url);
   } catch (const std::exception& e) {
     Util::LogError("下载files.txt失败:" + url + "," + e.what());
     co_return;
   }
-  const std::string listDigest = Util::md5(request->text());
-  request.reset();
+  const std::string listDigest = Util::md5(listText);
   if (signedVersion && *signedVersion > trust.version) {
     // Stored before any file changes: a version once accepted is never undercut, even by a
     // run that dies during the download.
@@ -516,62 +539,28 @@ platform::Task GameManager::OnUpdateResource() {
     Util::LogError(std::string("OnUpdateResource: the local list is unreadable and is ignored: ") + e.what());
     Md5Manager::localResDict.emplace();
   }
-  std::vector<UpdateEntry> entries;
-  updateMaxSize = 0;
-
   if (ListTrust::RollbackEnabled() && trust.isBad(listDigest)) {
     // The scripts of this very list failed to start: stay on the version on disk, which
     // is then also the list later fetches are held to.
     Util::LogWarning("files.txt skipped: the scripts of this list (md5 " + listDigest +
                      ") failed to start before; the local version stays until the CDN serves another list");
-    Md5Manager::serverResDict.reset();
-    for (const UpdateResInfoPtr& local : *Md5Manager::localResDict) Md5Manager::AddServer(local->name, local->md5, local->size);
+    HoldFetchesToLocalList();
     OnResourceInited();
     co_return;
   }
 
-  // A name listed twice is downloaded once, with its last line's values.
-  std::unordered_map<std::string, std::size_t> lastLine;
-  for (std::size_t i = 0; i < remote.size(); ++i) {
-    Md5Manager::AddServer(remote[i].name, remote[i].md5, remote[i].size);
-    lastLine[remote[i].name] = i;
-  }
   const std::unordered_set<std::string> priority(priorityModels.begin(), priorityModels.end());
-  const bool holdBackModels = isExtractRes && AppConst::open_gameload == 1;
-  std::unordered_set<std::string> folders;
-  for (std::size_t i = 0; i < remote.size(); ++i) {
-    const std::string& name = remote[i].name;
-    auto last = lastLine.find(name);
-    if (last == lastLine.end() || last->second == SIZE_MAX) continue;
-    const RemoteResLine& line = remote[last->second];
-    last->second = SIZE_MAX;
-    if (ListTrust::IsReserved(name)) {
-      Util::LogError("OnUpdateResource: the list names " + Util::PrintableName(name) +
-                     ", a file of the shell's own; it is not downloaded");
-      continue;
-    }
-    const UpdateResInfoPtr entry = Md5Manager::GetServerRes(name);
-    std::optional<std::string> localPath = Util::ResolveResourcePath(dataPath, name);
-    if (!entry || !localPath) continue;
-    if (const std::string folder = Util::ParentFolder(*localPath); folders.insert(folder).second) {
-      try {
-        fs.createDirectories(folder);
-      } catch (const std::exception& e) {
-        Util::LogError("OnUpdateResource: " + folder + ": " + e.what());
-      }
-    }
-    bool wanted = Md5Manager::CanUpdate(name);
-    if (wanted && holdBackModels && name.find("3dmodel/") != std::string::npos) wanted = priority.count(name) != 0;
-    if (!wanted) continue;
-    entries.push_back({name, base + name, *localPath, line.md5, line.sizeText});
-    updateMaxSize += static_cast<float>(line.size);
-  }
+  const UpdateCollector::Result plan =
+      UpdateCollector::Collect(listText, url, dataPath, isExtractRes && AppConst::open_gameload == 1, priority);
+  request.reset();
+  updateMaxSize = plan.totalBytes;
+  const std::vector<std::uint32_t>& wanted = plan.wanted;
 
-  if (entries.empty() || !AppConst::UpdateMode) {
+  if (wanted.empty() || !AppConst::UpdateMode) {
     OnResourceInited();
     co_return;
   }
-  Util::Log(fmt::format("maxSize:{}_count:{}", updateMaxSize, entries.size()));
+  Util::Log(fmt::format("maxSize:{}_count:{}", updateMaxSize, wanted.size()));
   const std::string& version = platform::device().appVersion;
   const PlatformConfig environment = AppConst::Environment();
   const bool quietTrial =
@@ -582,8 +571,8 @@ platform::Task GameManager::OnUpdateResource() {
   if (ListTrust::RollbackEnabled()) {
     // The files about to be replaced are kept until the new scripts report ready.
     std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (const UpdateEntry& entry : entries) names.push_back(entry[0]);
+    names.reserve(wanted.size());
+    for (const std::uint32_t position : wanted) names.push_back(UpdateCollector::EntryAt(position, base, dataPath)[0]);
     try {
       keptUpdate_ = UpdateKeeper::Keep(names, {listDigest, "", signedVersion.value_or(0)});
     } catch (const std::exception& e) {
@@ -598,8 +587,9 @@ platform::Task GameManager::OnUpdateResource() {
   downloader_.reset(helper);
   // The manager may go before the downloader; the callbacks check.
   const platform::Handle<GameManager> self(this);
+  // Each file's update entry is made as the downloader takes it in.
   helper->StartLoad(
-      entries,
+      wanted.size(), [&](std::size_t i) { return UpdateCollector::EntryAt(wanted[i], base, dataPath); },
       [self] {
         if (GameManager* manager = self.get()) manager->OnDownloadProgress();
       },
@@ -697,6 +687,9 @@ platform::Task GameManager::StartScripts() {
 std::string GameManager::StartGameScript() {
   Shell::LuaManager* lua = LuaManager();
   if (!lua) return "no LuaManager is registered";
+  // Made when the host closes: the start-up order puts the host first on the object, so the
+  // engine destroys it before this manager.
+  lua->BeforeClose(&unloadNetworkScripts);
   try {
     lua->DoFile(EntryPoints::GameFile);
     // The SDK facade comes with the platform services; until it is built the start goes on
@@ -712,6 +705,12 @@ std::string GameManager::StartGameScript() {
     return e.what();
   }
   return "";
+}
+
+void GameManager::HoldFetchesToLocalList() {
+  Md5Manager::serverResDict.reset();
+  if (!Md5Manager::localResDict) return;
+  for (const UpdateResInfoPtr& entry : *Md5Manager::localResDict) Md5Manager::AddServer(entry->name, entry->md5, entry->size);
 }
 
 void GameManager::CommitUpdate() {
@@ -740,9 +739,7 @@ bool GameManager::RollBackUpdate(const std::string& failure) {
     return false;
   }
   Md5Manager::InitLocal();
-  // The restored list is the one later fetches are held to.
-  Md5Manager::serverResDict.reset();
-  for (const UpdateResInfoPtr& entry : *Md5Manager::localResDict) Md5Manager::AddServer(entry->name, entry->md5, entry->size);
+  HoldFetchesToLocalList();
   Util::LogError(fmt::format("rollback: the update to list md5 {}{} failed to start ({}); back to the list it replaced "
                              "(md5 {}), and that update is skipped until the CDN serves another list",
                              update.newDigest, update.version ? fmt::format(" (version {})", update.version) : "",
@@ -811,7 +808,10 @@ platform::Task GameManager::ReadBaseData(bool* read) {
 
 platform::Task GameManager::LoadBaseDataFromCdn() {
   const std::string url = BaseDataCdnUrl();
-  std::shared_ptr<platform::WebRequest> request = platform::web().get(url);
+  platform::WebRequestOptions options;
+  // The reader refuses an archive whose tables add up to more; a little room for its directory.
+  options.maxBodyBytes = ZipHelper::kMaxTotalSize + (1 << 20);
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(url, options);
   co_await platform::awaitRequest(request);
   Util::ForceLog("LoadBaseDataFromCdn:" + url);
   std::string target;
@@ -977,14 +977,8 @@ std::string GameManager::ListStamp(const std::tm& local) {
 }
 
 void GameManager::onDestroy() {
-  // The network scripts unload while the Lua host still runs.
-  if (facade()->HasManager(ManagerName::Network)) {
-    try {
-      Util::CallMethod(EntryPoints::NetworkModule, EntryPoints::NetworkUnload);
-    } catch (const std::exception& e) {
-      Util::LogError(std::string("~GameManager: Network.Unload failed: ") + e.what());
-    }
-  }
+  // Closing the host unloads the network scripts first (queued when they started); when the
+  // host went first, that happened then.
   if (Shell::LuaManager* lua = LuaManager()) lua->Close();
   if (Instance == this) Instance = nullptr;
   Util::Log("~GameManager was destroyed");

@@ -123,6 +123,10 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   // The text shown while the Lua host starts when the message table has no "LUA_INIT".
   static inline const std::string kLuaInitDefault = "Loading scripts......";
   static inline const std::string kBaseDataName = "basedata.txt";
+  // The most bytes a resource list may have (remote or packaged): 64 MiB is some 800 000
+  // entries, far past any real game, and a list that never ends fails at this bound (then
+  // the watchdog retries on the next host).
+  static constexpr std::uint64_t kListMaxBytes = 64ull << 20;
 
   // Hands the archive to the scripts, then calls loadBack (may be empty). A failed reading is
   // retried once with UTF-8 names; when that fails too, loadBack is not called. In the
@@ -220,6 +224,9 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   platform::Task StartScripts();
   // "Logic/Game", the SDKs and "Game.Start"; the script error (logged), or "" when they ran.
   std::string StartGameScript();
+  // The version on disk becomes the list later fetches are held to (the update's list was
+  // skipped or rolled back).
+  static void HoldFetchesToLocalList();
   // The scripts reported ready: the kept files of the update go.
   void CommitUpdate();
   // The scripts of a kept update failed to start: records its list as bad, restores the kept

@@ -72,9 +72,14 @@ UpdateResInfoPtr Md5Manager::UpdateLocalResFromServer(const std::string& name) {
 
 bool Md5Manager::RemoveLocalRes(const std::string& name) { return localResDict && localResDict->erase(name); }
 
+bool Md5Manager::IsListed(const std::string& name) { return GetLocalRes(name) || GetServerRes(name); }
+
 bool Md5Manager::SaveLocal() {
   if (!localResDict) return false;
-  return UpdateResInfo::SavePath(Util::DataPath() + kListName, *localResDict);
+  // A resource the remote list names may be on its way and must not share the list's
+  // temporary name either.
+  return UpdateResInfo::SavePath(Util::DataPath() + kListName, *localResDict,
+                                 [](const std::string& name) { return GetServerRes(name) != nullptr; });
 }
 
 bool Md5Manager::CanUpdate(const std::string& abfileName) {

@@ -48,6 +48,8 @@ class Md5Manager {
   // Copies the remote md5 and size into the local entry; answers the remote entry, or null
   // (and nothing changes) when the remote list lacks the name.
   static UpdateResInfoPtr UpdateLocalResFromServer(const std::string& name);
+  // Whether the local or the remote list in memory names the resource.
+  static bool IsListed(const std::string& name);
   // Drops a local entry (e.g. before its file is replaced); false when there was none.
   static bool RemoveLocalRes(const std::string& name);
   // Writes the local list to DataPath() + "files.txt" (atomically, see

@@ -114,6 +114,18 @@ bool ResInfoDict::erase(std::string_view name) {
   return true;
 }
 
+std::size_t ResInfoDict::eraseIf(const std::function<bool(const UpdateResInfo&)>& drop) {
+  const std::size_t before = entries_.size();
+  std::erase_if(entries_, [&](const UpdateResInfoPtr& entry) { return drop(*entry); });
+  if (entries_.size() != before) rebuild(entries_.size());
+  return before - entries_.size();
+}
+
+std::size_t ResInfoDict::indexOf(std::string_view name) const {
+  const std::size_t slot = slotOf(name);
+  return slot == kNone ? npos : slots_[slot].index;
+}
+
 void ResInfoDict::clear() {
   entries_.clear();
   slots_.clear();
@@ -147,9 +159,18 @@ bool UpdateResInfo::ParseSize(std::string_view text, std::int32_t& out) {
 
 namespace {
 
+// A list saved by an editor that marks UTF-8 starts with a byte-order mark; it belongs to no
+// name, as a text reader drops it.
+std::string_view withoutByteOrderMark(std::string_view text) {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kMark)) text.remove_prefix(kMark.size());
+  return text;
+}
+
 // Calls fn(line, lineNumber) for each line, split at LF, CR LF or a lone CR.
 template <typename Fn>
 void forEachLine(std::string_view text, Fn&& fn) {
+  text = withoutByteOrderMark(text);
   const char* p = text.data();
   const char* const end = p + text.size();
   std::size_t lineNumber = 0;
@@ -176,6 +197,7 @@ std::vector<std::string_view> UpdateResInfo::SplitLines(std::string_view text) {
 }
 
 ResInfoDict UpdateResInfo::ParseLocalList(std::string_view text, std::string_view source) {
+  const Util::RefusedNameSummary summary{std::string(source)};
   ResInfoDict dict;
   dict.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   forEachLine(text, [&](std::string_view line, std::size_t lineNumber) {
@@ -195,6 +217,8 @@ ResInfoDict UpdateResInfo::ParseLocalList(std::string_view text, std::string_vie
 
 void UpdateResInfo::ReadRemoteList(std::string_view text, std::string_view source,
                                    const std::function<void(const RemoteResLineView&)>& fn) {
+  const Util::RefusedNameSummary summary{std::string(source)};
+  text = withoutByteOrderMark(text);
   std::size_t lineNumber = 0;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -214,6 +238,24 @@ void UpdateResInfo::ReadRemoteList(std::string_view text, std::string_view sourc
     entry.sizeText = UpdateResInfo::Trim(fields[2]);
     fn(entry);
   }
+}
+
+std::size_t UpdateResInfo::CheckRemoteList(std::string_view text, std::string_view source) {
+  text = withoutByteOrderMark(text);
+  std::size_t lineNumber = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    std::string_view fields[3];
+    std::int32_t size = 0;
+    if (line.empty() || !splitFields(line, fields)) continue;
+    if (!ParseSize(fields[2], size)) throwBadSize(source, lineNumber, fields[2]);
+  }
+  return lineNumber;
 }
 
 std::vector<RemoteResLine> UpdateResInfo::ParseRemoteList(std::string_view text, std::string_view source) {
@@ -244,11 +286,22 @@ std::string UpdateResInfo::Format(const ResInfoDict& fileDicts) {
   return text;
 }
 
-bool UpdateResInfo::SavePath(const std::string& path, const ResInfoDict& fileDicts) {
+std::string UpdateResInfo::TempPathOf(const std::string& path, const ResInfoDict& fileDicts,
+                                      const std::function<bool(const std::string& name)>& listed) {
+  // List names are relative to the folder the list sits in.
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string suffix = ".tmp";
+  while (fileDicts.contains(name + suffix) || (listed && listed(name + suffix))) suffix += '~';
+  return path + suffix;
+}
+
+bool UpdateResInfo::SavePath(const std::string& path, const ResInfoDict& fileDicts,
+                             const std::function<bool(const std::string& name)>& listed) {
   const std::string text = Format(fileDicts);
   Util::LogOnScreen("save file:" + path);
   platform::FileSystem& files = platform::files();
-  const std::string temp = path + ".tmp";
+  const std::string temp = TempPathOf(path, fileDicts, listed);
   try {
     files.writeText(temp, text);
     files.rename(temp, path);

@@ -2,8 +2,8 @@
 //
 // A list is lines of name|md5|size. The name is relative to the data folder (and to the
 // CDN's "StreamingAssets/"), "/"-separated; md5 is an opaque version tag compared as text;
-// size is a 32-bit decimal. Readers accept LF, CR LF and lone CR line ends and ignore
-// fields after the third; lines with fewer than three fields are skipped, and so are names
+// size is a 32-bit decimal. Readers drop a leading UTF-8 byte-order mark, accept LF, CR LF
+// and lone CR line ends and ignore fields after the third; lines with fewer than three fields are skipped, and so are names
 // that would leave the data folder (logged as errors, see IsSafeResourceName).
 //
 // Entries are shared: a map hands out the same object to every holder, and updating an
@@ -48,6 +48,13 @@ class ResInfoDict {
   std::pair<UpdateResInfoPtr, bool> emplace(std::string_view name, std::string_view md5, std::int32_t size);
   // Drops the entry; false when there was none. Costs a pass over the map.
   bool erase(std::string_view name);
+  // Drops every entry drop() answers true for, in one pass; answers how many went.
+  std::size_t eraseIf(const std::function<bool(const UpdateResInfo&)>& drop);
+  // The position of name in the map's order, or npos.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t indexOf(std::string_view name) const;
+  // The entry at a position (below size()).
+  const UpdateResInfoPtr& at(std::size_t index) const { return entries_[index]; }
   void clear();
   void reserve(std::size_t n);
 
@@ -104,12 +111,18 @@ class UpdateResInfo {
   // Reads a list file into a new map; a missing file gives an empty map. A repeated name or
   // a bad size throws ResourceListError; an unreadable file throws platform::IoError.
   static ResInfoDict GetAllResInfoDict(const std::string& filePath);
-  // Writes the map as a list, in its order, replacing the file atomically: the lines go to
-  // filePath + ".tmp" in the same folder, which is then renamed over the target, so a reader
-  // sees the old list or the new one, never a part. Logs "save file:" + path on screen. A
-  // failure is logged as an error (with the platform's text, e.g. "Disk full") and answered
-  // with false; the old list then stays as it was.
-  static bool SavePath(const std::string& path, const ResInfoDict& fileDicts);
+  // Writes the map as a list, in its order, replacing the file atomically: the lines go to a
+  // temporary file in the same folder, which is then renamed over the target, so a reader
+  // sees the old list or the new one, never a part. The temporary name is the list's name +
+  // ".tmp", with "~" added while that is a resource of the folder (named in the map, or
+  // listed answers true): a list naming "files.txt.tmp" must not lose that file to its own
+  // save. Logs "save file:" + path on screen. A failure is logged as an error (with the
+  // platform's text, e.g. "Disk full") and answered with false; the old list then stays.
+  static bool SavePath(const std::string& path, const ResInfoDict& fileDicts,
+                       const std::function<bool(const std::string& name)>& listed = {});
+  // The temporary file SavePath writes the list at path through.
+  static std::string TempPathOf(const std::string& path, const ResInfoDict& fileDicts,
+                                const std::function<bool(const std::string& name)>& listed = {});
   // "name = {0} md5 = {1} size = {2}".
   std::string ToString() const;
 
@@ -125,8 +138,11 @@ class UpdateResInfo {
   // The same reading, handing each kept line to fn in list order without copying it.
   static void ReadRemoteList(std::string_view text, std::string_view source,
                              const std::function<void(const RemoteResLineView&)>& fn);
-  // Lines of a text split at LF, CR LF or a lone CR (as a line reader sees them); a final
-  // line end does not start another line.
+  // Throws the ResourceListError that ReadRemoteList would throw, without reading the lines
+  // any further (nothing logged); answers the number of lines.
+  static std::size_t CheckRemoteList(std::string_view text, std::string_view source);
+  // Lines of a text split at LF, CR LF or a lone CR (as a line reader sees them: a leading
+  // UTF-8 byte-order mark is dropped); a final line end does not start another line.
   static std::vector<std::string_view> SplitLines(std::string_view text);
   // A decimal 32-bit signed integer with optional sign and surrounding white space.
   static bool ParseSize(std::string_view text, std::int32_t& out);

@@ -4,10 +4,23 @@
 
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "resources/md5_manager.h"
+#include "resources/util_paths.h"
 
 namespace Shell::Util {
 
-std::string TempPathFor(const std::string& path) { return path + ".tmp"; }
+namespace {
+
+std::string tempPathAvoiding(const std::string& path, const ListedName& listed) {
+  const std::string dataPath = DataPath();
+  if (!path.starts_with(dataPath)) return path + ".tmp";
+  const std::string name = path.substr(dataPath.size());
+  return TempPathFor(path, name, [&listed](const std::string& n) { return Md5Manager::IsListed(n) || (listed && listed(n)); });
+}
+
+}  // namespace
+
+std::string TempPathFor(const std::string& path) { return tempPathAvoiding(path, {}); }
 
 std::string TempPathFor(const std::string& path, const std::string& name,
                         const std::function<bool(const std::string& name)>& listed) {
@@ -16,9 +29,9 @@ std::string TempPathFor(const std::string& path, const std::string& name,
   return path + suffix;
 }
 
-void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes) {
+void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, const ListedName& listed) {
   platform::FileSystem& files = platform::files();
-  const std::string temp = TempPathFor(path);
+  const std::string temp = tempPathAvoiding(path, listed);
   try {
     files.writeAll(temp, bytes);
     files.rename(temp, path);
@@ -32,8 +45,8 @@ void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> byte
   }
 }
 
-void WriteTextAtomic(const std::string& path, std::string_view text) {
-  WriteFileAtomic(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+void WriteTextAtomic(const std::string& path, std::string_view text, const ListedName& listed) {
+  WriteFileAtomic(path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, listed);
 }
 
 bool IsDiskFull(std::string_view failure) {

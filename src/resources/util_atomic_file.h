@@ -13,7 +13,9 @@
 
 namespace Shell::Util {
 
-// The temporary name beside `path` that its replacement is written under: path + ".tmp".
+// The temporary name beside `path` that its replacement is written under: path + ".tmp";
+// for a path inside the data folder, "~" is added while that is a resource that the local or
+// the remote list names (Md5Manager::IsListed), so no write destroys a listed file.
 std::string TempPathFor(const std::string& path);
 // The same for the file of resource `name`, except that a list naming both "x" and "x.tmp"
 // must not have one written through the other: while name + the suffix is a listed name
@@ -23,9 +25,11 @@ std::string TempPathFor(const std::string& path, const std::string& name,
 
 // Writes bytes to TempPathFor(path), then renames it over path. Throws platform::IoError
 // (with the platform's text, e.g. "Disk full: ...") when a step fails; the temporary file
-// is then removed and path keeps what it held.
-void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes);
-void WriteTextAtomic(const std::string& path, std::string_view text);
+// is then removed and path keeps what it held. listed, when given, names more resources the
+// temporary name must avoid (data-folder names).
+using ListedName = std::function<bool(const std::string& name)>;
+void WriteFileAtomic(const std::string& path, std::span<const std::uint8_t> bytes, const ListedName& listed = {});
+void WriteTextAtomic(const std::string& path, std::string_view text, const ListedName& listed = {});
 
 // Whether a failure text says the storage ran out of space ("Disk full", the platform's
 // wording). A web request's HTTP status text ("HTTP/1.1 507 ...") never counts, so a

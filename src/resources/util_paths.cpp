@@ -149,6 +149,9 @@ bool isSafeAsItStands(std::string_view name) {
 }  // namespace
 
 bool IsSafeResourceName(std::string_view name) {
+  // A leading byte-order mark would be dropped from the first line when the list is read
+  // again, so the name could not come back as written.
+  if (name.starts_with("\xEF\xBB\xBF")) return false;
   std::string_view trimmed = name;
   while (!trimmed.empty() && isSpace(trimmed.front())) trimmed.remove_prefix(1);
   while (!trimmed.empty() && isSpace(trimmed.back())) trimmed.remove_suffix(1);
@@ -179,9 +182,34 @@ std::optional<std::string> ResolveResourcePath(std::string_view root, std::strin
   return path;
 }
 
+namespace {
+thread_local RefusedNameSummary* currentSummary = nullptr;
+}  // namespace
+
+RefusedNameSummary::RefusedNameSummary(std::string source) : source_(std::move(source)), outer_(currentSummary) {
+  if (!outer_) currentSummary = this;
+}
+
+RefusedNameSummary::~RefusedNameSummary() {
+  if (outer_) return;
+  currentSummary = nullptr;
+  if (refused_ <= kShown) return;
+  try {
+    LogError(fmt::format("{}: ... {} more refused names", source_, refused_ - kShown));
+  } catch (...) {
+    // A destructor must not throw; the names shown already tell the story.
+  }
+}
+
+bool RefusedNameSummary::Admit() {
+  if (!currentSummary) return true;
+  return ++currentSummary->refused_ <= kShown;
+}
+
 void LogRefusedName(std::string_view name, std::string_view where) {
+  if (!RefusedNameSummary::Admit()) return;
   LogError(fmt::format("{}{}resource name refused: \"{}\" is absolute, has a \"..\" segment, a backslash, "
-                       "NUL, \"|\" or line break, or names no file: it cannot stand for a file inside the data folder "
+                       "NUL, \"|\", a line break or a leading byte-order mark, or names no file: it cannot stand for a file inside the data folder "
                        "(damaged or forged resource list?)",
                        where, where.empty() ? "" : ": ", PrintableName(name)));
 }

@@ -53,8 +53,9 @@ inline constexpr std::string_view kGeneratedBindingsDir = "/Source/Generate";
 // Whether a resource list name stays inside the folder it is appended to: not empty, not
 // absolute, no ".." segment, no backslash, no NUL, and naming something below the folder
 // (not the folder itself, e.g. "." or "./"). A "|", CR or LF is refused too: a list line
-// cannot hold it, so the saved list would read back as other entries. Callers trim names before use, so the name
-// with surrounding white space removed must pass too.
+// cannot hold it, so the saved list would read back as other entries; so is a leading
+// byte-order mark, which a reader drops from the first line. Callers trim names before use,
+// so the name with surrounding white space removed must pass too.
 bool IsSafeResourceName(std::string_view name);
 
 // root + name when the name is safe (root gets a "/" when it lacks one). An unsafe name is
@@ -66,8 +67,31 @@ std::optional<std::string> ResolveResourcePath(std::string_view root, std::strin
 // The name with control bytes shown as \xNN, for log lines about untrusted names.
 std::string PrintableName(std::string_view name);
 // Logs the error line for a refused name; where says whose name it was (a list and line,
-// an operation), or is empty.
+// an operation), or is empty. Inside a RefusedNameSummary only the first few are logged.
 void LogRefusedName(std::string_view name, std::string_view where);
+
+// While one lives (on this thread), refused names past the first kShown are counted instead
+// of logged one by one, and its end logs one error line for the rest: "<source>: ... 888614
+// more refused names". A hostile list of a million bad names then costs a dozen log lines,
+// not a million (the console and the error file would hold them all). Scopes may nest; the
+// outermost one counts.
+class RefusedNameSummary {
+ public:
+  static constexpr std::size_t kShown = 10;
+
+  explicit RefusedNameSummary(std::string source);
+  ~RefusedNameSummary();
+  RefusedNameSummary(const RefusedNameSummary&) = delete;
+  RefusedNameSummary& operator=(const RefusedNameSummary&) = delete;
+
+  // Whether the next refused name is to be logged in full (counts it).
+  static bool Admit();
+
+ private:
+  std::string source_;
+  std::size_t refused_ = 0;
+  RefusedNameSummary* outer_ = nullptr;
+};
 
 // Puts the cached data folder back to unset (tests, and a fresh boot in one process).
 void ResetPaths();

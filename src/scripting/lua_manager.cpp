@@ -1,5 +1,6 @@
 #include "scripting/lua_manager.h"
 
+#include <algorithm>
 #include <exception>
 #include <span>
 #include <stdexcept>
@@ -188,7 +189,12 @@ platform::Task LuaManager::ReadLuaBundleFromCDN(LuaManager* self, std::function<
     Util::LogError(std::string("ReadLuaBundleFromCDN: cannot prepare the target file: ") + e.what());
   }
 
-  std::shared_ptr<platform::WebRequest> request = platform::web().get(source);
+  // The list vouches for the bundle's size, so not a byte more is taken; without an entry
+  // the client's default bound holds.
+  platform::WebRequestOptions options;
+  if (UpdateResInfoPtr listed = Md5Manager::GetServerRes(self->luaFileName))
+    options.maxBodyBytes = static_cast<std::uint64_t>(std::max<std::int32_t>(listed->size, 0));
+  std::shared_ptr<platform::WebRequest> request = platform::web().get(source, options);
   platform::WaitFor finished = platform::awaitRequest(request);
   co_await finished;
 
@@ -271,7 +277,20 @@ void LuaManager::LuaGC() {
   if (lua) lua->LuaGC();
 }
 
+void LuaManager::BeforeClose(std::function<void()> fn) {
+  if (lua && fn) beforeClose_.push_back(std::move(fn));
+}
+
 void LuaManager::Close() {
+  std::vector<std::function<void()>> last = std::move(beforeClose_);
+  beforeClose_.clear();
+  for (const auto& fn : last) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      Util::LogError(std::string("LuaManager.Close: a last call failed: ") + e.what());
+    }
+  }
   if (scriptHost() == this) setScriptHost(nullptr);
   if (lua) SetScriptAssetsCaller(nullptr);
   fetchTask_.stop();

@@ -11,7 +11,8 @@
 // folders and Main is not run.
 //
 // Once the state runs, the manager is the installed ScriptHost, so Util::CallMethod reaches
-// the scripts; Close() (also on destruction) undoes everything in reverse. Main thread only.
+// the scripts; Close() (also on destruction) makes the calls queued for it, then undoes
+// everything in reverse. Main thread only.
 #pragma once
 
 #include <functional>
@@ -68,9 +69,15 @@ class LuaManager : public Manager, public ScriptHost {
   std::optional<std::vector<ScriptValue>> CallLuaNetwork(const std::vector<ScriptValue>& args);
   // A full garbage collection cycle.
   void LuaGC();
-  // Releases the network entry, the looper, the state and the reader, in that order; a
-  // second call does nothing.
+  // Makes the calls queued with BeforeClose, then releases the network entry, the looper,
+  // the state and the reader, in that order; a second call does nothing.
   void Close();
+  // Queues fn for the start of Close() (the manager's destruction closes too), while the
+  // scripts still run: the place for their last calls. The engine may destroy this manager
+  // before the one that wants the calls made, so that one cannot wait for its own end.
+  // Queued calls run once, in order; one that throws is logged and the rest still run.
+  // Ignored once the state is closed.
+  void BeforeClose(std::function<void()> fn);
   // Sets the global DebugServerIp for the scripts' remote debugger, when LuaConst::zbsDir
   // exists (otherwise logs a warning).
   void OpenZbsDebugger(const std::string& ip);
@@ -116,6 +123,7 @@ class LuaManager : public Manager, public ScriptHost {
   std::shared_ptr<Lua::LuaFunctionRef> luaSocket;
   platform::TaskHandle fetchTask_;
   std::string methodPath_;
+  std::vector<std::function<void()>> beforeClose_;
 };
 
 }  // namespace Shell

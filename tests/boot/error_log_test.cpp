@@ -91,4 +91,33 @@ TEST_F(ErrorLogTest, StartsAFreshErrorFileAndCopiesErrorLinesIntoIt) {
   EXPECT_EQ(readFile(path), "first error\nsecond error\n");
 }
 
+TEST_F(ErrorLogTest, TheErrorFileKeepsItsNewestLinesUnderTheCap) {
+  const std::string path = device().persistentDataPath + "/errorLog.txt";
+  engine().scene().createObject("ErrorLog")->addComponent<ErrorLog>();
+  // Some 3 MiB of errors, numbered.
+  const std::string pad(90, '.');
+  const int total = 35000;
+  for (int i = 0; i < total; ++i) Shell::Util::LogError("error " + std::to_string(i) + " " + pad);
+  const std::string text = readFile(path);
+  EXPECT_LE(text.size(), ErrorLog::kMaxFileBytes);
+  EXPECT_GE(text.size(), ErrorLog::kMaxFileBytes / 2 - 200) << "a cut keeps about half the cap";
+  std::istringstream in(text);
+  std::vector<int> numbers;
+  for (std::string line; std::getline(in, line);) {
+    ASSERT_TRUE(line.starts_with("error ")) << "whole lines only: " << line.substr(0, 40);
+    numbers.push_back(std::stoi(line.substr(6)));
+  }
+  ASSERT_FALSE(numbers.empty());
+  EXPECT_EQ(numbers.back(), total - 1) << "the newest line survives";
+  for (std::size_t i = 1; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "no line lost in between";
+
+  // One line longer than the whole cap keeps its start.
+  Shell::Util::LogError("huge " + std::string(3 * ErrorLog::kMaxFileBytes, 'x'));
+  const std::string after = readFile(path);
+  EXPECT_LE(after.size(), ErrorLog::kMaxFileBytes);
+  EXPECT_TRUE(after.starts_with("huge xxx")) << after.substr(0, 40);
+  Shell::Util::LogError("next");
+  EXPECT_EQ(readFile(path), "next\n") << "the oversized line goes at the next cut";
+}
+
 }  // namespace

@@ -230,6 +230,8 @@ TEST_F(StartUpTest, RunsOnceAndCreatesTheManagersInOrder) {
   provide("SoundManager");
   provide<FakeGameManager>("GameManager");
   provide("UIEventManager");
+  Shell::NetworkManager::Register(platform::ComponentFactory::global());
+  Shell::ThreadManager::Register(platform::ComponentFactory::global());
   platform::GameObject* parent = scene().createObject("Managers");
   scene().createObject("GameManager", parent);
 
@@ -237,7 +239,7 @@ TEST_F(StartUpTest, RunsOnceAndCreatesTheManagersInOrder) {
   EXPECT_TRUE(AppFacade::isStarted);
   EXPECT_FALSE(facade().HasCommand("StartUp"));
 
-  // Components sit on "GameManager" in the fixed order; the thread manager is the boot's own.
+  // Components sit on "GameManager" in the fixed order; all of them come from the factory.
   platform::GameObject* gameManager = scene().find("GameManager");
   std::vector<std::string> onObject;
   for (const auto& c : gameManager->components()) {

@@ -143,15 +143,16 @@ TEST(ServerStatusTest, ForgedLengthsAndDeepNestingFailFast) {
   deep += '\xc0';
   EXPECT_EQ(ServerStatus::Decode(deep).fault, Fault::NotMessagePack);
 
-  // Maps used as keys of maps, 60 levels deep, around a key with a quote: the text form
-  // stays about the size of the body instead of doubling with every level.
+  // Maps used as keys of maps, 60 levels deep, around a key with a quote: refused (the JSON
+  // reader cannot hold such keys) with a short reason, instead of a text form that doubles
+  // with every level.
   std::string keys = "\x81\xa1" "d" "\x81";
   for (int i = 0; i < 60; ++i) keys += '\x81';
   keys += "\xa2\"x\xc0";
   for (int i = 0; i < 61; ++i) keys += '\xc0';
   const auto nested = ServerStatus::Decode(keys);
-  ASSERT_TRUE(nested.ok()) << nested.describe();
-  EXPECT_LT(nested.status.text.size(), 20 * keys.size());
+  EXPECT_EQ(nested.fault, Fault::UnreadableKey) << nested.describe();
+  EXPECT_LT(nested.describe().size(), 300u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
@@ -183,6 +184,58 @@ TEST(ServerStatusTest, LoadingTextRoundTripsThroughTheJsonReader) {
   auto empty = ServerStatus::Decode(reply(R"({"loading": ""})"));
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty.status.loading, "");
+}
+
+// The shell's JSON reader takes a key as the bytes up to the next '"', ending the object at a
+// '}': keys go as they are, and one it cannot hold makes the document malformed.
+TEST(ServerStatusTest, LoadingKeysAreStoredAsTheyAreOrRefused) {
+  const auto withLoadingKey = [](std::string_view key) {
+    return packed([&](auto& p) {
+      p.pack_map(1);
+      str(p, "d");
+      p.pack_map(2);
+      str(p, "loading");
+      p.pack_map(2);
+      str(p, key);
+      str(p, "text");
+      str(p, "after");
+      str(p, "more");
+      str(p, "ver");
+      str(p, "1.0.0");
+    });
+  };
+  const auto decoded = ServerStatus::Decode(withLoadingKey("a\\b"));
+  ASSERT_TRUE(decoded.ok()) << decoded.describe();
+  EXPECT_EQ(decoded.status.loading, R"({"a\b":"text","after":"more"})");
+  const Shell::JsonNodePtr table = Shell::MyJson::Parse(*decoded.status.loading);
+  EXPECT_EQ(table->GetDictItem("a\\b")->AsString(), "text");
+  EXPECT_EQ(table->GetDictItem("after")->AsString(), "more");
+
+  for (const char* key : {"a}b", "a\"b"}) {
+    SCOPED_TRACE(key);
+    const auto refused = ServerStatus::Decode(withLoadingKey(key));
+    EXPECT_EQ(refused.fault, Fault::BadMember);
+    EXPECT_EQ(refused.member, "loading");
+    EXPECT_NE(refused.problem.find("map key \"" + std::string(key) + "\""), std::string::npos) << refused.problem;
+    EXPECT_FALSE(refused.status.ver);
+  }
+
+  // Elsewhere in "d" such a key leaves no text form for the document.
+  const std::string badElsewhere = packed([](auto& p) {
+    p.pack_map(1);
+    str(p, "d");
+    p.pack_map(2);
+    str(p, "ver");
+    str(p, "1.0.0");
+    str(p, "extra");
+    p.pack_map(1);
+    str(p, "x}");
+    p.pack_int(1);
+  });
+  const auto unreadable = ServerStatus::Decode(badElsewhere);
+  EXPECT_EQ(unreadable.fault, Fault::UnreadableKey);
+  EXPECT_NE(unreadable.describe().find("map key \"x}\""), std::string::npos) << unreadable.describe();
+  EXPECT_FALSE(unreadable.status.ver);
 }
 
 TEST(ServerStatusTest, TextFormOfEveryKindOfValue) {

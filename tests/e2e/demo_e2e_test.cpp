@@ -109,6 +109,8 @@ TEST_F(DemoE2E, TheDemoStartsToItsLoadingScreenAndASecondStartDownloadsNothing) 
   expectInOrder(first, startOrder);
   EXPECT_NE(first.find("[loading] Loading resources......60% 60%"), std::string::npos)
       << "the scripts' steps reach the loading screen";
+  // Stopped, the shell unloads the network scripts before its managers go.
+  expectInOrder(first, {"[network] unloaded", "~NetworkManager was destroy", "~GameManager was destroyed"});
 
   const std::string second = play();
   EXPECT_EQ(second.find("开始释放资源"), std::string::npos) << "no second extraction";

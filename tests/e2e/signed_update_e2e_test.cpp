@@ -182,6 +182,8 @@ TEST_F(SignedUpdateE2E, SignedReleasesBadListsARollbackAndAFix) {
   // Every bad list: its line, and nothing of the folder changes.
   const std::string v2List = readAll(v2 / "files.txt");
   const std::string v2Sig = readAll(v2 / "files.txt.sig");
+  ASSERT_FALSE(v2List.empty());
+  ASSERT_FALSE(v2Sig.empty());
   std::string changedList = v2List;
   changedList[changedList.find('|') + 3] ^= 1;
   std::string changedSig = v2Sig;
@@ -207,7 +209,7 @@ TEST_F(SignedUpdateE2E, SignedReleasesBadListsARollbackAndAFix) {
       {"an expired signature", readAll(expired / "files.txt"), readAll(expired / "files.txt.sig"),
        "files.txt refused: expired at 2020-01-01T00:00:00Z"},
       {"no files.txt.sig", v2List, std::nullopt, "files.txt refused: missing"},
-      {"a 10 MB signature", v2List, std::string(10 * 1024 * 1024, 'x'), "files.txt refused: malformed: 10485760 bytes"},
+      {"a 10 MB signature", v2List, std::string(10 * 1024 * 1024, 'x'), "files.txt refused: malformed: Response body too large"},
       {"a binary signature", v2List, std::string("\x7f" "ELF\x02\x01\x01\x00", 8), "files.txt refused: malformed: not text"},
       {"a signature of another list", v2List, readAll(v1 / "files.txt.sig"),
        "files.txt refused: bad signature"},

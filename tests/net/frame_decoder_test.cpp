@@ -165,6 +165,10 @@ TEST(FrameDecoder, BodiesThatDoNotDecodeFailAndStopTheStream) {
          p.pack_map(3); p.pack(std::string("m")); p.pack(1); p.pack(5); p.pack(1); p.pack(std::string("5")); p.pack(2);
        })), "does not read as JSON"},
       {"a count beyond the body", frame({0x81, 0xA1, 'm', 0xDD, 0xFF, 0xFF, 0xFF, 0xFF}), "not MessagePack"},
+      // The JSON model would end the object at the brace: the message would read as {}.
+      {"a key the JSON model cannot read", frame(packed([](Pk& p) {
+         p.pack_map(2); p.pack(std::string("a}")); p.pack(1); p.pack(std::string("m")); p.pack(1002);
+       })), "map key \"a}\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,6 +233,7 @@ TEST(FrameDecoder, ValuesRenderAsTheJsonModelPrintsThem) {
       {"extension", [](Pk& p) { p.pack_ext(1, 3); p.pack_ext_body("abc", 1); }, "null"},
       {"nested", [](Pk& p) { p.pack_array(2); p.pack(1); p.pack_array(1); p.pack_map(0); }, "[1,[{}]]"},
       {"integer key", [](Pk& p) { p.pack_map(1); p.pack(5); p.pack(std::string("v")); }, R"({"5":"v"})"},
+      {"backslash key", [](Pk& p) { p.pack_map(1); p.pack(std::string("a\\b")); p.pack(1); }, R"({"a\b":1})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -296,6 +296,18 @@ TEST_F(HttpTest, CommandZeroAndFailuresQueueNothing) {
                                LogLevel::Error));
 }
 
+// The reply's "params" map has the query's names as keys.
+TEST_F(HttpTest, ReplyKeysArriveAsTheyAreOrTheReplyIsRefused) {
+  NetworkManager& nm = manager();
+  nm.ReqHttp("/api/echo?a%5Cb=1", 11, "", true);
+  nm.ReqHttp("/api/echo?x%7D=2&y=3", 12, "", true);
+  ASSERT_TRUE(framesUntil([&] { return engine().taskCount() == 0; }));
+  frames(1);  // queued events are delivered on the next frame
+  EXPECT_THAT(scripts.events(), ElementsAre(Pair(11, R"({"target":"/api/echo?a%5Cb=1","params":{"a\b":"1"}})")));
+  EXPECT_TRUE(loggedContaining("12 _ reply from " + base() + "/api/echo?x%7D=2&y=3 is unreadable: the map key \"x}\"",
+                               LogLevel::Error));
+}
+
 TEST_F(HttpTest, ParametersThatAreNotAnObjectReachTheCaller) {
   NetworkManager& nm = manager();
   EXPECT_THROW(nm.ReqHttp("/api/echo", 1, "[1,2]", true), std::invalid_argument);

@@ -290,6 +290,24 @@ TEST_F(SocketTest, ADecodingErrorRaises102AndReadingStops) {
   EXPECT_EQ(scripts.events().at(2).second, "");
 }
 
+TEST_F(SocketTest, AKeyTheJsonModelCannotReadRaises102NamingTheKey) {
+  TestGameServer server;
+  connectTo(server);
+  msgpack::sbuffer buffer;
+  msgpack::packer<msgpack::sbuffer> pk(buffer);
+  pk.pack_map(3);
+  pk.pack(std::string("m"));
+  pk.pack(6001);
+  pk.pack(std::string("a}b"));
+  pk.pack(1);
+  pk.pack(std::string("c"));
+  pk.pack(2);
+  server.send(frame(toBytes(buffer)));
+  ASSERT_TRUE(framesUntil([&] { return hasEvent(102); }));
+  EXPECT_TRUE(loggedContaining("map key \"a}b\"", LogLevel::Error));
+  EXPECT_THAT(codes(), ElementsAre(101, 102));
+}
+
 TEST_F(SocketTest, TheServerClosingTheStreamRaisesNoEvent) {
   TestGameServer server;
   connectTo(server);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frames.h"
-#include "net/msgpack_json.h"
+#include "json/msgpack_json.h"
 #include "net/util_net.h"
 #include "net_fixture.h"
 
@@ -35,19 +35,22 @@ TEST(UtilMsgpack, JsonTextIsTheFormBeforeTheJsonModelReadsIt) {
 }
 
 // A map whose key is a map whose key is a map...: each level's key text holds the quotes of
-// the level inside it, so escaping level by level doubled the text with every level.
-TEST(UtilMsgpack, KeysNestedInKeysRenderInLinearSize) {
-  constexpr int kDepth = 20;
+// the level inside it, so escaping level by level doubled the text with every level. Such a
+// key cannot be read by the JSON model at all: it is refused, with an error of bounded size.
+TEST(UtilMsgpack, KeysNestedInKeysAreRefusedWithAShortError) {
+  constexpr int kDepth = 200;
   msgpack::sbuffer buffer;
   msgpack::packer<msgpack::sbuffer> pk(buffer);
   for (int i = 0; i < kDepth; ++i) pk.pack_map(1);
-  pk.pack(std::string("q\""));
+  pk.pack(std::string("q"));
   for (int i = 0; i < kDepth; ++i) pk.pack(i);
-  const std::string text = Util::GetJsonFromMsgpackBytes(toBytes(buffer));
-  EXPECT_LT(text.size(), 20u * kDepth);
-  // The outermost key's text is escaped once as a whole; the keys inside it are not again.
-  EXPECT_EQ(text.substr(0, 8), R"({"{\"{\")") << text;
-  EXPECT_NE(text.find(R"(\"q\"\":0})"), std::string::npos) << text;
+  try {
+    const std::string text = Util::GetJsonFromMsgpackBytes(toBytes(buffer));
+    ADD_FAILURE() << "rendered " << text.size() << " bytes";
+  } catch (const Shell::MsgpackDecodeError& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr(R"(map key "{"{"{)"));
+    EXPECT_LT(std::string(e.what()).size(), 200u);
+  }
 }
 
 TEST(UtilMsgpack, BytesThatAreNotMessagePackThrow) {

@@ -2,6 +2,8 @@
 // rectangles and instantiation from templates and from objects.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "platform/camera.h"
 #include "platform/canvas.h"
 #include "platform/object_desc.h"
@@ -79,6 +81,47 @@ TEST_F(SceneTest, DestroyIsDeferredAndWeakHandlesExpire) {
   EXPECT_THAT(only(log, {"onGUI", "onDisable", "onDestroy"}),
               ElementsAre("root.onGUI", "kid.onGUI", "root.onDisable", "kid.onDisable", "root.onDestroy",
                           "kid.onDestroy"));
+}
+
+// A component that, when its object goes, destroys a sibling component at once, as a
+// script's OnDestroy may.
+class SiblingKiller : public Recorder {
+ public:
+  SiblingKiller(Log* log, std::string id, bool inDisable) : Recorder(log, std::move(id)), inDisable_(inDisable) {}
+  Component* victim = nullptr;
+
+ protected:
+  void onDisable() override {
+    Recorder::onDisable();
+    if (inDisable_ && victim) gameObject()->scene().destroyImmediate(victim);
+  }
+  void onDestroy() override {
+    Recorder::onDestroy();
+    if (!inDisable_ && victim) gameObject()->scene().destroyImmediate(victim);
+  }
+
+ private:
+  bool inDisable_;
+};
+
+TEST_F(SceneTest, ASiblingDestroyedDuringItsObjectsDestructionIsDisabledAndDestroyedOnce) {
+  for (bool inDisable : {true, false}) {
+    for (bool victimFirst : {true, false}) {
+      log.clear();
+      GameObject* o = scene().createObject("o");
+      Recorder* victim = victimFirst ? o->addComponent<Recorder>(&log, "v") : nullptr;
+      auto* killer = o->addComponent<SiblingKiller>(&log, "k", inDisable);
+      if (!victim) victim = o->addComponent<Recorder>(&log, "v");
+      killer->victim = victim;
+      log.clear();
+      scene().destroyImmediate(o);
+      EXPECT_EQ(std::count(log.begin(), log.end(), "v.onDisable"), 1)
+          << "inDisable " << inDisable << ", victim first " << victimFirst;
+      EXPECT_EQ(std::count(log.begin(), log.end(), "v.onDestroy"), 1)
+          << "inDisable " << inDisable << ", victim first " << victimFirst;
+      EXPECT_EQ(std::count(log.begin(), log.end(), "k.onDisable"), 1);
+    }
+  }
 }
 
 TEST_F(SceneTest, DestroyingComponentsAndNeverActiveObjects) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,15 @@ class WebClientTest : public ::testing::Test {
                                  return true;
                                });
     });
+    // A chunked body that never ends (until the client hangs up), as an error page too.
+    const auto endless = [](const httplib::Request& req, httplib::Response& res) {
+      if (req.has_param("status")) res.status = std::stoi(req.get_param_value("status"));
+      res.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
+        static const std::string chunk(64 * 1024, 'x');
+        return sink.write(chunk.data(), chunk.size());
+      });
+    };
+    server_.Get("/endless", endless);
     server_.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
     server_.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(std::to_string(req.remote_port), "text/plain");
@@ -369,6 +379,51 @@ TEST_F(WebClientTest, LocalUrlFailuresNameTheProblem) {
     ASSERT_TRUE(finished(r));
     EXPECT_EQ(r->error(), "No such file or directory: " + missing);
     EXPECT_EQ(r->responseCode(), 0);
+  }
+}
+
+TEST_F(WebClientTest, BodiesStopAtTheirBound) {
+  const std::string target = dir_ / "saved.bin";
+  const std::string local = dir_ / "data/local.bin";
+  writeFile(local, std::string(5000, 'l'));
+  const std::string tooLarge = "Response body too large: more than ";
+  struct Case {
+    std::string name;
+    std::string url;
+    bool toFile;
+    std::optional<std::uint64_t> bound;
+    std::string error;  // "" for success
+  };
+  const std::vector<Case> cases = {
+      // An endless body in memory stops at the default bound when the caller names none.
+      {"endless, default bound", url("/endless"), false, std::nullopt,
+       tooLarge + std::to_string(platform::kDefaultMaxBodyBytes) + " bytes"},
+      {"endless, own bound", url("/endless"), false, 1 << 20, tooLarge + "1048576 bytes"},
+      {"endless, to a file", url("/endless"), true, 300000, tooLarge + "300000 bytes"},
+      {"endless error page", url("/endless?status=500"), false, 1 << 20, "HTTP/1.1 500 Internal Server Error"},
+      {"announced above the bound", url("/big"), true, 100, tooLarge + "100 bytes"},
+      {"announced above the bound, in memory", url("/hello"), false, 10, tooLarge + "10 bytes"},
+      {"exactly the bound", url("/hello"), false, 11, ""},
+      {"local file above the bound", "file://" + local, true, 4999, tooLarge + "4999 bytes"},
+      {"local file at the bound", "file://" + local, false, 5000, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebRequestOptions options;
+    if (c.toFile) options.saveToFile = target;
+    options.maxBodyBytes = c.bound;
+    auto r = client_->get(c.url, options);
+    ASSERT_TRUE(finished(r));
+    EXPECT_EQ(r->error(), c.error);
+    EXPECT_EQ(platform::IsBodyTooLarge(r->error()), c.error.starts_with(tooLarge));
+    const std::uint64_t bound = c.bound.value_or(platform::kDefaultMaxBodyBytes);
+    EXPECT_LE(r->bytesReceived(), bound) << "no byte past the bound is taken";
+    EXPECT_LE(r->data().size(), bound);
+    if (c.error.empty()) continue;
+    EXPECT_FALSE(files_.exists(target)) << "a refused body leaves no file";
+    if (c.name.starts_with("announced")) {
+      EXPECT_EQ(r->bytesReceived(), 0u) << "refused from the head";
+    }
   }
 }
 

@@ -85,7 +85,12 @@ TEST_F(DownloaderTest, AStalledTransferIsRestartedAndItsBytesGrowTheTotal) {
   EXPECT_EQ(helper->totalByteLoad, 3000.0);
 }
 
-TEST_F(DownloaderTest, AShortFileIsFetchedAgainWithTheAlteredStampThenReported) {
+// A short body and one longer than listed (cut off by the transfer at the listed size) follow
+// the same wrong-size rule.
+class WrongSizeTest : public DownloaderTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(WrongSizeTest, AWrongSizeIsFetchedAgainWithTheAlteredStampThenReported) {
+  const std::size_t served = GetParam();
   Shell::MainState::serverVersion = "10007";
   writeFile(data() + "ui/a.abpk", "old");
   writeFile(data() + "files.txt", "ui/a.abpk|old|3\nui/keep.abpk|k|1\n");
@@ -94,18 +99,20 @@ TEST_F(DownloaderTest, AShortFileIsFetchedAgainWithTheAlteredStampThenReported) 
   start({entry("ui/a.abpk", 100, "m1")});
   EXPECT_EQ(localList(), "ui/keep.abpk|k|1\n") << "the entry of a file being replaced goes first";
   frames(1);
-  request("ui/a.abpk").succeed(std::string(60, 'x'));
+  EXPECT_EQ(request("ui/a.abpk").options().maxBodyBytes, 100u) << "the transfer takes no byte past the listed size";
+  request("ui/a.abpk").succeed(std::string(served, 'x'));
   frames(1);
-  EXPECT_TRUE(logged("更新资源版本size不匹配，url=http://a.test/assets/Norvax/StreamingAssets/ui/a.abpk?v=m1,本地size=60，"
-                     "本地md5=； 远程size=100,远程md5=m1,socketType=1,saveFileSuc=False",
+  EXPECT_TRUE(logged("更新资源版本size不匹配，url=http://a.test/assets/Norvax/StreamingAssets/ui/a.abpk?v=m1,本地size=" +
+                         std::to_string(served) + "，本地md5=； 远程size=100,远程md5=m1,socketType=1,saveFileSuc=False",
                      platform::LogLevel::Error));
   EXPECT_EQ(readFile(data() + "ui/a.abpk"), "old") << "a wrong file never replaces the target";
+  EXPECT_FALSE(exists(data() + "ui/a.abpk.tmp"));
   frames(1);
   ASSERT_EQ(attempts("ui/a.abpk"), 2u);
   EXPECT_EQ(request("ui/a.abpk").url(), "http://b.test/assets/Norvax/StreamingAssets/ui/a.abpk?v=m1-10007")
       << "the next host, with the altered stamp";
 
-  request("ui/a.abpk").succeed(std::string(60, 'x'));
+  request("ui/a.abpk").succeed(std::string(served, 'x'));
   frames(2);
   EXPECT_TRUE(logged("TrackEvent:ag_load_md5_error"));
   EXPECT_EQ(count("file error", platform::LogLevel::Error), 2u);
@@ -113,6 +120,8 @@ TEST_F(DownloaderTest, AShortFileIsFetchedAgainWithTheAlteredStampThenReported) 
   EXPECT_EQ(localList(), "ui/keep.abpk|k|1\n") << "a failed file is not recorded";
   EXPECT_EQ(readFile(data() + "ui/a.abpk"), "old");
 }
+
+INSTANTIATE_TEST_SUITE_P(ShortAndLong, WrongSizeTest, ::testing::Values(60, 300));
 
 TEST_F(DownloaderTest, AFileRightOnItsSecondAttemptIsRecordedWithTheAlteredStamp) {
   start({entry("lua/game_lua.abpk", 10, "m1")});
@@ -246,6 +255,24 @@ TEST_F(DownloaderTest, AFullDiskStopsTheRunWithTheBlockingMessage) {
   EXPECT_EQ(completions, 0);
   EXPECT_FALSE(exists(data() + "ui/a.abpk"));
   EXPECT_FALSE(exists(data() + "ui/a.abpk.tmp"));
+}
+
+TEST_F(DownloaderTest, AFullDiskStopLeavesNoTemporaryFileBehind) {
+  start({entry("ui/a.abpk", 5000), entry("ui/b.abpk", 5000), entry("ui/c.abpk", 5000), entry("ui/d.abpk", 5000)});
+  frames(1);
+  // b and c complete on the I/O thread before the frame that finds the disk full on a.
+  request("ui/b.abpk").succeed(std::string(5000, 'b'));
+  request("ui/c.abpk").succeed(std::string(5000, 'c'));
+  request("ui/d.abpk").receive(100);
+  ASSERT_TRUE(exists(data() + "ui/b.abpk.tmp"));
+  desktop->files().setFreeSpace(100);
+  request("ui/a.abpk").succeed(std::string(5000, 'a'));
+  frames(1);
+  ASSERT_TRUE(helper->isError);
+  EXPECT_TRUE(request("ui/d.abpk").aborted);
+  for (const char* name : {"a", "b", "c", "d"}) {
+    EXPECT_FALSE(exists(data() + "ui/" + name + ".abpk.tmp")) << name << ": complete or not, its transfer's file goes";
+  }
 }
 
 TEST_F(DownloaderTest, RefusedAndRepeatedNamesAreLeftOut) {

@@ -46,9 +46,16 @@ class FakeRequest : public platform::WebRequest {
     received_ += bytes;
     if (announced >= 0) length_ = announced;
   }
-  // A 200 with this body.
+  // A 200 with this body (announced with its length). A body longer than the request's
+  // bound fails as the real client fails it, from the head, with no byte taken.
   void succeed(const std::string& body) {
     code_ = 200;
+    if (options_.maxBodyBytes && body.size() > *options_.maxBodyBytes) {
+      length_ = static_cast<std::int64_t>(body.size());
+      removeFile();
+      finish(std::string(platform::kBodyTooLarge) + ": more than " + std::to_string(*options_.maxBodyBytes) + " bytes");
+      return;
+    }
     received_ = body.size();
     if (options_.saveToFile.empty()) {
       body_.assign(body.begin(), body.end());

@@ -14,6 +14,7 @@
 #include "assets/resource_manager.h"
 #include "boot/environments.h"
 #include "boot/error_log.h"
+#include "shell_components.h"
 #include "flow_fixture.h"
 #include "net/network_manager.h"
 #include "platform/credential_store.h"
@@ -377,6 +378,58 @@ TEST_F(GameStartOrderTest, DestructionUnloadsTheScriptsAndClosesTheHost) {
   ASSERT_NE(log.find("Network.Unload ran"), std::string::npos) << log;
   EXPECT_LT(log.find("Network.Unload ran"), log.find("~GameManager was destroyed"));
   EXPECT_EQ(GameManager::Instance, nullptr);
+  EXPECT_EQ(Shell::scriptHost(), nullptr);
+}
+
+// The managers as the start-up command makes them: its own factory names and its own order on
+// the "GameManager" object, so the engine destroys the Lua host before the game manager.
+class StartUpOrderTest : public GameStartTest {
+ protected:
+  StartUpOrderTest() : savedFactory(platform::ComponentFactory::global()) {
+    AppConst::LuaBundleMode = true;
+    platform::AssetBundleWriter scripts("lua/game_lua.abpk");
+    scripts.addText("Main.lua.bytes", std::string_view("function Main() end"));
+    scripts.addText("Game.lua.bytes", std::string_view(R"(
+      Game = {}
+      function Game.Start() Shell.Util.Log('Game.Start ran') end
+      function Game.CreateTable() end
+      Network = {}
+      function Network.Unload()
+        local nm = Shell.NetworkManager.Instance
+        Shell.Util.Log('Network.Unload ran, network manager ' .. (nm ~= nil and 'present' or 'gone'))
+      end
+    )"));
+    putBytes("lua/game_lua.abpk", scripts.finish());
+    putFontSet({"en"});
+    writeZip(archive(), {{"hero.dat", "\x07"}});
+    // A data folder with a list needs no extraction, and a build under store review skips
+    // the update: the start-up command's game manager goes straight on to the scripts.
+    writeFile(data() + "files.txt", "");
+    AppConst::betaVer = "1.0.0";
+    // The command builds its own game manager on this object.
+    scene().destroyImmediate(manager);
+    manager = nullptr;
+    GameManager::Instance = nullptr;
+    Shell::RegisterShellComponents(platform::ComponentFactory::global());
+    Shell::AppFacade::Instance().StartUp();
+    manager = Shell::AppFacade::Instance().GetManager<GameManager>(Shell::ManagerName::Game);
+  }
+  ~StartUpOrderTest() override { platform::ComponentFactory::global() = savedFactory; }
+
+  platform::ComponentFactory savedFactory;
+};
+
+TEST_F(StartUpOrderTest, TheNetworkScriptsUnloadBeforeTheHostCloses) {
+  ASSERT_NE(manager, nullptr);
+  auto* lua = Shell::AppFacade::Instance().GetManager<Shell::LuaManager>(Shell::ManagerName::Lua);
+  ASSERT_NE(lua, nullptr);
+  ASSERT_TRUE(framesUntil([&] { return logged("Game.Start ran"); })) << logText();
+  scene().destroyImmediate(manager->gameObject());
+  manager = nullptr;
+  const std::string log = logText();
+  const std::size_t unloaded = log.find("Network.Unload ran, network manager present");
+  ASSERT_NE(unloaded, std::string::npos) << log;
+  EXPECT_LT(unloaded, log.rfind("~GameManager was destroyed"));  // the fixture's own manager went first
   EXPECT_EQ(Shell::scriptHost(), nullptr);
 }
 

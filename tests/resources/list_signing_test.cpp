@@ -215,7 +215,7 @@ TEST_F(SignedUpdateTest, EveryBadSignatureIsRefusedWithItsLineAndNothingIsWritte
       {"an unknown key", v2, stranger.sign(v2, 6), "files.txt refused: unknown key " + stranger.id()},
       {"an older list replayed", v2, key.sign(v2, 4), "files.txt refused: replayed version 4 < 5"},
       {"an expired signature", v2, key.sign(v2, 6, kNow - 86400 * 400), "files.txt refused: expired at 2025-"},
-      {"a 10 MB signature file", v2, std::string(10 * 1024 * 1024, '\n'), "files.txt refused: malformed: 10485760"},
+      {"a 10 MB signature file", v2, std::string(10 * 1024 * 1024, '\n'), "files.txt refused: malformed: Response body too large: more than 4096 bytes"},
       {"a binary signature file", v2, std::string("\x89PNG\r\n\x1a\n", 8), "files.txt refused: malformed: not text"},
       {"a signature for another list", v2, key.sign("ui/b.abpk|x|1\n", 6), "files.txt refused: bad signature"},
   };

@@ -1,7 +1,9 @@
 // The resource list: reading the local and the remote form, writing, and the atomic save.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "resources/md5_manager.h"
@@ -97,6 +99,40 @@ TEST_F(ResourceListTest, RemoteListWithCrLfGivesTheSameEntriesAsWithLf) {
             (std::vector<Entry>{{"ui/a.abpk", "ddd", 11}, {"lua/game_lua.abpk", "ccc", 3145728}}));
 
   EXPECT_THROW(UpdateResInfo::ParseRemoteList("a|x|big\n", "remote"), ResourceListError);
+}
+
+// Editors that mark UTF-8 put EF BB BF before the first name; every reader drops it.
+TEST_F(ResourceListTest, ALeadingByteOrderMarkBelongsToNoName) {
+  const std::string text = "\xEF\xBB\xBFui/a.abpk|aaa|10\r\nui/b.abpk|bbb|2\n";
+  const std::vector<Entry> expected = {{"ui/a.abpk", "aaa", 10}, {"ui/b.abpk", "bbb", 2}};
+  auto remote = [](const std::vector<Shell::RemoteResLine>& lines) {
+    std::vector<Entry> out;
+    for (const auto& l : lines) out.push_back({l.name, l.md5, l.size});
+    return out;
+  };
+  writeFile(folder.path() + "/list.txt", text);
+  struct Case {
+    const char* reader;
+    std::function<std::vector<Entry>()> read;
+  };
+  const std::vector<Case> cases = {
+      {"local list", [&] { return entries(UpdateResInfo::ParseLocalList(text, "t")); }},
+      {"local list file", [&] { return entries(UpdateResInfo::GetAllResInfoDict(folder.path() + "/list.txt")); }},
+      {"remote list", [&] { return remote(UpdateResInfo::ParseRemoteList(text, "remote")); }},
+      {"server list", [&] {
+         Md5Manager::Reset();
+         Md5Manager::AddServerList(text, "remote");
+         return entries(*Md5Manager::serverResDict);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reader);
+    EXPECT_EQ(c.read(), expected);
+  }
+  // The packaged list's lines, as the extraction reads them.
+  EXPECT_EQ(UpdateResInfo::SplitLines(text),
+            (std::vector<std::string_view>{"ui/a.abpk|aaa|10", "ui/b.abpk|bbb|2"}));
+  EXPECT_TRUE(UpdateResInfo::SplitLines("\xEF\xBB\xBF").empty());
 }
 
 TEST_F(ResourceListTest, WriteKeepsInsertionOrderAndReadsBack) {
@@ -243,6 +279,33 @@ TEST_F(ResourceListTest, UnsafeNamesInListsAreRefusedAndNeverTouched) {
   ASSERT_TRUE(Md5Manager::SaveLocal());
   EXPECT_EQ(readFile(dataFolder() + "files.txt"), "ui/ok.abpk|y|1\n");
   EXPECT_EQ(readFile(victim), "keep");
+}
+
+TEST_F(ResourceListTest, AFloodOfRefusedNamesIsSummarised) {
+  const std::size_t kRefused = 100000;
+  std::string list;
+  for (std::size_t i = 0; i < kRefused; ++i) list += "../x" + std::to_string(i) + "|m|1\n";
+  list += "ui/ok.abpk|y|1\n";
+  const std::string more = "... " + std::to_string(kRefused - Shell::Util::RefusedNameSummary::kShown) +
+                           " more refused names";
+
+  EXPECT_EQ(Md5Manager::AddServerList(list, "remote files.txt"), 1u);
+  EXPECT_EQ(lines(LogLevel::Error).size(), Shell::Util::RefusedNameSummary::kShown + 1);
+  EXPECT_TRUE(loggedWith(LogLevel::Error, "remote files.txt line 1: resource name refused: \"../x0\""));
+  EXPECT_EQ(lines(LogLevel::Error).back(), "remote files.txt: " + more);
+
+  // The local list's reading, also when a later line ends it with an error.
+  for (const std::string& tail : {std::string(), std::string("ui/ok.abpk|y|1\n")}) {
+    clearLog();
+    writeFile(dataFolder() + "files.txt", list + tail);
+    try {
+      Md5Manager::InitLocal();
+    } catch (const Shell::ResourceListError&) {
+      EXPECT_FALSE(tail.empty());
+    }
+    EXPECT_EQ(lines(LogLevel::Error).size(), Shell::Util::RefusedNameSummary::kShown + 1);
+    EXPECT_EQ(lines(LogLevel::Error).back(), dataFolder() + "files.txt: " + more);
+  }
 }
 
 }  // namespace

@@ -26,11 +26,11 @@ using Shell::DownLoadHelper;
 
 // Serves GET .../StreamingAssets/<name> from memory. A name can be set to answer some
 // requests cut short (the full length announced, half the body sent, then the connection
-// closed) or complete but shorter than the file.
+// closed), complete but shorter than the file, or as a chunked body that never ends.
 class LocalCdn {
  public:
   // HoldHalf sends half the body, then waits for release() before the rest.
-  enum class Answer { Full, CutShort, Shorter, HoldHalf };
+  enum class Answer { Full, CutShort, Shorter, HoldHalf, Endless };
 
   LocalCdn() {
     // One request per connection: stopping then never waits out an idle keep-alive.
@@ -85,6 +85,14 @@ class LocalCdn {
         answer = queue.front();
         queue.erase(queue.begin());
       }
+    }
+    if (answer == Answer::Endless) {
+      std::string chunk;
+      while (chunk.size() < 64 * 1024) chunk += *body;
+      res.set_chunked_content_provider("text/plain", [chunk](std::size_t, httplib::DataSink& sink) {
+        return sink.write(chunk.data(), chunk.size());  // false once the client hangs up
+      });
+      return;
     }
     if (answer == Answer::Shorter) {
       res.set_content(body->substr(0, body->size() / 2), "application/octet-stream");
@@ -187,6 +195,19 @@ TEST_F(TransferTest, CutAndShortBodiesNeverLandUnderTheName) {
   EXPECT_TRUE(readFile(data() + "ui/short.abpk") == body);
   EXPECT_EQ(cdn.stamps("ui/short.abpk"), (std::vector<std::string>{"s1", "s1-10009"}));
   EXPECT_EQ(localList(), "ui/short.abpk|s1-10009|300000\n");
+}
+
+TEST_F(TransferTest, AnEndlessListFailsAtItsBoundAndTheNextAttemptReadsTheList) {
+  // The first answer repeats the list's line for ever; the watchdog's retry gets the list (on
+  // a slow machine it may do so before the endless one has reached its bound).
+  cdn.put("files.txt", "ui/a.abpk|m1|5\n", {LocalCdn::Answer::Endless});
+  cdn.put("ui/a.abpk", "small");
+  manager->StartUpdateResource();
+  ASSERT_TRUE(framesUntil([&] { return logged("下载files.txt失败:"); })) << logText();
+  EXPECT_TRUE(logged(",Response body too large: more than 67108864 bytes", platform::LogLevel::Error)) << logText();
+  ASSERT_TRUE(framesUntil([&] { return localList() == "ui/a.abpk|m1|5\n"; })) << logText();
+  EXPECT_EQ(readFile(data() + "ui/a.abpk"), "small");
+  EXPECT_EQ(cdn.stamps("files.txt").size(), 2u);
 }
 
 }  // namespace

@@ -120,6 +120,18 @@ TEST_F(UpdateFlowTest, AnUpToDateFolderHandsOverWithoutDownloading) {
   EXPECT_EQ(scene().find("DownLoadHelper"), nullptr);
 }
 
+TEST_F(UpdateFlowTest, ANameListedTwiceIsFetchedOnceWithItsLastValuesAtItsFirstPlace) {
+  manager->StartUpdateResource();
+  frames(1);
+  listRequests()[0]->succeed("ui/a.abpk|m1|3\nui/b.abpk|m2|3\n\nui/a.abpk|m3|3\n");
+  frames(2);
+  ASSERT_EQ(fileRequests().size(), 2u);
+  EXPECT_NE(fileRequests()[0]->url().find("StreamingAssets/ui/a.abpk?v=m3"), std::string::npos);
+  EXPECT_NE(fileRequests()[1]->url().find("StreamingAssets/ui/b.abpk?v=m2"), std::string::npos);
+  EXPECT_EQ(manager->updateMaxSize, 6);
+  EXPECT_EQ(Shell::Md5Manager::GetServerRes("ui/a.abpk")->md5, "m3");
+}
+
 TEST_F(UpdateFlowTest, WithUpdateModeOffOutdatedFilesAreIgnored) {
   AppConst::UpdateMode = false;
   manager->StartUpdateResource();

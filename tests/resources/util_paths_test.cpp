@@ -123,7 +123,7 @@ TEST_F(UtilPathsTest, ResourceNamesThatLeaveTheFolderAreRefused) {
        {std::string(""), std::string(".."), std::string("../x"), std::string("a/../../x"), std::string("a/.."),
         std::string("/etc/passwd"), std::string("a\\b"), std::string("..\\x"), std::string("a\0b", 3),
         std::string("."), std::string("./"), std::string("/"), std::string(" ../x"), std::string("../x\r"),
-        std::string("a|b"), std::string("a\nb")}) {
+        std::string("a|b"), std::string("a\nb"), std::string("\xEF\xBB\xBFui/a.abpk")}) {
     EXPECT_FALSE(Util::IsSafeResourceName(name)) << Util::PrintableName(name);
   }
 

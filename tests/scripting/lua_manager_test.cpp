@@ -360,6 +360,31 @@ TEST_F(LuaManagerTest, CloseReleasesEverythingOnceAndASecondCloseDoesNothing) {
   EXPECT_EQ(logCount("the Lua state is closed", platform::LogLevel::Error), 1u);
 }
 
+TEST_F(LuaManagerTest, CallsQueuedForTheCloseReachTheScriptsOnceAndInOrder) {
+  writeFile(bundlePath(), asText(scriptBundle(kGoodScripts)));
+  makeManager();
+  start();
+  manager->state()->DoString("Game = {} function Game.Echo(...) return ... end", "test");
+  std::vector<std::string> made;
+  const auto call = [&](const std::string& name) {
+    return [&made, name] {
+      auto echoed = Shell::Util::CallMethod("Game", "Echo", {std::string(name)});
+      made.push_back(echoed && !echoed->empty() ? std::get<std::string>(echoed->front()) : "no scripts");
+    };
+  };
+  manager->BeforeClose(call("first"));
+  manager->BeforeClose([] { throw std::runtime_error("the scripts are broken"); });
+  manager->BeforeClose(call("last"));
+  manager->Close();
+  EXPECT_EQ(made, (std::vector<std::string>{"first", "last"}));
+  EXPECT_EQ(logCount("a last call failed: the scripts are broken", platform::LogLevel::Error), 1u);
+  EXPECT_EQ(Shell::scriptHost(), nullptr);
+  // Nothing is queued on a closed host, and nothing runs twice.
+  manager->BeforeClose(call("late"));
+  manager->Close();
+  EXPECT_EQ(made.size(), 2u);
+}
+
 TEST_F(LuaManagerTest, DestroyingTheManagerDuringAFetchStopsItAndUninstallsTheHost) {
   makeManager();  // no local bundle; the CDN never answers
   start();

@@ -209,6 +209,16 @@ bool startsWithIgnoringCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && lowerPrefix(s, prefix.size()) == prefix;
 }
 
+// The most body bytes a request takes (see WebRequestOptions::maxBodyBytes).
+std::uint64_t bodyLimit(const WebRequestOptions& options) {
+  if (options.maxBodyBytes) return *options.maxBodyBytes;
+  return options.saveToFile.empty() ? kDefaultMaxBodyBytes : UINT64_MAX;
+}
+
+std::string tooLargeError(std::uint64_t limit) {
+  return std::string(kBodyTooLarge) + ": more than " + std::to_string(limit) + " bytes";
+}
+
 }  // namespace
 
 // The I/O thread, its multi handle and the queue of requests waiting to start.
@@ -243,9 +253,12 @@ class CurlTransport {
     std::string writeError;
     std::unique_ptr<FileReader> reader;  // file:// and packaged content
     std::optional<SteadyClock::time_point> deadline;
+    std::uint64_t limit = UINT64_MAX;  // bodyLimit of the options
 
-    // One line of a response head, as curl hands it over.
-    void readHeaderLine(std::string_view line);
+    // One line of a response head, as curl hands it over; false stops the transfer (with
+    // writeError set).
+    bool readHeaderLine(std::string_view line);
+    bool success() const { return statusCode >= 200 && statusCode < 300; }
   };
   using Transfers = std::list<std::unique_ptr<Transfer>>;
 
@@ -426,6 +439,7 @@ void CurlTransport::run() {
 void CurlTransport::start(const std::shared_ptr<RequestState>& state) {
   auto t = std::make_unique<Transfer>(state);
   t->transport = this;
+  t->limit = bodyLimit(state->options);
   if (state->abortRequested.load()) {
     finish(*t, std::string(kAborted));
     return;
@@ -505,6 +519,10 @@ void CurlTransport::startFile(std::unique_ptr<Transfer> t, const std::string& pa
   s.responseCode.store(200);
   auto size = static_cast<std::int64_t>(t->reader->size());
   s.contentLength.store(size);
+  if (static_cast<std::uint64_t>(size) > t->limit) {
+    finish(*t, tooLargeError(t->limit));
+    return;
+  }
   if (s.options.saveToFile.empty()) {
     std::lock_guard lock(s.bodyMutex);
     s.body.reserve(static_cast<std::size_t>(std::min(size, kMaxReserve)));
@@ -600,9 +618,15 @@ void CurlTransport::finish(Transfer& t, std::string error) {
 bool CurlTransport::accept(Transfer& t, const char* data, std::size_t n) {
   RequestState& s = *t.state;
   if (s.abortRequested.load(std::memory_order_relaxed)) return false;
+  // A body that never ends (or is far longer than it should be) stops at its bound, before
+  // the extra bytes reach memory or the disk.
+  if (n > t.limit - std::min(t.limit, s.bytesReceived.load(std::memory_order_relaxed))) {
+    t.writeError = t.success() ? tooLargeError(t.limit) : statusError(t.statusCode, t.reason);
+    return false;
+  }
   if (!s.options.saveToFile.empty()) {
     // Error bodies are dropped so they never overwrite the target.
-    if (t.statusCode >= 200 && t.statusCode < 300) {
+    if (t.success()) {
       try {
         if (!t.writer) {
           t.writer = files_.openWrite(s.options.saveToFile);
@@ -640,7 +664,7 @@ std::size_t CurlTransport::onHeader(char* data, std::size_t size, std::size_t n,
   std::size_t bytes = size * n;
   std::string_view line(data, bytes);
   try {
-    t->readHeaderLine(line);
+    if (!t->readHeaderLine(line)) return 0;
   } catch (...) {
     // Nothing may be thrown through curl; stop the transfer instead.
     return 0;
@@ -648,7 +672,7 @@ std::size_t CurlTransport::onHeader(char* data, std::size_t size, std::size_t n,
   return bytes;
 }
 
-void CurlTransport::Transfer::readHeaderLine(std::string_view line) {
+bool CurlTransport::Transfer::readHeaderLine(std::string_view line) {
   if (line.starts_with("HTTP/")) {
     // "HTTP/1.1 404 Not Found" or, from HTTP/2, "HTTP/2 404" without a phrase.
     std::string_view rest = trimLine(line);
@@ -678,8 +702,12 @@ void CurlTransport::Transfer::readHeaderLine(std::string_view line) {
     // End of one response head (a redirect or "100 Continue" may be followed by another).
     RequestState& s = *state;
     s.contentLength.store(announcedLength, std::memory_order_relaxed);
-    bool success = statusCode >= 200 && statusCode < 300;
-    if (success && announcedLength > 0 && s.options.saveToFile.empty()) {
+    if (success() && announcedLength > 0 && static_cast<std::uint64_t>(announcedLength) > limit) {
+      // Refused before a byte of the body is kept or written.
+      writeError = tooLargeError(limit);
+      return false;
+    }
+    if (success() && announcedLength > 0 && s.options.saveToFile.empty()) {
       std::lock_guard lock(s.bodyMutex);
       try {
         s.body.reserve(static_cast<std::size_t>(std::min(announcedLength, kMaxReserve)));
@@ -688,6 +716,7 @@ void CurlTransport::Transfer::readHeaderLine(std::string_view line) {
       }
     }
   }
+  return true;
 }
 
 CurlWebClient::CurlWebClient(FileSystem& files, std::string packagedContentFolder, CurlWebClientOptions options)

@@ -26,6 +26,11 @@
 // was created removes it again, so a failed download never leaves a partial file behind. An
 // error body is dropped and the file is not touched.
 //
+// Bounds (WebRequestOptions::maxBodyBytes): a 2xx answer whose Content-Length is above the
+// bound fails from its head, before any body byte; a body that goes on past it fails at the
+// first extra byte ("Response body too large: more than N bytes"), also for file:// reads.
+// An error answer's body is cut at the bound and the request fails with its status text.
+//
 // abort() returns once the I/O thread has let go of the request (it never waits on the
 // network): the transfer is stopped, its partial file removed, and isDone() is true.
 #pragma once

@@ -381,8 +381,10 @@ void Scene::destroyNow(GameObject& object) {
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (!wasLive[i]) continue;
     for (const auto& c : std::vector(nodes[i]->d_->components_))
-      if (!c->destroyed_ && c->enabled_ && c->awoken_)
+      if (!c->destroyed_ && c->enabled_ && c->awoken_) {
+        d_->disabledByDestroy_.insert(c.get());
         impl.call("OnDisable", *c, [&] { ComponentAccess::onDisable(*c); });
+      }
   }
   for (const auto& n : nodes) {
     for (const auto& c : std::vector(n->d_->components_)) {
@@ -393,6 +395,8 @@ void Scene::destroyNow(GameObject& object) {
       c->destroyed_ = true;
     }
   }
+  for (const auto& n : nodes)
+    for (const auto& c : n->d_->components_) d_->disabledByDestroy_.erase(c.get());
   if (!object.d_->destroyed_) discardTree(object);
 }
 
@@ -400,7 +404,10 @@ void Scene::destroyComponentNow(Component& component) {
   auto keep = component.shared_from_this();
   GameObject* owner = component.gameObject_;
   auto& impl = *d_->engine_->impl_;
-  if (owner && owner->live() && component.enabled_ && component.awoken_)
+  // A sibling destroyed while its object is being destroyed may have had its OnDisable
+  // from that already.
+  const bool disabled = d_->disabledByDestroy_.erase(&component) != 0;
+  if (!disabled && owner && owner->live() && component.enabled_ && component.awoken_)
     impl.call("OnDisable", component, [&] { ComponentAccess::onDisable(component); });
   if (component.destroyed_) return;
   if (component.awoken_) impl.call("OnDestroy", component, [&] { ComponentAccess::onDestroy(component); });

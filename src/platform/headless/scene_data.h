@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/scene.h"
@@ -36,6 +37,8 @@ struct Scene::Data {
   std::vector<std::shared_ptr<GameObject>> roots_;
   std::vector<std::weak_ptr<GameObject>> pendingObjects_;
   std::vector<std::weak_ptr<Component>> pendingComponents_;
+  // Components whose OnDisable ran in an object destruction still under way.
+  std::unordered_set<const Component*> disabledByDestroy_;
 };
 
 }  // namespace platform

@@ -11,7 +11,7 @@
 #include <luajit-2.1/lua.hpp>
 
 #include "boot/base.h"
-#include "net/msgpack_json.h"
+#include "json/msgpack_json.h"
 #include "net/network_manager.h"
 #include "net/socket_client.h"
 #include "net/util_net.h"

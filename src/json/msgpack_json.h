@@ -4,9 +4,12 @@
 // Text form: maps are objects, arrays arrays, strings quoted with only '"' and '\' escaped
 // (the JSON model takes the character after a backslash as it is, so this reads back exactly),
 // integers and floats numbers (non-finite floats null), booleans and nil as such. Byte arrays
-// render as strings of their bytes, extension values as null, and a map key that is not a
-// string as its own text form in quotes. The compact form is that text read by the JSON model
-// and printed compact, which is what the scripts receive.
+// render as strings of their bytes, extension values as null. A map key is written as it is
+// (a key that is not a string as its own text form), because the JSON model's key reader
+// takes no escapes; a key holding '"' or '}' cannot be read back, so a value with one is
+// refused (MsgpackDecodeError naming the key) rather than shown with members missing. The
+// compact form is that text read by the JSON model and printed compact, which is what the
+// scripts receive.
 #pragma once
 
 #include <cstddef>
@@ -36,11 +39,13 @@ class MsgpackJson {
   // justifies. Throws MsgpackDecodeError.
   static msgpack::object_handle Unpack(std::span<const std::uint8_t> bytes);
 
+  // AppendText and Text throw MsgpackDecodeError for a map key the JSON model cannot read.
   static void AppendText(std::string& out, const msgpack::object& value);
   // sizeHint: room to reserve for the text (the packed size is a fair guess).
   static std::string Text(const msgpack::object& value, std::size_t sizeHint = 0);
   // Text() read back by the JSON model and printed compact. Throws MsgpackDecodeError when the
-  // model refuses the text (a map with two keys of the same text, for one).
+  // model refuses the text (a map with two keys of the same text, for one) or a key cannot be
+  // read.
   static std::string Compact(const msgpack::object& value, std::size_t sizeHint = 0);
 };
 

@@ -1,7 +1,10 @@
-#include "boot/shell_components.h"
+#include "shell_components.h"
 
+#include "assets/resource_manager.h"
 #include "boot/error_log.h"
 #include "boot/main.h"
+#include "boot/thread_manager.h"
+#include "net/network_manager.h"
 #include "platform/object_desc.h"
 #include "platform/ui/ui_components.h"
 #include "resources/game_manager.h"
@@ -16,8 +19,11 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   LogViewer::Register(factory);
   factory.add<ErrorLog>("ErrorLog");
   Main::RegisterComponents(factory);
-  GameManager::Register(factory);
+  ThreadManager::Register(factory);
   LuaManager::Register(factory);
+  NetworkManager::Register(factory);
+  ResourceManager::Register(factory);
+  GameManager::Register(factory);
 }
 
 }  // namespace Shell

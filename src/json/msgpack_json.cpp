@@ -1,4 +1,4 @@
-#include "net/msgpack_json.h"
+#include "json/msgpack_json.h"
 
 #include <fmt/format.h>
 
@@ -13,12 +13,12 @@ namespace {
 
 using msgpack::type::object_type;
 
-// `escape` off writes the bytes as they are: used for the text form of a key that is not a
-// string, which is escaped once as a whole. Escaping it level by level would double its size
-// with every level of keys nested in keys, so a small message could render to gigabytes.
-void appendQuoted(std::string& out, const char* data, std::size_t size, bool escape) {
+// `inKey` writes the bytes as they are: the JSON model's key reader takes no escapes. Keys
+// are written in place and never escaped level by level, so keys nested in keys stay linear
+// in size.
+void appendQuoted(std::string& out, const char* data, std::size_t size, bool inKey) {
   out += '"';
-  if (!escape) {
+  if (inKey) {
     out.append(data, size);
     out += '"';
     return;
@@ -44,7 +44,35 @@ void appendNumber(std::string& out, T value) {
   out.append(text, end);
 }
 
-void appendText(std::string& out, const msgpack::object& o, bool escape) {
+void appendText(std::string& out, const msgpack::object& o, bool inKey);
+
+// A key's text without its quotes: a string as it is, anything else as its text form.
+void appendKeyText(std::string& out, const msgpack::object& key) {
+  if (key.type == object_type::STR) {
+    out.append(key.via.str.ptr, key.via.str.size);
+  } else if (key.type == object_type::BIN) {
+    out.append(key.via.bin.ptr, key.via.bin.size);
+  } else {
+    appendText(out, key, true);
+  }
+}
+
+// The key reader ends a key at the first '"' and the whole object at a '}', so a key holding
+// either would silently drop members; such a value is refused instead.
+void appendKey(std::string& out, const msgpack::object& key) {
+  out += '"';
+  const std::size_t start = out.size();
+  appendKeyText(out, key);
+  const std::string_view text = std::string_view(out).substr(start);
+  if (text.find_first_of("\"}") != std::string_view::npos) {
+    constexpr std::size_t kShown = 80;
+    throw MsgpackDecodeError(fmt::format("the map key \"{}{}\" holds '\"' or '}}', which the JSON model cannot read",
+                                         text.substr(0, kShown), text.size() > kShown ? "..." : ""));
+  }
+  out += '"';
+}
+
+void appendText(std::string& out, const msgpack::object& o, bool inKey) {
   switch (o.type) {
     case object_type::NIL: out += "null"; return;
     case object_type::BOOLEAN: out += o.via.boolean ? "true" : "false"; return;
@@ -58,14 +86,14 @@ void appendText(std::string& out, const msgpack::object& o, bool escape) {
         out += "null";
       }
       return;
-    case object_type::STR: appendQuoted(out, o.via.str.ptr, o.via.str.size, escape); return;
-    case object_type::BIN: appendQuoted(out, o.via.bin.ptr, o.via.bin.size, escape); return;
+    case object_type::STR: appendQuoted(out, o.via.str.ptr, o.via.str.size, inKey); return;
+    case object_type::BIN: appendQuoted(out, o.via.bin.ptr, o.via.bin.size, inKey); return;
     case object_type::EXT: out += "null"; return;
     case object_type::ARRAY:
       out += '[';
       for (std::uint32_t i = 0; i < o.via.array.size; ++i) {
         if (i) out += ',';
-        appendText(out, o.via.array.ptr[i], escape);
+        appendText(out, o.via.array.ptr[i], inKey);
       }
       out += ']';
       return;
@@ -74,20 +102,16 @@ void appendText(std::string& out, const msgpack::object& o, bool escape) {
       for (std::uint32_t i = 0; i < o.via.map.size; ++i) {
         if (i) out += ',';
         const msgpack::object& key = o.via.map.ptr[i].key;
-        if (key.type == object_type::STR) {
-          appendQuoted(out, key.via.str.ptr, key.via.str.size, escape);
-        } else if (!escape) {
-          // Inside a key already: written as it is, in place.
+        if (inKey) {
+          // Part of an outer key, which is checked as a whole.
           out += '"';
-          appendText(out, key, false);
+          appendKeyText(out, key);
           out += '"';
         } else {
-          std::string keyText;
-          appendText(keyText, key, false);
-          appendQuoted(out, keyText.data(), keyText.size(), true);
+          appendKey(out, key);
         }
         out += ':';
-        appendText(out, o.via.map.ptr[i].val, escape);
+        appendText(out, o.via.map.ptr[i].val, inKey);
       }
       out += '}';
       return;
@@ -114,7 +138,7 @@ msgpack::object_handle MsgpackJson::Unpack(std::span<const std::uint8_t> bytes) 
   }
 }
 
-void MsgpackJson::AppendText(std::string& out, const msgpack::object& value) { appendText(out, value, true); }
+void MsgpackJson::AppendText(std::string& out, const msgpack::object& value) { appendText(out, value, false); }
 
 std::string MsgpackJson::Text(const msgpack::object& value, std::size_t sizeHint) {
   std::string out;

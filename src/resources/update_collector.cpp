@@ -1,0 +1,73 @@
+#include "resources/update_collector.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+
+#include "boot/util_log.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "resources/list_trust.h"
+#include "resources/md5_manager.h"
+#include "resources/update_res_info.h"
+#include "resources/util_paths.h"
+
+namespace Shell {
+
+UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std::string_view source,
+                                                 const std::string& dataPath, bool holdBackModels,
+                                                 const std::unordered_set<std::string>& priority) {
+  if (!Md5Manager::serverResDict) Md5Manager::serverResDict.emplace();
+  ResInfoDict& remote = *Md5Manager::serverResDict;
+  const std::size_t lines = static_cast<std::size_t>(std::count(listText.begin(), listText.end(), '\n')) + 1;
+  remote.reserve(remote.size() + lines);
+
+  // First pass: every line registered; each line's entry remembered by its position.
+  std::vector<std::uint32_t> order;
+  order.reserve(lines);
+  UpdateResInfo::ReadRemoteList(listText, source, [&](const RemoteResLineView& line) {
+    const std::string name(line.name);
+    if (!Md5Manager::AddServer(name, std::string(line.md5), line.size)) return;
+    order.push_back(static_cast<std::uint32_t>(remote.indexOf(name)));
+  });
+
+  // Second pass, in list order, each name once (with its last line's values, now held).
+  Result result;
+  std::vector<bool> seen(remote.size());
+  platform::FileSystem& fs = platform::files();
+  std::unordered_set<std::string> folders;
+  for (const std::uint32_t position : order) {
+    if (seen[position]) continue;
+    seen[position] = true;
+    const UpdateResInfoPtr& entry = remote.at(position);
+    const std::string& name = entry->name;
+    if (ListTrust::IsReserved(name)) {
+      Util::LogError("OnUpdateResource: the list names " + Util::PrintableName(name) +
+                     ", a file of the shell's own; it is not downloaded");
+      continue;
+    }
+    const std::string localPath = dataPath + name;
+    if (std::string folder = Util::ParentFolder(localPath); !folders.count(folder)) {
+      try {
+        fs.createDirectories(folder);
+      } catch (const std::exception& e) {
+        Util::LogError("OnUpdateResource: " + folder + ": " + e.what());
+      }
+      folders.insert(std::move(folder));
+    }
+    bool wanted = Md5Manager::CanUpdate(name);
+    if (wanted && holdBackModels && name.find("3dmodel/") != std::string::npos) wanted = priority.count(name) != 0;
+    if (!wanted) continue;
+    result.wanted.push_back(position);
+    result.totalBytes += static_cast<float>(entry->size);
+  }
+  return result;
+}
+
+UpdateEntry UpdateCollector::EntryAt(std::uint32_t position, const std::string& base, const std::string& dataPath) {
+  const UpdateResInfo& entry = *Md5Manager::serverResDict->at(position);
+  return {entry.name, base + entry.name, dataPath + entry.name, entry.md5, fmt::format_int(entry.size).str()};
+}
+
+}  // namespace Shell
