@@ -3,7 +3,8 @@
 // "listKeys" and "rollback" in its meta) runs on one data folder: the first run, a signed
 // update, then every kind of bad list (each refused with its line, the folder untouched), a
 // release whose Main.lua does not compile (rolled back to the previous release, which reaches
-// ready, and skipped by the next run), runs killed while that happens, and a fixed release.
+// ready, and skipped by the next run), runs killed while that happens, a fixed release, and
+// releases whose Game.Start raises an error or whose script bundle does not open.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -278,6 +279,33 @@ TEST_F(SignedUpdateE2E, SignedReleasesBadListsARollbackAndAFix) {
   const fs::path v6 = pack(6);
   serve(v6);
   log = runUntil(kReady);
+  EXPECT_NE(log.find("release 6 running"), std::string::npos) << tail(log);
+  expectRelease(v6);
+
+  // The other two ways an update's scripts fail to start roll back the same way: an error
+  // raised in Game.Start, and a script bundle that does not open (fetched again once from the
+  // CDN, which serves the same bytes).
+  const std::string game = readAll(root_ / "game/scripts/Logic/Game.lua");
+  writeAll(root_ / "game/scripts/Logic/Game.lua",
+           game + "\nfunction Game.Start() error(\"release 7 cannot start\") end\n");
+  const fs::path v7 = pack(7);
+  writeAll(root_ / "game/scripts/Logic/Game.lua", game);
+  serve(v7);
+  log = runUntil(kReady);
+  EXPECT_NE(log.find("(version 7) failed to start ("), std::string::npos) << tail(log);
+  EXPECT_NE(log.find("release 7 cannot start"), std::string::npos) << tail(log);
+  expectRelease(v6);
+
+  fs::create_directories(root_ / "v8");
+  fs::copy(root_ / "v6/release", root_ / "v8/release", fs::copy_options::recursive);
+  writeAll(root_ / "v8/release/lua/game_lua.abpk", "not a bundle at all");
+  const auto packed = testing_support::runProcess({SHELLPACK_PATH, "cdn", (root_ / "v8/release").string(),
+                                                   (root_ / "v8").string(), "--sign-key",
+                                                   (root_ / "keys/list.key").string(), "--list-version", "8"});
+  ASSERT_EQ(packed.exitCode, 0) << packed.err;
+  serve(root_ / "v8/cdn/StreamingAssets");
+  log = runUntil(kReady);
+  EXPECT_NE(log.find("(version 8) failed to start (the script bundle does not open)"), std::string::npos) << tail(log);
   EXPECT_NE(log.find("release 6 running"), std::string::npos) << tail(log);
   expectRelease(v6);
 }
