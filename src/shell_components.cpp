@@ -1,21 +1,33 @@
 #include "shell_components.h"
 
 #include "assets/resource_manager.h"
+#include "battle/animation_event.h"
+#include "battle/effects.h"
 #include "boot/error_log.h"
 #include "boot/main.h"
 #include "boot/thread_manager.h"
 #include "net/network_manager.h"
+#include "platform/animator.h"
 #include "platform/object_desc.h"
+#include "platform/particles.h"
+#include "platform/render.h"
 #include "platform/ui/ui_components.h"
+#include "resources/cdn_load_manager.h"
 #include "resources/game_manager.h"
 #include "scripting/lua_manager.h"
 #include "services/log_viewer.h"
+#include "services/sdk_manager.h"
 
 namespace Shell {
 
 void RegisterShellComponents(platform::ComponentFactory& factory) {
   platform::registerCoreComponents(factory);
   platform::registerUiComponents(factory);
+  platform::registerAnimationComponents(factory);
+  platform::registerRenderComponents(factory);
+  platform::registerParticleComponents(factory);
+  Battle::RegisterComponents(factory);
+  Battle::RegisterEffectComponents(factory);
   LogViewer::Register(factory);
   factory.add<ErrorLog>("ErrorLog");
   Main::RegisterComponents(factory);
@@ -24,6 +36,8 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   NetworkManager::Register(factory);
   ResourceManager::Register(factory);
   GameManager::Register(factory);
+  SDKManager::Register(factory);
+  CdnLoadManager::Register(factory);
 }
 
 }  // namespace Shell

@@ -9,6 +9,8 @@
 
 #include "json/my_json.h"
 
+#include <nlohmann/json.hpp>
+
 namespace devserver {
 namespace {
 
@@ -168,8 +170,17 @@ const JsonNodePtr& Required(const Checker& c, const JsonNode_Object& object, con
 GatewayConfig ReadGateway(const Checker& c, const JsonNodePtr& node) {
   const std::string path = "gateway";
   const auto& gateway = c.Object(node, path);
-  c.AllowOnly(gateway, path, {"status", "reply", "faults"});
+  c.AllowOnly(gateway, path, {"status", "reply", "faults", "store"});
   GatewayConfig config;
+
+  if (auto* store = Find(gateway, "store")) {
+    const auto& members = c.Object(*store, "gateway.store");
+    c.AllowOnly(members, "gateway.store", {"signing_key"});
+    const JsonNodePtr& key = Required(c, members, "gateway.store", "signing_key", "the key purchases are signed with");
+    if (key->type() != jsontype::Value_String || key->AsString().empty())
+      c.Fail("gateway.store.signing_key", "must be a non-empty text");
+    config.storeKey = key->AsString();
+  }
 
   if (auto* status = Find(gateway, "status")) {
     const std::string statusPath = "gateway.status";
@@ -439,6 +450,26 @@ std::string_view KindName(GameFaultKind kind) {
 
 Config ParseConfig(std::string_view text, const std::filesystem::path& file) {
   Checker c(file.string());
+  // Strict first: a missing comma or a file cut off is refused with its place, where the
+  // lenient reader would take what it could.
+  try {
+    if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) (void)nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    std::string what = e.what();
+    const auto colon = what.find(": ", what.find("column "));
+    if (colon != std::string::npos) what = what.substr(colon + 2);
+    throw ConfigError(file.string() + ":" + std::to_string(line) + ":" + std::to_string(column) +
+                      ": not strict JSON: " + what);
+  }
   JsonNodePtr root;
   try {
     root = Shell::MyJson::Parse(text);

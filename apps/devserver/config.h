@@ -52,6 +52,9 @@ struct GatewayConfig {
   // Other members of the reply beside "d", in file order (an object; may be empty).
   Shell::JsonNodePtr reply;
   std::vector<GatewayFault> faults;
+  // gateway.store.signing_key: the key the purchase verification checks signatures with;
+  // without it the verification route answers 404.
+  std::optional<std::string> storeKey;
 };
 
 // ---- CDN ----

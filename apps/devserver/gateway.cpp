@@ -9,12 +9,14 @@
 
 #include "json/json_node_object.h"
 #include "msgpack_json.h"
+#include "platform/desktop/stand_in_store.h"
 
 namespace devserver {
 namespace {
 
 // A status path with any prefix, doubled slashes included ("/appz//api/v1/server/status/").
 constexpr const char* kStatusRoute = R"((/.*)?/api/v1/server/status/?)";
+constexpr const char* kVerifyRoute = R"((/.*)?/api/v1/store/verify/?)";
 
 // 0xC1 is the one byte that MessagePack never uses, so no decoder reads past it.
 const std::string kNotMsgpack = std::string("\xC1") + "devserver: injected fault not_msgpack";
@@ -45,7 +47,7 @@ std::optional<std::string> Param(const httplib::Request& req, const char* key) {
 }  // namespace
 
 Gateway::Gateway(const GatewayConfig& config, std::uint64_t seed, RequestLog& log)
-    : log_(log), faults_(config.faults, seed) {
+    : log_(log), faults_(config.faults, seed), storeKey_(config.storeKey) {
   const Shell::JsonNodePtr reply = config.reply ? config.reply : Shell::make_node<Shell::JsonNode_Object>();
   const auto& members = reply->asDict();
   for (const auto& [cc, byLang] : config.status) {
@@ -106,6 +108,38 @@ GatewayReply Gateway::Answer(const std::optional<std::string>& cc, const std::op
   return reply;
 }
 
+GatewayReply Gateway::Verify(const std::map<std::string, std::string>& fields) const {
+  GatewayReply reply;
+  if (!storeKey_) {
+    reply.status = 404;
+    reply.contentType = "text/plain";
+    reply.body = "devserver gateway: no purchase verification; add gateway.store.signing_key to the config\n";
+    reply.note = "no store";
+    return reply;
+  }
+  const auto field = [&fields](const char* name) {
+    auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+  };
+  const std::string orderId = field("orderId");
+  std::string reason;
+  if (orderId.empty()) {
+    reason = "no orderId";
+  } else if (field("signature") !=
+             platform::StandInStore::sign(*storeKey_, orderId, field("productId"), field("purchaseToken"))) {
+    reason = "bad signature";
+  }
+  auto body = Shell::make_node<Shell::JsonNode_Object>();
+  body->SetDictValue("orderId", std::string_view(orderId));
+  body->SetDictValue("result", reason.empty() ? "verified" : "rejected");
+  if (!reason.empty()) body->SetDictValue("reason", std::string_view(reason));
+  // MessagePack, as the shell reads every HTTP reply of the scripts.
+  reply.body = JsonToMsgpack(*body);
+  reply.contentType = std::string(kMsgpackType);
+  reply.note = reason.empty() ? "verified " + orderId : "rejected: " + reason;
+  return reply;
+}
+
 void Gateway::Wait(double seconds) {
   std::unique_lock lock(waitMutex_);
   wake_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_; });
@@ -133,6 +167,14 @@ int Gateway::Listen(const std::string& host, int port) {
     if (reply.delaySeconds > 0) line += ", after " + Seconds(reply.delaySeconds) + " s";
     if (!reply.note.empty()) line += " (" + reply.note + ")";
     log_.Line(line);
+  });
+  server_->Post(kVerifyRoute, [this](const httplib::Request& req, httplib::Response& res) {
+    std::map<std::string, std::string> fields;
+    for (const auto& [name, value] : req.params) fields.emplace(name, value);
+    const GatewayReply reply = Verify(fields);
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType.c_str());
+    log_.Line("gateway POST " + req.path + " -> " + std::to_string(reply.status) + " (" + reply.note + ")");
   });
   server_->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
     res.status = 404;

@@ -66,6 +66,12 @@ class Gateway {
   // faults, so each call counts as one request. Does not wait out the delay.
   GatewayReply Answer(const std::optional<std::string>& cc, const std::optional<std::string>& lang);
 
+  // A purchase verification (form fields orderId, productId, purchaseToken, signature): a
+  // MessagePack map {"orderId", "result": "verified" | "rejected", "reason" when rejected}. The
+  // signature must be the store's HMAC-SHA256 of the purchase under gateway.store's key.
+  // 404 when the config has no store.
+  GatewayReply Verify(const std::map<std::string, std::string>& fields) const;
+
   // Binds host:port (0: any free port) and serves on a thread of its own. Returns the bound
   // port once the server accepts connections. Throws std::runtime_error when it cannot bind.
   int Listen(const std::string& host, int port);
@@ -81,6 +87,7 @@ class Gateway {
   GatewayFaults faults_;
   std::map<std::string, std::map<std::string, std::string>> documents_;  // packed replies
   std::string withoutD_;                                                  // the reply members without "d"
+  std::optional<std::string> storeKey_;
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;

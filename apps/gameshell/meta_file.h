@@ -18,4 +18,11 @@ struct MetaFileError : std::runtime_error {
 void parseMetaFile(const std::string& text, const std::string& origin, platform::BuildMeta& meta);
 void loadMetaFile(const std::string& path, platform::BuildMeta& meta);
 
+// Checks the values against the keys the shell reads, as a manifest would store them:
+// whole numbers for the switches ("enableLog": 1, not true), text for labels and ids, and
+// http:// or https:// URLs with a host for "address", "web" and "PackageUrl". Throws
+// MetaFileError naming the first key at fault; an unknown key is refused with the nearest
+// known one, since a misspelt key would silently read as absent.
+void checkMetaValues(const platform::BuildMeta& meta, const std::string& origin);
+
 }  // namespace gameshell

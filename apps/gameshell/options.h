@@ -10,6 +10,7 @@ struct Options {
   std::string content;         // packaged content folder (read-only)
   std::string data;            // persistent data folder (created when missing)
   std::string meta;            // build meta data, a JSON object; empty: none
+  std::string hostScript;      // scenario of the stand-in host's store; empty: no store
   std::string scene;           // first-scene description; empty: the one shipped with the program
   std::string environments;    // environment addresses; empty: the file shipped with the program
   std::string platform = "desktop";
@@ -24,6 +25,11 @@ struct Options {
   double speed = 1;               // real time runs this many times faster
   int screenWidth = 1334;
   int screenHeight = 750;
+  bool untilReady = false;   // end the run once the scripts are ready
+  double afterReady = 0;     // with untilReady: game seconds to run on after it
+  std::string logLevel;      // debug, info, warning, error; empty: the build's switches
+  std::string resultFile;    // also write the result line here (and "ready: ..." once ready)
+  std::string reloadFile;    // requests to re-run changed scripts (gameshell run --watch)
 };
 
 // Parses argv. Prints help or an error and returns the process exit code to use when the

@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 
+#include "boot/start_loading.h"
 #include "platform/overlay.h"
 #include "platform/scene.h"
 #include "platform/ui/button.h"
@@ -70,46 +73,103 @@ std::string labelOf(platform::GameObject& popup, const char* button) {
   return label ? plain(*label) : std::string();
 }
 
+
+// The status text without a percentage at its end ("Loading resources......60%"): the bar
+// shows it already.
+std::string withoutTrailingPercent(std::string text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  if (end == 0 || text[end - 1] != '%') return text;
+  std::size_t digits = end - 1;
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(text[digits - 1]))) --digits;
+  if (digits == end - 1) return text;
+  while (digits > 0 && text[digits - 1] == ' ') --digits;
+  return text.substr(0, digits);
+}
+
 }  // namespace
+
+ScreenState readScreen(platform::Scene& scene) {
+  ScreenState state;
+  platform::GameObject* root = scene.find("ForwardRoot");
+  platform::GameObject* popup = root ? root->findChild("SystemTips") : nullptr;
+  if (popup && popup->activeInHierarchy()) {
+    state.popup = true;
+    const std::string* text = textAt(*popup, "Content/TxtContent/Text");
+    state.popupText = text ? plain(*text) : std::string();
+    state.button1 = labelOf(*popup, "Content/Actions/Btn1/Text");
+    state.button2 = labelOf(*popup, "Content/Actions/Btn2/Text");
+  }
+  platform::GameObject* load = root ? root->findChild("Load") : nullptr;
+  const std::string* status = load && load->activeInHierarchy() ? textAt(*load, "Slider/LoadTips") : nullptr;
+  if (!status) return state;
+  state.loading = true;
+  state.status = plain(*status);
+  platform::GameObject* bar = load->findChild("Slider");
+  if (const platform::Slider* slider = bar ? bar->getComponent<platform::Slider>() : nullptr) {
+    state.value = slider->value();
+    state.maxValue = slider->maxValue();
+    if (state.maxValue > 0)
+      state.percent = static_cast<int>(std::clamp(std::floor(state.value / state.maxValue * 100), 0.0, 100.0));
+  }
+  return state;
+}
 
 TerminalView::TerminalView(std::ostream& out, bool interactive) : out_(out), interactive_(interactive) {}
 
 bool TerminalView::isTerminal(std::FILE* file) { return file && ::isatty(::fileno(file)) == 1; }
 
-void TerminalView::onFrame(platform::Scene& scene) {
-  platform::GameObject* root = scene.find("ForwardRoot");
+void TerminalView::onFrame(platform::Scene& scene) { onFrame(readScreen(scene)); }
 
-  platform::GameObject* popup = root ? root->findChild("SystemTips") : nullptr;
-  if (popup && popup->activeInHierarchy()) {
+void TerminalView::onFrame(const ScreenState& screen) {
+  std::lock_guard lock(mutex_);
+  if (screen.popup) {
     if (!popupShown_) {
       popupShown_ = true;
       endLine();
-      const std::string* text = textAt(*popup, "Content/TxtContent/Text");
-      out_ << "[popup] " << (text ? plain(*text) : std::string()) << "  [1: "
-           << labelOf(*popup, "Content/Actions/Btn1/Text") << "] [2: " << labelOf(*popup, "Content/Actions/Btn2/Text")
-           << "]\n";
+      out_ << "[popup] " << screen.popupText << "  [1: " << screen.button1 << "] [2: " << screen.button2 << "]\n";
       out_.flush();
     }
   } else {
     popupShown_ = false;
   }
-
-  platform::GameObject* load = root ? root->findChild("Load") : nullptr;
-  const std::string* status = load && load->activeInHierarchy() ? textAt(*load, "Slider/LoadTips") : nullptr;
-  if (!status) {
+  if (!screen.loading || done_) {
     endLine();
     return;
   }
-  int percent = 0;
-  platform::GameObject* bar = load->findChild("Slider");
-  if (const platform::Slider* slider = bar ? bar->getComponent<platform::Slider>() : nullptr) {
-    const double max = slider->maxValue();
-    if (max > 0) percent = static_cast<int>(std::clamp(std::floor(slider->value() / max * 100), 0.0, 100.0));
-  }
-  showProgress(clip(plain(*status), kMaxStatusChars), percent);
+  showProgress(screen, clip(withoutTrailingPercent(screen.status), kMaxStatusChars));
 }
 
-void TerminalView::showProgress(const std::string& status, int percent) {
+std::string TerminalView::timeLeft(const ScreenState& screen) {
+  // Only the update's bar counts bytes (in hundreds); its rate gives the time left.
+  if (screen.status.rfind(Shell::StartLoading::UpdateRes_Tips, 0) != 0 || screen.maxValue <= 0) {
+    rateStartValue_ = -1;
+    return {};
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (rateStartValue_ < 0 || screen.value < rateStartValue_) {
+    rateStartValue_ = screen.value;
+    rateStart_ = now;
+    return {};
+  }
+  const double seconds = std::chrono::duration<double>(now - rateStart_).count();
+  const double rate = seconds > 0.2 ? (screen.value - rateStartValue_) / seconds : 0;
+  if (rate <= 0) return {};
+  const long left = std::lround(std::ceil((screen.maxValue - screen.value) / rate));
+  return " " + std::to_string(left) + " s left";
+}
+
+// " 3/10 files, 1.2 MB at 850 KB/s" while the downloader runs.
+static std::string downloadFigures(const ScreenState& screen) {
+  if (screen.filesTotal <= 0) return {};
+  char text[96];
+  std::snprintf(text, sizeof text, " %d/%d files, %.1f MB at %d KB/s", screen.filesDone, screen.filesTotal,
+                screen.bytes / (1024.0 * 1024.0), screen.speedKBs);
+  return text;
+}
+
+void TerminalView::showProgress(const ScreenState& screen, const std::string& status) {
+  const int percent = screen.percent;
   if (!interactive_) {
     if (reported_ && status == lastStatus_ && percent == lastPercent_) return;
     reported_ = true;
@@ -122,13 +182,44 @@ void TerminalView::showProgress(const std::string& status, int percent) {
   const int filled = (percent * kBarWidth + 50) / 100;
   const std::string line = status + " [" + std::string(static_cast<std::size_t>(filled), '#') +
                            std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] " +
-                           std::to_string(percent) + "%";
+                           std::to_string(percent) + "%" + downloadFigures(screen) + timeLeft(screen);
   if (lineOpen_ && line == lastLine_) return;
   // Back to the start of the line, draw, then clear what a longer line left behind.
   out_ << '\r' << line << "\x1b[K";
   out_.flush();
   lineOpen_ = true;
   lastLine_ = line;
+  lastStatusShown_ = status;
+}
+
+void TerminalView::printLog(std::ostream& log, std::string_view line, bool logIsTerminal) {
+  std::lock_guard lock(mutex_);
+  const bool redraw = interactive_ && lineOpen_ && logIsTerminal;
+  if (redraw) {
+    out_ << "\r\x1b[K";
+    out_.flush();
+  }
+  log << line << '\n';
+  log.flush();
+  if (redraw) {
+    out_ << '\r' << lastLine_ << "\x1b[K";
+    out_.flush();
+  }
+}
+
+void TerminalView::done() {
+  std::lock_guard lock(mutex_);
+  if (done_) return;
+  done_ = true;
+  if (interactive_) {
+    const std::string status = lastStatusShown_.empty() ? std::string() : lastStatusShown_ + " ";
+    out_ << '\r' << status << "[" << std::string(kBarWidth, '#') << "] 100% done\x1b[K\n";
+    lineOpen_ = false;
+    lastLine_.clear();
+  } else {
+    out_ << "[loading] done 100%\n";
+  }
+  out_.flush();
 }
 
 void TerminalView::endLine() {
@@ -147,6 +238,7 @@ void TerminalView::onOverlay(const platform::Overlay& overlay) {
     summary += item.kind == platform::OverlayItem::Kind::Button ? "button: " : "field: ";
     summary += item.text;
   }
+  std::lock_guard lock(mutex_);
   if (summary == lastOverlay_) return;
   lastOverlay_ = summary;
   if (summary.empty()) return;
@@ -156,6 +248,7 @@ void TerminalView::onOverlay(const platform::Overlay& overlay) {
 }
 
 void TerminalView::finish() {
+  std::lock_guard lock(mutex_);
   endLine();
   out_.flush();
 }

@@ -12,11 +12,20 @@
 // The overlay's text fields and buttons (the test panel) are printed whenever that set
 // changes: "[overlay] field: <text> | button: <label>"; labels are left out, since the
 // frame-rate display changes them every half second.
-// Rich-text tags are dropped and line breaks become spaces.
+// Rich-text tags are dropped and line breaks become spaces; a percentage that ends the status
+// text is left out, since the bar shows it. While the update downloads (its bar counts
+// bytes), the interactive line adds the files done of all, the bytes, the speed and the time
+// left at the rate seen so far.
+// Log lines printed through printLog() never break the bar: the bar line is cleared, the log
+// line written to the log stream, and the bar drawn again. done() ends the bar with a 100%
+// "done" line; nothing of the loading screen is drawn after it.
+// onFrame, printLog, done and finish may be called from different threads.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 
 namespace platform {
@@ -26,11 +35,34 @@ class Scene;
 
 namespace gameshell {
 
+// What the loading screen shows this frame, read from the live scene.
+struct ScreenState {
+  bool loading = false;  // the loading screen and its status line are up
+  std::string status;    // the status line, plain text
+  double value = 0;      // the bar's value and maximum
+  double maxValue = 0;
+  int percent = 0;       // value / maxValue, 0..100
+  // The update's downloader, when one runs (filled by the runner from the shell's state):
+  // files done and total, bytes received, kilobytes per second.
+  int filesDone = 0, filesTotal = 0;
+  double bytes = 0;
+  int speedKBs = 0;
+  bool popup = false;    // the system popup is up
+  std::string popupText;
+  std::string button1, button2;
+};
+ScreenState readScreen(platform::Scene& scene);
+
 class TerminalView {
  public:
   TerminalView(std::ostream& out, bool interactive);
   void onFrame(platform::Scene& scene);
+  void onFrame(const ScreenState& screen);
   void onOverlay(const platform::Overlay& overlay);
+  // Writes one log line to `log` without breaking a bar drawn on the terminal.
+  void printLog(std::ostream& log, std::string_view line, bool logIsTerminal);
+  // The bar reaches 100% and says done; the loading screen is not drawn any more.
+  void done();
   // Ends a line left open and flushes.
   void finish();
 
@@ -40,8 +72,9 @@ class TerminalView {
   static constexpr int kBarWidth = 24;
 
  private:
-  void showProgress(const std::string& status, int percent);
+  void showProgress(const ScreenState& screen, const std::string& status);
   void endLine();
+  std::string timeLeft(const ScreenState& screen);
 
   std::ostream& out_;
   bool interactive_;
@@ -52,6 +85,12 @@ class TerminalView {
   int lastPercent_ = -1;
   bool popupShown_ = false;
   std::string lastOverlay_;
+  bool done_ = false;
+  std::string lastStatusShown_;  // interactive: the status of the drawn line (for done())
+  // Download rate: the bar value and the time it was first seen in this stage.
+  double rateStartValue_ = -1;
+  std::chrono::steady_clock::time_point rateStart_;
+  std::recursive_mutex mutex_;
 };
 
 }  // namespace gameshell

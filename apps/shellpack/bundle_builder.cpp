@@ -9,8 +9,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include <lua.hpp>
+
 #include "../gameshell/scene_file.h"
 #include "content_packer.h"
+#include "strict_json.h"
 #include "json/my_json.h"
 #include "platform/desktop/asset_bundle_file.h"
 #include "platform/file_system.h"
@@ -170,6 +173,7 @@ struct ManifestReader {
   }
 
   std::vector<BundleSpec> read(const std::string& text) const {
+    requireStrictJson(text, origin);
     Shell::JsonNodePtr root;
     try {
       root = Shell::MyJson::Parse(text);
@@ -198,6 +202,19 @@ struct ManifestReader {
   }
 };
 
+// Compiles a script without running it, so a syntax error stops the pack with its file and
+// line ("scripts/Main.lua:3: ')' expected near 'end'") instead of the game's start.
+void compileCheck(const std::vector<std::uint8_t>& text, const std::string& scripts, const std::string& name) {
+  std::unique_ptr<lua_State, void (*)(lua_State*)> L(luaL_newstate(), lua_close);
+  if (!L) throw PackError("cannot create a Lua state to check the scripts");
+  // Lua shortens long chunk names, so the chunk is named relative to the folder, and the
+  // folder is put back in front of the message.
+  const std::string chunk = "@" + name;
+  if (luaL_loadbuffer(L.get(), reinterpret_cast<const char*>(text.data()), text.size(), chunk.c_str()) == 0) return;
+  const char* message = lua_tostring(L.get(), -1);
+  throw PackError(JoinPath(scripts, message ? message : name + ": does not compile"));
+}
+
 std::string textOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::vector<std::uint8_t> buildOne(const BundleSpec& spec) {
@@ -207,8 +224,10 @@ std::vector<std::uint8_t> buildOne(const BundleSpec& spec) {
     for (const std::string& path : spec.templates) {
       current = path;
       std::vector<platform::ObjectDesc> objects;
+      const std::string text = textOf(readBytes(path, "a template"));
+      requireStrictJson(text, path);
       try {
-        objects = gameshell::parseSceneDescription(textOf(readBytes(path, "a template")), path);
+        objects = gameshell::parseSceneDescription(text, path);
       } catch (const gameshell::SceneFileError& e) {
         throw PackError(e.what());
       }
@@ -291,8 +310,17 @@ BuildResult BundleBuilder::buildLua(const std::string& scripts, const std::strin
     }
   }
   if (byAsset.empty()) throw PackError(fmt::format("{}: no *.lua scripts in it", scripts));
+  const auto main = byAsset.find(std::string(kMainScript) + ".bytes");
+  if (main == byAsset.end())
+    throw PackError(fmt::format("{}: no {}; the shell starts the scripts with it", scripts,
+                                kMainScript));
   platform::AssetBundleWriter writer(kLuaBundle);
-  for (const auto& [asset, name] : byAsset) writer.addText(asset, readBytes(JoinPath(scripts, name), "a script"));
+  for (const auto& [asset, name] : byAsset) {
+    const std::string path = JoinPath(scripts, name);
+    std::vector<std::uint8_t> text = readBytes(path, "a script");
+    compileCheck(text, scripts, name);
+    writer.addText(asset, std::move(text));
+  }
   std::vector<std::uint8_t> bytes = writer.finish();
   scramble(bytes, key);
   BuildResult result;

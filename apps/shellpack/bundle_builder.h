@@ -39,6 +39,8 @@ class BundleBuilder {
   static constexpr const char* kManifestAsset = "AssetBundleManifest";
   static constexpr const char* kExtName = ".abpk";
   static constexpr const char* kLuaBundle = "lua/game_lua.abpk";
+  // The script the shell runs first.
+  static constexpr const char* kMainScript = "Main.lua";
 
   static BuildResult buildBundles(const std::string& src, const std::string& out, int key = 0);
   static BuildResult buildLua(const std::string& scripts, const std::string& out, int key = 0);

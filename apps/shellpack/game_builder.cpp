@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "base_data_builder.h"
 #include "content_packer.h"
+#include "platform/asset_bundle.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
@@ -23,6 +25,26 @@ void add(BuildResult& total, const BuildResult& part, std::set<std::string>& see
     total.files.push_back(name);
   }
   total.bytes += part.bytes;
+}
+
+// The shell loads the template "FontSet" of "common" before the scripts' loading screen; a
+// game without it starts, but every text keeps the default font.
+std::optional<std::string> fontSetWarning(const std::string& release, int key) {
+  const std::string common = JoinPath(release, "common.abpk");
+  const char* missing = "no font set: the release has no bundle \"common\" with the template \"FontSet\" (children "
+                        "per language, e.g. en/Bold, en/Regular, each with a Text naming its font); the shell "
+                        "logs an error and every text keeps the default font";
+  platform::FileSystem& files = platform::files();
+  if (!files.exists(common)) return missing;
+  std::vector<std::uint8_t> bytes = files.readAll(common);
+  BundleBuilder::scramble(bytes, key);
+  try {
+    const auto bundle = platform::loadAssetBundleFromMemory(std::move(bytes));
+    for (const platform::AssetInfo& info : bundle->assets())
+      if (info.name == "FontSet") return std::nullopt;
+  } catch (const std::exception&) {
+  }
+  return missing;
 }
 
 }  // namespace
@@ -77,6 +99,7 @@ GameSummary GameBuilder::build(const GameOptions& options) {
   cdn.packagedExclude = options.packagedExclude;
   cdn.sign = options.sign;
   std::tie(summary.cdn, summary.packaged) = ContentPacker::buildCdn(cdn);
+  if (auto warning = fontSetWarning(release, options.key)) summary.warnings.push_back(*warning);
   return summary;
 }
 

@@ -8,7 +8,8 @@
 // Every part but scripts/ is optional. The release is assembled in OUT/release (rebuilt from
 // scratch), then laid out as OUT/cdn/StreamingAssets and OUT/packaged/StreamingAssets with
 // their files.txt, as ContentPacker::buildCdn does. A name written twice (a resource that
-// is also a built file) is refused.
+// is also a built file) is refused. A game without the font set (template "FontSet" of the
+// bundle "common", which the shell loads before the scripts' loading screen) gets a warning.
 #pragma once
 
 #include <optional>
@@ -32,6 +33,8 @@ struct GameSummary {
   BuildResult release;  // what OUT/release holds
   TreeSummary cdn;
   TreeSummary packaged;
+  // Things that do not stop the build but that a game usually wants fixed.
+  std::vector<std::string> warnings;
 };
 
 class GameBuilder {

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -14,7 +15,9 @@
 #include "bundle_builder.h"
 #include "content_packer.h"
 #include "game_builder.h"
+#include "game_template.h"
 #include "list_signer.h"
+#include "platform/desktop/asset_bundle_file.h"
 #include "resources/list_signature.h"
 #include "platform/desktop/desktop_file_system.h"
 #include "platform/log_sink.h"
@@ -36,6 +39,13 @@ class ErrorLogSink final : public platform::LogSink {
 };
 
 constexpr int kFailure = 2;
+
+// The game template ships beside the program.
+std::string besideProgram(const char* name) {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (ec ? std::filesystem::path(name) : exe.parent_path() / name).string();
+}
 
 // The signing options of "cdn" and "game": the key, the list version and the expiry.
 struct SignArgs {
@@ -155,6 +165,12 @@ int main(int argc, char** argv) {
   verifyCommand->add_option("CDN_DIR", verifyTree, "The StreamingAssets folder of the CDN tree")->required();
   verifyCommand->add_option("--key", verifyKey, "Public key (ed25519:...) or its file");
 
+  std::string initDir;
+  CLI::App* initCommand = app.add_subcommand(
+      "init", "Write a small working game folder into DIR (scripts with every callback the shell calls, a bundle "
+              "with a text and a picture, a table, devserver.json); \"gameshell run DIR\" plays it");
+  initCommand->add_option("DIR", initDir, "New game folder (must not exist, or be empty)")->required();
+
   std::string md5File;
   CLI::App* md5 = app.add_subcommand("md5", "Print FILE's MD5 digest (as the shell computes it) and its name");
   md5->add_option("FILE", md5File, "File to hash")->required();
@@ -171,8 +187,10 @@ int main(int argc, char** argv) {
 
   platform::DesktopFileSystem fileSystem;
   ErrorLogSink log;
+  platform::AssetBundleFileFormat bundleFormat;
   platform::Services services;
   services.files = &fileSystem;
+  services.bundles = &bundleFormat;
   services.log = &log;
   platform::install(services);
 
@@ -207,6 +225,7 @@ int main(int argc, char** argv) {
                                game.out, built.release.files.size(), built.release.bytes, built.cdn.folder,
                                built.cdn.files, built.cdn.bytes, built.packaged.folder, built.packaged.files,
                                built.packaged.bytes);
+      for (const std::string& warning : built.warnings) std::cerr << "shellpack: warning: " << warning << "\n";
     } else if (*keygenCommand) {
       const std::string publicKey = shellpack::ListSigner::keygen(keyDir);
       std::cout << fmt::format("{}/{}: private key (keep it secret)\n{}/{}: {}\n", keyDir,
@@ -217,6 +236,10 @@ int main(int argc, char** argv) {
       for (const std::string& problem : problems) std::cout << problem << "\n";
       if (problems.empty()) std::cout << verifyTree << ": ok\n";
       code = problems.empty() ? 0 : kFailure;
+    } else if (*initCommand) {
+      const shellpack::TemplateResult made = shellpack::GameTemplate::write(besideProgram("template"), initDir);
+      std::cout << fmt::format("{}: a new game ({} files); play it with: gameshell run {}\n", initDir, made.files,
+                               initDir);
     } else if (*md5) {
       std::cout << shellpack::ContentPacker::md5(md5File) << "  " << md5File << "\n";
     }

@@ -117,11 +117,25 @@ void ResourceManager::Initialize(const std::string& manifestName, std::function<
 // ---- forever bundles ----
 
 void ResourceManager::SetForeverAsset() {
-  for (const std::string& name : ForeverShortNames) SetAbForever(name);
+  // The forever names are built in; content that ships none of some of them is normal, so
+  // those are noted once instead of one error each from the name lookup.
+  std::string absent;
+  for (const std::string& name : ForeverShortNames) {
+    if (realPaths && !realPaths->count(name)) {
+      absent += (absent.empty() ? "" : ", ") + name;
+      MarkForever(name + AppConst::ExtName);
+      continue;
+    }
+    SetAbForever(name);
+  }
+  if (!absent.empty())
+    Util::Log("SetForeverAsset: the content has no bundle " + absent +
+              " (built-in names of bundles kept loaded for good); nothing is kept for them");
 }
 
-void ResourceManager::SetAbForever(const std::string& abName) {
-  const std::string full = GetRealAssetPath(abName);
+void ResourceManager::SetAbForever(const std::string& abName) { MarkForever(GetRealAssetPath(abName)); }
+
+void ResourceManager::MarkForever(const std::string& full) {
   if (std::find(forerverList.begin(), forerverList.end(), full) == forerverList.end()) forerverList.push_back(full);
   if (newLoad) {
     // Without a pipeline there are no units to mark.

@@ -30,6 +30,7 @@
 
 namespace platform {
 class ComponentFactory;
+class Image;
 }
 
 namespace Shell {
@@ -69,6 +70,8 @@ class ResourceManager : public Manager {
   void Initialize(const std::string& manifestName, std::function<void()> initOK);
   void SetForeverAsset();
   void SetAbForever(const std::string& abName);
+  // SetAbForever of a name already resolved.
+  void MarkForever(const std::string& full);
 
   // Any name to its full name: the extension is stripped, the short name looked up in the
   // manifest; before the manifest the stripped name comes back, and a name the manifest
@@ -121,6 +124,20 @@ class ResourceManager : public Manager {
                   std::shared_ptr<ScriptFunction> func);
   // A template from a bundle that is already loaded (classic mode: takes one reference).
   std::shared_ptr<platform::GameObjectTemplate> GetPrefab(const std::string& abName, const std::string& assetName);
+
+  // Puts the sprite assetName of bundle abName on img, enabling img when it is disabled,
+  // then calls luafunc (when set) with img once. Task mode loads the sprite through the
+  // pipeline; classic mode takes it from the loaded record at once ("加载图片失败：abname={0},
+  // asset={1}" when missing, no reference taken) or, when the bundle is not loaded, loads the
+  // bundle first. A null img logs "Image Component is Null! abName = {0}, assetName = {1}";
+  // an image destroyed while its sprite loads is left alone.
+  using ImageCallback = std::function<void(platform::Image* img)>;
+  void SetSourceForImage(platform::Image* img, const std::string& abName, const std::string& assetName,
+                         ImageCallback luafunc = nullptr);
+  void LoadSourceForImage(platform::Image* img, const std::string& abName, const std::string& assetName,
+                          ImageCallback luafunc = nullptr) {
+    SetSourceForImage(img, abName, assetName, std::move(luafunc));
+  }
 
   // The classic bundle task (also used for the manifest).
   platform::Task OnLoadAssetBundle(const std::string& abName, platform::AssetType type);

@@ -38,6 +38,7 @@
 #include "platform/ui/texture2d.h"
 #include "platform/web_request.h"
 #include "scripting/entry_points.h"
+#include "scripting/lua/lua_state.h"
 #include "scripting/script_calls.h"
 #include "services/agent_manager.h"
 #include "services/android_bridge.h"
@@ -145,8 +146,7 @@ void Main::start() {
   screen.autorotateToLandscapeRight = true;
   screen.autorotateToPortrait = false;
   screen.autorotateToPortraitUpsideDown = false;
-  // The Lua binding layer's own debug logging would be switched off here; the Lua host has
-  // no such switch yet.
+  Lua::DebugLogging = false;
   SetSceneNodes();
   Instance = this;
   screen.sleepTimeout = platform::ScreenSettings::kNeverSleep;
@@ -212,6 +212,24 @@ void Main::SetDebugInfo() {
   Util::EnableLogWarning = true;
   Util::EnableLogError = true;
   AppConst::DebugMode = false;
+  switch (Util::DeveloperLog.load()) {
+    case Util::DeveloperLogLevel::None:
+      break;
+    case Util::DeveloperLogLevel::Debug:
+      Util::EnableLog = true;
+      Lua::DebugLogging = true;
+      break;
+    case Util::DeveloperLogLevel::Info:
+      Util::EnableLog = true;
+      break;
+    case Util::DeveloperLogLevel::Warning:
+      Util::EnableLog = false;
+      break;
+    case Util::DeveloperLogLevel::Error:
+      Util::EnableLog = false;
+      Util::EnableLogWarning = false;
+      break;
+  }
 }
 
 void Main::InitGame() {

@@ -23,6 +23,12 @@ inline std::atomic<bool> EnableLog{true};
 inline std::atomic<bool> EnableLogWarning{true};
 inline std::atomic<bool> EnableLogError{true};
 
+// A development run's own choice of what to log (the desktop runner's --log-level): the boot
+// applies it after the build's switches, so the scripts' own lines show whatever the build
+// meta data say. None (the default) leaves the build's switches alone.
+enum class DeveloperLogLevel { None, Debug, Info, Warning, Error };
+inline std::atomic<DeveloperLogLevel> DeveloperLog{DeveloperLogLevel::None};
+
 void Log(std::string_view str);
 void LogWarning(std::string_view str);
 void LogError(std::string_view str);

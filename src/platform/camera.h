@@ -17,6 +17,8 @@ class Camera : public Component {
   bool orthographic = false;
   float orthographicSize = 5;
   float fieldOfView = 60;
+  // The viewport, in parts of the screen: (0, 0, 1, 1) is all of it.
+  Rect rect{0, 0, 1, 1};
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
   // One bit per layer; -1 (all bits) sees everything.

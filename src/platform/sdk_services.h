@@ -7,6 +7,7 @@
 // A failure inside an SDK reaches the caller as an exception. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -34,6 +35,22 @@ class TapDB {
   virtual void onResume() = 0;
   // A custom event; properties is a JSON object text ("" for none).
   virtual void trackEvent(const std::string& eventName, const std::string& properties) = 0;
+
+  // The player: id, account type, sex and age as the SDK numbers them, display name.
+  virtual void setUser(const std::string& userId, int userType, int userSex, int userAge,
+                       const std::string& userName) = 0;
+  virtual void setLevel(int level) = 0;
+  virtual void setServer(const std::string& server) = 0;
+  // Purchases: requested (amount in the currency's smallest unit), then succeeded or failed;
+  // onChargeOnlySuccess reports one that succeeded without a request reported first.
+  virtual void onChargeRequest(const std::string& orderId, const std::string& product, std::int64_t amount,
+                               const std::string& currencyType, std::int64_t virtualCurrencyAmount,
+                               const std::string& payment) = 0;
+  virtual void onChargeSuccess(const std::string& orderId) = 0;
+  virtual void onChargeFail(const std::string& orderId, const std::string& reason) = 0;
+  virtual void onChargeOnlySuccess(const std::string& orderId, const std::string& product, std::int64_t amount,
+                                   const std::string& currencyType, std::int64_t virtualCurrencyAmount,
+                                   const std::string& payment) = 0;
 };
 
 class AttributionSdk {

@@ -17,6 +17,7 @@
 #include "boot/client_settings.h"
 #include "boot/environments.h"
 #include "boot/error_log.h"
+#include "boot/sdk_entry.h"
 #include "boot/start_loading.h"
 #include "boot/util_log.h"
 #include "platform/asset_bundle.h"
@@ -665,13 +666,17 @@ platform::Task GameManager::StartScripts() {
       gameStarted->arrived = true;
     });
   } catch (const std::exception& e) {
-    Util::LogError(std::string("OnInitialize: the scripts failed to start: ") + e.what());
     gameStarted->value = e.what();
     gameStarted->arrived = true;
   }
   co_await untilSet(&gameStarted->arrived);
   if (!gameStarted->value.empty()) {
-    if (RollBackUpdate(gameStarted->value)) co_await StartScripts();
+    // Logged once it is known whether this is the end: a kept update goes back instead.
+    if (RollBackUpdate(gameStarted->value)) {
+      co_await StartScripts();
+    } else {
+      Util::LogError("OnInitialize: the scripts failed to start: " + gameStarted->value);
+    }
     co_return;
   }
   CommitUpdate();
@@ -692,16 +697,9 @@ std::string GameManager::StartGameScript() {
   lua->BeforeClose(&unloadNetworkScripts);
   try {
     lua->DoFile(EntryPoints::GameFile);
-    // The SDK facade comes with the platform services; until it is built the start goes on
-    // without it.
-    static bool sdkMissingLogged = false;
-    if (!sdkMissingLogged) {
-      sdkMissingLogged = true;
-      Util::LogWarning("OnInitialize: this build has no SDKManager; the SDKs are not initialised");
-    }
+    if (auto* sdk = facade()->GetManager<ISdkEntry>(ManagerName::SDK)) sdk->InitSDK();
     Util::CallMethod(EntryPoints::GameModule, EntryPoints::GameStart);
   } catch (const std::exception& e) {
-    Util::LogError(std::string("OnInitialize: the scripts failed to start: ") + e.what());
     return e.what();
   }
   return "";

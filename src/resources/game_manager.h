@@ -156,6 +156,16 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   // Kept for the scripts; does nothing.
   void goComment() {}
 
+  // ---- pending store purchases (google_order.cpp) ----
+  static inline const std::string kGoogleOrderKey = "GoogleOrder";
+  static inline const std::string kGoogleOrderQuarantineKey = "GoogleOrderQuarantine";
+  // Keeps a purchase the host reported for verification in the preference "GoogleOrder" (a
+  // compact JSON array, one element per "orderId", append only) and saves the preferences at
+  // once, so a kill after this call cannot lose it. A message that does not parse as an
+  // object with a non-empty "orderId", and a stored list that is not an array, are logged
+  // and kept in "GoogleOrderQuarantine" (a JSON array of the texts) instead of being dropped.
+  static void SaveGoogleOrder(const std::string& msg);
+
   // The archive LoadBaseData reads: DataPath() + "basedata.txt", except in the editor with
   // socketType 2 (the installation's "AssetLibary/Data/") and on a Windows player (the
   // relative path without "file://").
@@ -222,7 +232,8 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   // 1100, "game_lua_start", the "LUA_INIT" text; the Lua host with StartGameScript; then
   // (unless AppConst::loadBaseDataInLua) the base data and the font set.
   platform::Task StartScripts();
-  // "Logic/Game", the SDKs and "Game.Start"; the script error (logged), or "" when they ran.
+  // "Logic/Game", the SDKs and "Game.Start"; the script error (StartScripts logs it), or ""
+  // when they ran.
   std::string StartGameScript();
   // The version on disk becomes the list later fetches are held to (the update's list was
   // skipped or rolled back).

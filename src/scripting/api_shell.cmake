@@ -7,4 +7,5 @@ target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/api/bind_services.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/bind_assets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/api/bind_bases.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/api/bind_cdn.cpp
 )

@@ -147,7 +147,7 @@ void LuaManager::LoadLuaBundleMemeory(const std::string& url, std::function<void
       StartMain();
     } catch (const std::exception& e) {
       if (!onStartFailed) throw;
-      Util::LogError(std::string("LoadLuaBundle: the main script failed: ") + e.what());
+      // The caller logs it: it may still have a way back.
       onStartFailed(std::string("the main script failed: ") + e.what());
       return;
     }
@@ -171,8 +171,11 @@ void LuaManager::LoadLuaBundleMemeory(const std::string& url, std::function<void
     initFail = true;
     InitStart(std::move(initSuccess));
   } else {
-    Util::LogError("LoadLuaBundle: the script bundle failed again; the scripts do not start");
-    if (onStartFailed) onStartFailed("the script bundle does not open");
+    if (onStartFailed) {
+      onStartFailed("the script bundle does not open");
+    } else {
+      Util::LogError("LoadLuaBundle: the script bundle failed again; the scripts do not start");
+    }
   }
 }
 

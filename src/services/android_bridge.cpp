@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/platform.h"
 #include "platform/scene.h"
+#include "resources/game_manager.h"
 #include "scripting/entry_points.h"
 #include "scripting/script_calls.h"
 #include "services/play_games.h"
@@ -130,11 +131,7 @@ void HostMessageReceiver::AndroidToLua(const std::string& text) {
   JsonNodePtr root = parseObject("AndroidToLua", text);
   const JsonNodePtr cmd = root->HaveDictItem("cmd") ? root->GetDictItem("cmd") : JsonNodePtr();
   if (cmd && cmd->type() == jsontype::Value_String && cmd->AsString() == "ANDROID_MESSAGE_VERIFY") {
-    if (SavePendingPurchase) {
-      SavePendingPurchase(text);
-    } else {
-      Util::LogWarning("AndroidToLua: no store to keep the purchase being verified");
-    }
+    GameManager::SaveGoogleOrder(text);
   }
   Util::CallMethod(EntryPoints::AndroidManagerModule, EntryPoints::AndroidReceiveMsg, {text});
 }

@@ -41,14 +41,13 @@ void SetAlias(const std::string& alias);
 // Handles the host's messages to the "GameManager" object until the game manager takes them
 // over: "AndroidMessage" (logged), "AndroidJsonData" (a JSON object whose integer "event"
 // goes with the whole text to the scripts' socket-event queue), "AndroidToLua" (a JSON
-// object; "cmd" "ANDROID_MESSAGE_VERIFY" first saves the pending purchase, then the text goes
+// object; "cmd" "ANDROID_MESSAGE_VERIFY" first saves the pending purchase
+// (GameManager::SaveGoogleOrder), then the text goes
 // to "AndroidManager.ReceiveMsg") and "GoogleLoginBack" (PlayGames::NewSignCallback).
 class HostMessageReceiver : public platform::Component {
  public:
   // Set by NetworkManager while it lives: queues (event, text) for "Network.OnSocket".
   static inline std::function<void(int event, const std::string& text)> QueueSocketEvent;
-  // Set by the store subsystem: keeps the purchase of a verify message until it is confirmed.
-  static inline std::function<void(const std::string& text)> SavePendingPurchase;
 
   // Puts a receiver on the registry's "GameManager" object unless it has one already.
   static HostMessageReceiver* Attach();

@@ -10,3 +10,10 @@ target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/play_games.cpp
   ${CMAKE_CURRENT_LIST_DIR}/util_services.cpp
 )
+# The SDK facade and the store classes.
+target_sources(shell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/google_play.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/onestore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/purchaser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sdk_manager.cpp
+)

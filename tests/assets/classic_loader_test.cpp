@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets_fixture.h"
+#include "platform/ui/image.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ using assets_test::RecordingFunction;
 using assets_test::templateBundle;
 using Shell::AppConst;
 using Shell::AssetList;
+using Shell::ResourceManager;
 
 std::vector<std::string> names(const AssetList& assets) {
   std::vector<std::string> out;
@@ -230,4 +232,96 @@ TEST_F(ClassicLoaderTest, CallbacksThatFailDoNotStopTheOthers) {
   EXPECT_TRUE(logged("no script binding for asset arrays", platform::LogLevel::Error));
 }
 
+
+// ---- sprites onto images ----
+
+class ImageSourceTest : public AssetsTest {
+ protected:
+  void SetUp() override {
+    putManifest({{"ui/icons.abpk", {}}});
+    platform::AssetBundleWriter writer("ui/icons.abpk");
+    writer.addTexture("sheet", assets_test::fakePng());
+    writer.addSprite("gem", "sheet", platform::Rect{0, 0, 16, 16});
+    putFile("ui/icons.abpk", writer.finish());
+    initializeClassic();
+    image = engine().scene().createObject("Icon")->addComponent<platform::Image>();
+    image->setEnabled(false);
+  }
+  ResourceManager::ImageCallback recorder() {
+    return [this](platform::Image* img) { shown.push_back(img); };
+  }
+  // The sprite "gem" is the 16-pixel square of its sheet.
+  std::string spriteName() const {
+    return image->sprite() && image->sprite()->rect().width == 16 ? "gem" : "";
+  }
+
+  platform::Image* image = nullptr;
+  std::vector<platform::Image*> shown;
+};
+
+TEST_F(ImageSourceTest, ClassicModeLoadsTheBundleFirstThenTakesTheSpriteWithoutAReference) {
+  manager->SetSourceForImage(image, "icons", "gem", recorder());
+  ASSERT_TRUE(runUntil([&] { return !shown.empty(); })) << console.str();
+  EXPECT_EQ(shown, std::vector<platform::Image*>{image});
+  EXPECT_TRUE(image->enabled());
+  EXPECT_EQ(spriteName(), "gem");
+  const std::int32_t refs = manager->m_LoadedAssetBundles.at("ui/icons.abpk")->m_ReferencedCount;
+
+  // Loaded now: the sprite is taken at once and no reference is added.
+  image->setSprite(nullptr);
+  manager->LoadSourceForImage(image, "icons", "gem", recorder());
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_EQ(spriteName(), "gem");
+  manager->LoadSourceForImage(image, "icons", "gem");
+  EXPECT_EQ(manager->m_LoadedAssetBundles.at("ui/icons.abpk")->m_ReferencedCount, refs);
+
+  manager->SetSourceForImage(image, "icons", "missing", recorder());
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(logged("加载图片失败：abname=ui/icons.abpk,asset=missing"));
+  manager->SetSourceForImage(nullptr, "icons", "gem", recorder());
+  EXPECT_TRUE(logged("Image Component is Null! abName = icons, assetName = gem"));
+  EXPECT_EQ(shown.size(), 2u);
+}
+
+// The pipeline as SetSourceForImage uses it: keeps the request's action for the test to answer.
+struct HeldPipeline : assets_test::RecordingPipeline {
+  std::vector<Shell::AssetsAction> actions;
+  void LoadAsset(const std::string& abName, const std::vector<std::string>& names, platform::AssetType type,
+                 Shell::AssetsAction action, std::shared_ptr<Shell::ScriptFunction>) override {
+    calls.push_back("LoadAsset " + abName + " " + names.at(0) + " " + std::to_string(static_cast<int>(type)));
+    actions.push_back(std::move(action));
+  }
+};
+
+TEST_F(ImageSourceTest, TaskModeLoadsTheSpriteThroughThePipeline) {
+  HeldPipeline pipeline;
+  Shell::SetTaskPipeline(&pipeline);
+  manager->newLoad = true;
+  platform::AssetBundleWriter writer("ui/icons.abpk");
+  writer.addTexture("sheet", assets_test::fakePng());
+  writer.addSprite("gem", "sheet", platform::Rect{0, 0, 16, 16});
+  writer.addTemplate("Panel", platform::ObjectDesc{});
+  auto bundle = platform::loadAssetBundleFromMemory(writer.finish());
+  const AssetList gem{bundle->loadAsset("gem", platform::AssetType::Sprite)};
+  const AssetList notSprite{bundle->loadAsset("Panel", platform::AssetType::GameObject)};
+
+  platform::Image* other = engine().scene().createObject("Other")->addComponent<platform::Image>();
+  for (platform::Image* img : {image, image, image, other}) manager->SetSourceForImage(img, "icons", "gem", recorder());
+  ASSERT_EQ(pipeline.actions.size(), 4u);
+  EXPECT_EQ(pipeline.calls.front(), "LoadAsset icons gem 3");
+  pipeline.actions[0](nullptr);  // a failed load
+  pipeline.actions[1](&notSprite);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_FALSE(image->enabled());
+  pipeline.actions[2](&gem);
+  EXPECT_EQ(shown, std::vector<platform::Image*>{image});
+  EXPECT_EQ(spriteName(), "gem");
+  EXPECT_TRUE(image->enabled());
+
+  // An image destroyed while its sprite loads is left alone.
+  engine().scene().destroyImmediate(other->gameObject());
+  pipeline.actions[3](&gem);
+  EXPECT_EQ(shown.size(), 1u);
+  Shell::SetTaskPipeline(nullptr);
+}
 }  // namespace

@@ -80,7 +80,6 @@ inline void resetAllStatics() {
   Shell::HeyzapAdsManager::admobManager.reset();
   Shell::HeyzapAdsManager::luaFun.reset();
   Shell::HostMessageReceiver::QueueSocketEvent = nullptr;
-  Shell::HostMessageReceiver::SavePendingPurchase = nullptr;
   Shell::AppsFlyerManager::Instance = nullptr;
   Shell::setScriptHost(nullptr);
 }

@@ -155,3 +155,47 @@ TEST(TerminalViewOverlay, PrintsFieldsAndButtonsWhenTheyChangeAndSkipsLabels) {
 
 }  // namespace
 }  // namespace loading_test
+
+TEST(TerminalViewLog, LogLinesClearTheBarAndRedrawItAndDoneEndsIt) {
+  std::ostringstream out, log;
+  gameshell::TerminalView view(out, true);
+  gameshell::ScreenState screen;
+  screen.loading = true;
+  screen.status = "Loading resources......60%";  // the bar shows the percentage once
+  screen.value = 60;
+  screen.maxValue = 100;
+  screen.percent = 60;
+  view.onFrame(screen);
+  const std::string bar = "Loading resources...... [##############----------] 60%";
+  EXPECT_EQ(out.str(), "\r" + bar + "\x1b[K");
+  out.str("");
+  view.printLog(log, "Error: something", true);
+  EXPECT_EQ(out.str(), "\r\x1b[K\r" + bar + "\x1b[K");
+  EXPECT_EQ(log.str(), "Error: something\n");
+  out.str("");
+  view.printLog(log, "to a file", false);
+  EXPECT_EQ(out.str(), "") << "a log that is not the terminal leaves the bar alone";
+  view.done();
+  EXPECT_EQ(out.str(), "\rLoading resources...... [" + std::string(24, '#') + "] 100% done\x1b[K\n");
+  out.str("");
+  view.onFrame(screen);
+  view.finish();
+  EXPECT_EQ(out.str(), "") << "nothing of the loading screen after done";
+}
+
+TEST(TerminalViewLog, TheUpdateLineShowsFilesBytesAndSpeed) {
+  std::ostringstream out;
+  gameshell::TerminalView view(out, true);
+  gameshell::ScreenState screen;
+  screen.loading = true;
+  screen.status = "Update resources......42%  3.2M    850KB/S";
+  screen.value = 42;
+  screen.maxValue = 100;
+  screen.percent = 42;
+  screen.filesDone = 3;
+  screen.filesTotal = 10;
+  screen.bytes = 1.25 * 1024 * 1024;
+  screen.speedKBs = 850;
+  view.onFrame(screen);
+  EXPECT_NE(out.str().find("] 42% 3/10 files, 1.2 MB at 850 KB/s"), std::string::npos) << out.str();
+}

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include "devserver/devserver_test_util.h"
+#include "json/my_json.h"
+#include "msgpack_json.h"
+#include "platform/desktop/stand_in_store.h"
 
 namespace devserver {
 namespace {
@@ -122,6 +127,51 @@ TEST_F(GatewayTest, FaultAnswers) {
   EXPECT_DOUBLE_EQ(slow.delaySeconds, 4);
   EXPECT_NE(Member(Decode(slow).get(), "d"), nullptr);
   EXPECT_DOUBLE_EQ(gw.Answer("4", "en").delaySeconds, 0);
+}
+
+
+TEST_F(GatewayTest, PurchaseVerificationChecksTheStoresSignature) {
+  Gateway gw = Make(R"({"gateway": {"store": {"signing_key": "k-dev"}}})");
+  const std::string good = platform::StandInStore::sign("k-dev", "GPA.0001", "gems_100", "token-0001");
+  struct Case {
+    std::map<std::string, std::string> fields;
+    std::string body;
+  } cases[] = {
+      {{{"orderId", "GPA.0001"}, {"productId", "gems_100"}, {"purchaseToken", "token-0001"}, {"signature", good}},
+       R"({"orderId":"GPA.0001","result":"verified"})"},
+      {{{"orderId", "GPA.0001"}, {"productId", "gems_500"}, {"purchaseToken", "token-0001"}, {"signature", good}},
+       R"({"orderId":"GPA.0001","result":"rejected","reason":"bad signature"})"},
+      {{{"orderId", "GPA.0001"}, {"productId", "gems_100"}, {"purchaseToken", "token-0001"},
+        {"signature", platform::StandInStore::sign("other", "GPA.0001", "gems_100", "token-0001")}},
+       R"({"orderId":"GPA.0001","result":"rejected","reason":"bad signature"})"},
+      {{{"productId", "gems_100"}, {"signature", good}}, R"({"orderId":"","result":"rejected","reason":"no orderId"})"},
+  };
+  for (const Case& c : cases) {
+    const GatewayReply reply = gw.Verify(c.fields);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.contentType, Gateway::kMsgpackType);
+    EXPECT_EQ(reply.body, JsonToMsgpack(*Shell::MyJson::Parse(c.body)));
+  }
+  EXPECT_EQ(Make(R"({"gateway": {}})").Verify(cases[0].fields).status, 404);
+  for (const char* bad : {R"({"gateway": {"store": {}}})", R"({"gateway": {"store": {"signing_key": ""}}})",
+                          R"({"gateway": {"store": {"signing_key": "k", "key": "k"}}})"}) {
+    EXPECT_THROW(Make(bad), ConfigError) << bad;
+  }
+}
+
+TEST_F(GatewayTest, TheVerificationRouteAnswersAFormPost) {
+  Gateway gw = Make(R"({"gateway": {"store": {"signing_key": "k-dev"}}})");
+  const int port = gw.Listen("127.0.0.1", 0);
+  httplib::Client client("127.0.0.1", port);
+  const httplib::Params form{{"orderId", "GPA.0002"},
+                             {"productId", "gems_100"},
+                             {"purchaseToken", "t"},
+                             {"signature", platform::StandInStore::sign("k-dev", "GPA.0002", "gems_100", "t")}};
+  auto res = client.Post("/game/api/v1/store/verify", form);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, JsonToMsgpack(*Shell::MyJson::Parse(R"({"orderId":"GPA.0002","result":"verified"})")));
+  gw.Stop();
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(DemoE2E, TheDemoStartsToItsLoadingScreenAndASecondStartDownloadsNothing) 
   EXPECT_NE(first.find("开始释放资源"), std::string::npos) << "a fresh folder is extracted";
   EXPECT_EQ(downloadedNames(first), std::set<std::string>{"3dmodel/r101.abpk"}) << "the model left out of the package";
   expectInOrder(first, startOrder);
-  EXPECT_NE(first.find("[loading] Loading resources......60% 60%"), std::string::npos)
+  EXPECT_NE(first.find("[loading] Loading resources...... 60%\n"), std::string::npos)
       << "the scripts' steps reach the loading screen";
   // Stopped, the shell unloads the network scripts before its managers go.
   expectInOrder(first, {"[network] unloaded", "~NetworkManager was destroy", "~GameManager was destroyed"});

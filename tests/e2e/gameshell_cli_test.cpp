@@ -52,8 +52,10 @@ TEST_F(GameshellCli, SimulatedTimeRunsLongGameTimesAtOnce) {
   auto args = base();
   args.insert(args.end(), {"--seconds", "600", "--simulated", "--log", (root_ / "log.txt").string()});
   auto r = runProcess(args, 30);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(r.timedOut);
+  // The built-in test gateway does not answer here: the run ends when the status check gives up.
+  EXPECT_EQ(r.exitCode, 4) << r.err;
+  EXPECT_NE(r.out.find("stopped at Detecting Server: 4 attempts failed"), std::string::npos) << r.out;
 }
 
 TEST_F(GameshellCli, UsageErrorsExitTwoWithOneLine) {
@@ -65,9 +67,12 @@ TEST_F(GameshellCli, UsageErrorsExitTwoWithOneLine) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {{"--meta", meta}, "do not parse"},
-      {{"--meta", notObject}, "must be a JSON object"},
+      {{"--platform", "android", "--meta", meta}, "do not parse"},
+      {{"--platform", "android", "--meta", notObject}, "must be a JSON object"},
       {{"--meta", (root_ / "missing.json").string()}, "missing.json"},
+      // The default platform reads no build meta data: refused rather than ignored.
+      {{"--meta", write("ok.json", "{\"apptype\": 4}")}, "--meta takes effect only with --platform android"},
+      {{"--platform", "android", "--meta", write("typo.json", "{\"enableLog\": true}")}, "\"enableLog\" must be a whole number"},
       {{"--scene", badScene}, "needs a \"name\""},
       {{"--platform", "wii"}, "--platform"},
       {{"--lang", "Klingon"}, "Klingon"},
@@ -102,9 +107,10 @@ TEST_F(GameshellCli, BootShowsTheTestPanelOrTheNoNetworkPopupOrStartsTheCheck) {
   EXPECT_EQ(panel.err.find("StartLoadServerVer"), std::string::npos) << "a test build waits for the panel";
 
   auto offline = run({"--meta", production, "--network", "none"});
-  EXPECT_EQ(offline.exitCode, 0) << offline.err;
+  EXPECT_EQ(offline.exitCode, 6) << offline.err;
   EXPECT_NE(offline.out.find("[popup] No networks detected, unable to access the game"), std::string::npos)
       << offline.out;
+  EXPECT_NE(offline.out.find("blocking message: No networks detected"), std::string::npos) << offline.out;
 
   auto plain = run({});
   EXPECT_EQ(plain.exitCode, 0) << plain.err;

@@ -95,7 +95,9 @@ class SignedUpdateE2E : public ::testing::Test {
   fs::path pack(int version, bool broken = false, const std::string& expires = "") {
     std::string main = mainLua_ + "\nlocal release = require(\"Logic/Say\")\nrelease(\"release " +
                        std::to_string(version) + " running\")\n";
-    if (broken) main += "this is not Lua (\n";
+    // shellpack refuses a script that does not compile, so the broken release is made as a
+    // faulty build tool would make it: one byte of the packed script changed afterwards.
+    if (broken) main += "local broken_marker = 1\n";
     writeAll(root_ / "game/scripts/Main.lua", main);
     const fs::path out = root_ / ("v" + std::to_string(version) + (expires.empty() ? "" : "x"));
     std::vector<std::string> args{SHELLPACK_PATH,   "game",         (root_ / "game").string(),
@@ -107,6 +109,18 @@ class SignedUpdateE2E : public ::testing::Test {
     }
     const auto packed = testing_support::runProcess(args);
     EXPECT_EQ(packed.exitCode, 0) << packed.err;
+    if (broken) {
+      const fs::path bundle = out / "release/lua/game_lua.abpk";
+      std::string bytes = readAll(bundle);
+      const std::size_t at = bytes.find("local broken_marker = 1");
+      EXPECT_NE(at, std::string::npos) << "the script is not stored as text";
+      if (at != std::string::npos) bytes[at + 20] = '(';
+      writeAll(bundle, bytes);
+      const auto relisted = testing_support::runProcess(
+          {SHELLPACK_PATH, "cdn", (out / "release").string(), out.string(), "--sign-key",
+           (root_ / "keys/list.key").string(), "--list-version", std::to_string(version)});
+      EXPECT_EQ(relisted.exitCode, 0) << relisted.err;
+    }
     if (!expires.empty()) return out / "cdn/StreamingAssets";
     const auto verified = testing_support::runProcess(
         {SHELLPACK_PATH, "verify", (out / "cdn/StreamingAssets").string(), "--key", publicKey_});
@@ -239,7 +253,7 @@ TEST_F(SignedUpdateE2E, SignedReleasesBadListsARollbackAndAFix) {
   serve(v4);
   log = runUntil(kReady);
   EXPECT_NE(log.find("rollback: the update to list md5"), std::string::npos) << tail(log);
-  EXPECT_NE(log.find("(version 4) failed to start (the main script failed"), std::string::npos) << tail(log);
+  EXPECT_NE(log.find("(version 4) failed to start (the main script failed: Main.lua"), std::string::npos) << tail(log);
   EXPECT_NE(log.find("release 2 running"), std::string::npos) << tail(log);
   expectRelease(v2);
   // The next run does not apply it again.
@@ -256,7 +270,7 @@ TEST_F(SignedUpdateE2E, SignedReleasesBadListsARollbackAndAFix) {
   const fs::path base = root_ / "data-base";
   fs::copy(root_ / "data", base, fs::copy_options::recursive);
   int cutWhileKept = 0;
-  for (const char* moment : {"DoUpdateLoad", "LoadLuaBundle: the main script failed", "rollback: the update"}) {
+  for (const char* moment : {"DoUpdateLoad", "LoadLuaBundle", "rollback: the update"}) {
     for (int extraUs : {0, 300, 1000, 3000}) {
       fs::remove_all(root_ / "data");
       fs::copy(base, root_ / "data", fs::copy_options::recursive);

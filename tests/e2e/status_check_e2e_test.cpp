@@ -58,11 +58,15 @@ class StatusCheckE2E : public ::testing::Test {
   // 7 seconds take 0.35 real seconds, which a loopback reply meets even on a loaded machine
   // (on a manual clock a busy machine could let the watchdog outrun the reply).
   ProcessResult runShell(const std::string& gateway) {
+    std::vector<std::string> args = shellArgs(gateway);
+    args.insert(args.begin(), GAMESHELL_PATH);
+    return runProcess(args, 60);
+  }
+  std::vector<std::string> shellArgs(const std::string& gateway) {
     const std::string meta = write("meta.json", "{\"address\": \"" + gateway + "\"}");
-    return runProcess({GAMESHELL_PATH, "--content", (root_ / "content").string(), "--data", (root_ / "data").string(),
-                       "--platform", "android", "--app-version", "1.0.0", "--meta", meta, "--speed", "20",
-                       "--frame-rate", "30", "--seconds", "30"},
-                      60);
+    return {"--content", (root_ / "content").string(), "--data", (root_ / "data").string(),
+            "--platform", "android", "--app-version", "1.0.0", "--meta", meta, "--speed", "20",
+            "--frame-rate", "30", "--seconds", "30"};
   }
 
   // The gateway's request log so far.
@@ -98,6 +102,8 @@ struct PopupCase {
   const char* name;
   const char* document;
   const char* popup;
+  int exitCode;        // the runner's code for this kind of stop
+  const char* result;  // its last line
 };
 
 class StatusPopupE2E : public StatusCheckE2E, public ::testing::WithParamInterface<PopupCase> {};
@@ -106,7 +112,8 @@ TEST_P(StatusPopupE2E, ABlockingReplyShowsItsPopupAndStops) {
   const std::string gateway =
       startGateway(std::string(R"({"status": {"*": {"*": )") + GetParam().document + "}}}");
   const ProcessResult run = runShell(gateway);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+  EXPECT_NE(run.out.find(std::string(GetParam().result) + GetParam().popup + "\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(std::string("[popup] ") + GetParam().popup + "  [1: Sure] [2: Cancel]"), std::string::npos)
       << run.out;
   EXPECT_EQ(count(run.out, "[popup]"), 1u) << run.out;
@@ -114,14 +121,28 @@ TEST_P(StatusPopupE2E, ABlockingReplyShowsItsPopupAndStops) {
   EXPECT_EQ(count(requestLog(), "gateway GET"), 1u) << "a blocking reply is not asked again\n" << requestLog();
 }
 
+// The popup's buttons answer keys on standard input: "1" on the maintenance notice quits.
+TEST_F(StatusCheckE2E, APopupButtonIsPressedByAKeyOnStandardInput) {
+  const std::string gateway = startGateway(
+      R"({"status": {"*": {"*": {"cdn_status": 1, "loading": {"Server_Maintain": "Maintenance until 10:00"}}}}})");
+  std::string command = "printf 1 | '" + std::string(GAMESHELL_PATH) + "'";
+  for (const std::string& arg : shellArgs(gateway)) command += " '" + arg + "'";
+  const ProcessResult run = testing_support::runProcess({"/bin/sh", "-c", command}, 60);
+  EXPECT_EQ(run.exitCode, 5) << run.out << run.err;
+  EXPECT_NE(run.out.find("maintenance: Maintenance until 10:00 (button 1 pressed, the game quit)\n"), std::string::npos)
+      << run.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Replies, StatusPopupE2E,
     ::testing::Values(
         PopupCase{"maintenance", R"({"cdn_status": 1, "loading": {"Server_Maintain": "Maintenance until 10:00"}})",
-                  "Maintenance until 10:00"},
-        PopupCase{"error", R"({"error": "Server closed", "cdn_domain": ["http://127.0.0.1:1"]})", "Server closed"},
+                  "Maintenance until 10:00", 5, "maintenance: "},
+        PopupCase{"error", R"({"error": "Server closed", "cdn_domain": ["http://127.0.0.1:1"]})", "Server closed", 6,
+                  "blocking message: "},
         PopupCase{"packageUpdate", R"({"ver": "1.1.0"})",
-                  "The installation package has been updated, please update it_1.0.0_1.1.0"}),
+                  "The installation package has been updated, please update it_1.0.0_1.1.0", 5,
+                  "package update required: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusCheckE2E, AGatewayThatFailsTheFirstTwoAttemptsIsAskedAgain) {

@@ -211,7 +211,7 @@ TEST_F(UpdateE2E, AFaultyFirstRunEndsConsistentAndLaterRunsFetchOnlyWhatIsLeft) 
                    {"kind": "truncate", "bytes": 700, "host": "cut", "probability": 0.1}])");
   std::string screen;
   const std::string first = runToHandOver(&screen);
-  EXPECT_NE(screen.find("[loading] Releasing resources......100% 100%"), std::string::npos) << screen.substr(0, 4000);
+  EXPECT_NE(screen.find("[loading] Releasing resources...... 100%\n"), std::string::npos) << screen.substr(0, 4000);
   EXPECT_TRUE(std::regex_search(screen, std::regex(R"(\[loading\] Update resources\.\.\.\.\.\.\d+\.\d\d%  1\.43M    \d+KB/S)")))
       << screen.substr(0, 4000);
   EXPECT_NE(first.find("ForceLog:LogOnScreen:开始释放资源.."), std::string::npos) << "a fresh folder is extracted";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using gameshell::MetaFileError;
+using gameshell::checkMetaValues;
 using gameshell::parseMetaFile;
 
 TEST(MetaFile, KeepsTheKindOfEveryValue) {
@@ -25,17 +26,46 @@ TEST(MetaFile, RefusesWhatAManifestCannotHold) {
   }
 }
 
-TEST(MetaFile, ListKeysMustBeKeysAndRollbackABoolean) {
-  const std::string key = "ed25519:" + std::string(64, 'a');
-  platform::BuildMeta meta;
-  parseMetaFile(R"({"listKeys": ")" + key + ", " + "ed25519:" + std::string(64, 'b') + R"(", "rollback": true})",
-                "meta.json", meta);
-  EXPECT_TRUE(meta.getBool("rollback"));
-  for (const std::string& text : {std::string(R"({"listKeys": ""})"), std::string(R"({"listKeys": 12})"),
-                                  std::string(R"({"listKeys": "ed25519:abc"})"),
-                                  R"({"listKeys": ")" + key + R"(,rsa:00"})", std::string(R"({"rollback": 1})"),
-                                  std::string(R"({"rollback": "yes"})")}) {
-    platform::BuildMeta bad;
-    EXPECT_THROW(parseMetaFile(text, "meta.json", bad), MetaFileError) << text;
+TEST(MetaFile, ChecksEveryValueAgainstTheKeysTheShellReads) {
+  struct Case {
+    const char* text;
+    const char* error;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {R"({"apptype": 4, "enableLog": 1, "platform": "gp", "address": "http://127.0.0.1:8080/", "web": "https://cdn.example.com/assets/x/", "PackageUrl": "https://example.com/app"})", nullptr},
+      {R"({"enableLog": true})", "\"enableLog\" must be a whole number, e.g. 1 (got true; a manifest switch is 1 or 0)"},
+      {R"({"apptype": 1.5})", "\"apptype\" must be a whole number"},
+      {R"({"isTest": "1"})", "\"isTest\" must be a whole number"},
+      {R"({"platform": 3})", "\"platform\" must be a string (got 3)"},
+      {R"({"adress": "http://h/"})", "\"adress\" is not a build meta key the shell reads (did you mean \"address\"?)"},
+      {R"({"colour": 1})", "\"colour\" is not a build meta key the shell reads"},
+      {R"({"address": 123})", "\"address\" must be an http:// or https:// URL with a host"},
+      {R"({"address": "123"})", "(got \"123\")"},
+      {R"({"web": "ftp://h/"})", "\"web\" must be an http://"},
+      {R"({"address": "http:///path"})", "\"address\" must be an http://"},
+      {R"({"address": "http://h:99999/"})", "\"address\" must be an http://"},
+      {R"({"address": "http://h x/"})", "\"address\" must be an http://"},
+      {R"({"rollback": true, "listKeys": "ed25519:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa, ed25519:bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"})", nullptr},
+      {R"({"rollback": 1})", "\"rollback\" must be true or false (got 1)"},
+      {R"({"rollback": "yes"})", "\"rollback\" must be true or false"},
+      {R"({"listKeys": 12})", "\"listKeys\" must be a string of keys"},
+      {R"({"listKeys": ""})", "\"listKeys\": no list key given"},
+      {R"({"listKeys": "ed25519:abc"})", "\"listKeys\": \"ed25519:abc\" is not a list key"},
+      {R"({"listKeys": "ed25519:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa,rsa:00"})", "\"rsa:00\" is not a list key"},
+  };
+  for (const Case& c : cases) {
+    platform::BuildMeta meta;
+    parseMetaFile(c.text, "meta.json", meta);
+    if (!c.error) {
+      EXPECT_NO_THROW(checkMetaValues(meta, "meta.json")) << c.text;
+      continue;
+    }
+    try {
+      checkMetaValues(meta, "meta.json");
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const MetaFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind("meta.json: ", 0), 0u) << e.what();
+    }
   }
 }

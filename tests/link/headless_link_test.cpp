@@ -207,6 +207,15 @@ class QuietSdks final : public platform::CrashReporter, public platform::TapDB, 
   void onStop() override {}
   void onResume() override {}
   void trackEvent(const std::string&, const std::string&) override {}
+  void setUser(const std::string&, int, int, int, const std::string&) override {}
+  void setLevel(int) override {}
+  void setServer(const std::string&) override {}
+  void onChargeRequest(const std::string&, const std::string&, std::int64_t, const std::string&, std::int64_t,
+                       const std::string&) override {}
+  void onChargeSuccess(const std::string&) override {}
+  void onChargeFail(const std::string&, const std::string&) override {}
+  void onChargeOnlySuccess(const std::string&, const std::string&, std::int64_t, const std::string&,
+                           std::int64_t, const std::string&) override {}
   void attachCallbackReceiver(platform::GameObject&) override {}
 };
 

@@ -14,6 +14,7 @@
 #include "assets/resource_manager.h"
 #include "boot/environments.h"
 #include "boot/error_log.h"
+#include "boot/sdk_entry.h"
 #include "shell_components.h"
 #include "flow_fixture.h"
 #include "net/network_manager.h"
@@ -431,6 +432,20 @@ TEST_F(StartUpOrderTest, TheNetworkScriptsUnloadBeforeTheHostCloses) {
   ASSERT_NE(unloaded, std::string::npos) << log;
   EXPECT_LT(unloaded, log.rfind("~GameManager was destroyed"));  // the fixture's own manager went first
   EXPECT_EQ(Shell::scriptHost(), nullptr);
+}
+
+// The SDK facade starts between the scripts' main file and Game.Start.
+TEST_F(GameStartOrderTest, TheSdksStartAfterTheMainFileAndBeforeGameStart) {
+  struct SdkProbe : Shell::Manager, Shell::ISdkEntry {
+    Shell::LuaManager* lua = nullptr;
+    void InitSDK() override { lua->state()->DoString("order[#order + 1] = 'InitSDK'", "probe"); }
+  };
+  Shell::AppFacade::Instance().AddManager<SdkProbe>(Shell::ManagerName::SDK)->lua = lua;
+  AppConst::loadBaseDataInLua = true;
+  manager->OnResourceInited();
+  ASSERT_TRUE(framesUntil([&] { return lua->state() && order().find("Start") != std::string::npos; })) << logText();
+  EXPECT_EQ(order(), "Main Logic/Game InitSDK Start");
+  EXPECT_FALSE(logged("no SDKManager", platform::LogLevel::Warning));
 }
 
 // The script class: the members the scripts may use, and the compression functions.

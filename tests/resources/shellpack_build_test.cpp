@@ -274,4 +274,72 @@ TEST_F(ShellpackBuildTest, GameBuildsEveryPartAndLaysOutBothTrees) {
   EXPECT_NE(r.out.find("--key"), std::string::npos);
 }
 
+TEST_F(ShellpackBuildTest, ToolInputsAreStrictJsonAndScriptsMustCompile) {
+  const std::string list = path("src/bundles.json");
+  struct Case {
+    std::string json;
+    std::string message;
+  } cases[] = {
+      {"{\"bundles\": [\n  {\"name\": \"a\" \"texts\": []}\n]}", list + ":2:"},  // missing comma
+      {"{\"bundles\": [\n  {\"name\": \"a\"},\n]}", list + ":3:1: not strict JSON"},  // trailing comma
+      {"{\"bundles\": [\n  {\"name\": \"a\"}\n", "the file ends too early"},          // no final ]}
+      {"{\"bundles\": [\n  {\"name\": \"comm", list + ":2:"},                          // cut in a name
+      {"{\"bundles\": [{\"name\": \"a\", \"name\": \"b\"}]}", "\"name\" appears twice"},
+      {"{\"bundles\": []} // note", list + ":1:17: not strict JSON"},
+  };
+  for (const Case& c : cases) {
+    writeFile(list, c.json);
+    auto r = shellpack({"bundles", path("src"), path("out")});
+    EXPECT_EQ(r.exitCode, 2) << c.json;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.json << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(path("out/StreamingAssets"))) << "nothing is built from a cut-off list: " << c.json;
+  }
+  writeFile(path("src/t.json"), "{\"objects\": [{\"name\": \"A\",}]}");
+  writeFile(list, R"({"bundles": [{"name": "a", "templates": ["t.json"]}]})");
+  auto r = shellpack({"bundles", path("src"), path("out")});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find(path("src/t.json") + ":1:"), std::string::npos) << "templates too: " << r.err;
+
+  writeFile(path("lua/Main.lua"), "function Main()\n  print(1\nend\n");
+  r = shellpack({"lua", path("lua"), path("lout")});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find(path("lua/Main.lua") + ":3: ')' expected"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(path("lout")));
+
+  writeFile(path("lua/Main.lua"), "function Main() end");
+  writeFile(path("lua/Logic/Game.lua"), "Game = {\n");
+  r = shellpack({"lua", path("lua"), path("lout")});
+  EXPECT_NE(r.err.find(path("lua/Logic/Game.lua") + ":2:"), std::string::npos) << r.err;
+
+  fs::remove(path("lua/Main.lua"));
+  writeFile(path("lua/Logic/Game.lua"), "Game = {}");
+  r = shellpack({"lua", path("lua"), path("lout")});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("no Main.lua"), std::string::npos) << r.err;
+}
+
+TEST_F(ShellpackBuildTest, InitWritesAGameThatPacksAndAGameWithoutFontsIsWarned) {
+  auto r = shellpack({"init", path("mygame")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (const char* file : {"scripts/Main.lua", "scripts/Logic/Game.lua", "bundles/bundles.json", "devserver.json",
+                           "tables/hero", "resources/game/login.jpg"})
+    EXPECT_TRUE(fs::is_regular_file(path("mygame/") + file)) << file;
+  for (const char* callback : {"Game.Start", "Game.CreateTable", "Game.ShowLoad", "Game.PrepareLoad", "Game.QuitGame",
+                               "Game.OnApplicationPause", "Shell.AppConst.LuaOK = true"})
+    EXPECT_NE(readFile(path("mygame/scripts/Logic/Game.lua")).find(callback), std::string::npos) << callback;
+  r = shellpack({"game", path("mygame"), path("out")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+
+  r = shellpack({"init", path("mygame")});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("already exists"), std::string::npos) << r.err;
+
+  fs::remove(path("mygame/bundles/bundles.json"));
+  writeFile(path("mygame/bundles/bundles.json"), R"({"bundles": [{"name": "common", "texts": ["text/welcome.txt"]}]})");
+  r = shellpack({"game", path("mygame"), path("out")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("warning: no font set"), std::string::npos) << r.err;
+}
+
 }  // namespace

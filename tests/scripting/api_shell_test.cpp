@@ -33,7 +33,12 @@
 #include "scripting/api/script_api.h"
 #include "scripting/lua/lua_stack.h"
 #include "scripting/lua/lua_state.h"
+#include "platform/desktop/desktop_sdk.h"
+#include "platform/desktop/stand_in_android_host.h"
+#include "platform/ui/image.h"
 #include "services/fb_manager.h"
+#include "services/google_play.h"
+#include "services/sdk_manager.h"
 #include "services/heyzap_ads_manager.h"
 #include "support/desktop_config.h"
 #include "support/lua_eval.h"
@@ -437,4 +442,62 @@ TEST_F(ApiShellTest, LoadPrefabFromLuaCallsTheLuaFunctionBack) {
   EXPECT_TRUE(logged("非newLoad,请调用GetLoadedAssetBundle接口"));
 }
 
+TEST_F(ApiShellTest, SetSourceForImageFromLuaHandsTheImageBack) {
+  // A classic record already loaded: the sprite is applied at once.
+  platform::AssetBundleWriter writer("ui/icons.abpk");
+  writer.addTexture("sheet", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                              0,    0,   0,   32,  0,    0,    0,    32,  8, 6, 0, 0, 0, 1, 2, 3, 4});
+  writer.addSprite("gem", "sheet", platform::Rect{0, 0, 16, 16});
+  auto* manager = engine().scene().createObject("GameManager")->addComponent<Shell::ResourceManager>();
+  manager->realPaths = std::map<std::string, std::string>{{"icons", "ui/icons.abpk"}};
+  manager->m_LoadedAssetBundles["ui/icons.abpk"] = std::make_shared<Shell::AssetBundleInfo>(
+      platform::loadAssetBundleFromMemory(writer.finish()), "ui/icons.abpk");
+  auto* image = engine().scene().createObject("Icon")->addComponent<platform::Image>();
+  setGlobal<Shell::ResourceManager*>("resMgr", manager);
+  setGlobal<platform::Component*>("img", image);
+  EXPECT_EQ(eval(R"(
+    local seen
+    resMgr:SetSourceForImage(img, "icons", "gem", function(i) seen = i end)
+    resMgr:LoadSourceForImage(img, "icons", "gem")
+    return seen == img)"),
+            Shell::ScriptValue(true));
+  ASSERT_NE(image->sprite(), nullptr);
+  EXPECT_EQ(image->sprite()->rect().width, 16);
+}
+
 }  // namespace
+
+// --- the SDK facade, from the scripts -----------------------------------------------------
+
+class ApiShellPhoneTest : public ApiShellTest {
+ protected:
+  ApiShellPhoneTest() : ApiShellTest(platform::RuntimePlatform::Android) {
+    Shell::AppConst::socketType = static_cast<std::int32_t>(Shell::PlatformConfig::google_play);
+    Shell::GooglePlay::m_currentActivity = nullptr;
+  }
+  ~ApiShellPhoneTest() override { Shell::GooglePlay::m_currentActivity = nullptr; }
+};
+
+TEST_F(ApiShellPhoneTest, TheScriptsReachTheStoreAndTapDbThroughTheFacade) {
+  desktop->android().setField("IabSetupSuccess", "true");
+  auto* sdk = desktop->engine().scene().createObject("GameManager")->addComponent<Shell::SDKManager>();
+  setGlobal<platform::Component*>("sdk", sdk);
+  EXPECT_EQ(eval(R"(
+    sdk:InitSDK()
+    local M = Shell.SDKManager
+    M.PayForProduct('gems_100', 'o-1')
+    M.TapDB_onChargeRequest('o-1', 'gems_100', 499, 'USD', 100, 'google')
+    M.TapDB_setUser('u-9', 1, 2, 30, 'Ada')
+    M.keshPay('a', 'b', 'c', 'd', 'e', 'f', 'g')
+    return M.IabSetupSuccess() and M.GPPlayerData() == nil and not M.GoogleIsLoggedIn()
+      and PurchaserManager.isNew and not PurchaserManager.IsInitialized())"),
+            Shell::ScriptValue(true));
+  const auto calls = desktop->android().calls();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls.at(0).method, "GoogleIabSetup");
+  EXPECT_EQ(calls.at(1).method, "PayForProduct");
+  const std::vector<platform::SdkCall> tapdb{
+      {"TapDB", "onChargeRequest", {"o-1", "gems_100", "499", "USD", "100", "google"}},
+      {"TapDB", "setUser", {"u-9", "1", "2", "30", "Ada"}}};
+  EXPECT_EQ(desktop->sdk().calls("TapDB"), tapdb);
+}

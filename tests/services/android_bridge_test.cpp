@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boot/shell_fixture.h"
+#include "platform/desktop/file_preferences.h"
 #include "platform/desktop/stand_in_android_host.h"
 #include "services/android_bridge.h"
 #include "services/play_games.h"
@@ -107,10 +108,6 @@ class HostMessageTest : public BridgeTest {
     Shell::HostMessageReceiver::QueueSocketEvent = [this](int event, const std::string& text) {
       socketEvents.emplace_back(event, text);
     };
-    Shell::HostMessageReceiver::SavePendingPurchase = [this](const std::string& text) {
-      purchases.push_back(text);
-      order.push_back("purchase");
-    };
   }
   void hostSays(const std::string& method, const std::string& text) {
     host().sendMessage("GameManager", method, text);
@@ -124,8 +121,6 @@ class HostMessageTest : public BridgeTest {
   }
 
   std::vector<std::pair<int, std::string>> socketEvents;
-  std::vector<std::string> purchases;
-  std::vector<std::string> order;
 };
 
 TEST_F(HostMessageTest, MessagesAreRouted) {
@@ -139,7 +134,7 @@ TEST_F(HostMessageTest, MessagesAreRouted) {
   const std::string plain = R"({"cmd": "PAY_RESULT", "code": 0})";
   hostSays("AndroidToLua", plain);
   EXPECT_THAT(receiveMsgTexts(), ::testing::ElementsAre(plain));
-  EXPECT_TRUE(purchases.empty());
+  EXPECT_FALSE(desktop->prefs().hasKey("GoogleOrder"));
 
   auto signIn = std::make_shared<RecordingFunction>();
   Shell::PlayGames::PlayeGamesSignIn(signIn);
@@ -148,22 +143,24 @@ TEST_F(HostMessageTest, MessagesAreRouted) {
 }
 
 TEST_F(HostMessageTest, AVerifiedPurchaseIsSavedBeforeTheScriptsHearOfIt) {
-  scripts.calls.clear();
+  // What the saved preferences hold at the moment the scripts receive the message.
   struct OrderHost : RecordingScriptHost {
-    std::vector<std::string>* order;
+    platform::DesktopPlatform* desktop = nullptr;
+    std::string storedWhenReceived;
     std::optional<std::vector<Shell::ScriptValue>> callFunction(const std::string& path,
                                                                 const std::vector<Shell::ScriptValue>& args) override {
-      order->push_back(path);
+      if (path == "AndroidManager.ReceiveMsg") storedWhenReceived =
+          platform::FilePreferences(desktop->prefs().filePath()).getString("GoogleOrder");
       return RecordingScriptHost::callFunction(path, args);
     }
   } orderHost;
-  orderHost.order = &order;
+  orderHost.desktop = desktop.get();
   Shell::setScriptHost(&orderHost);
-  const std::string verify = R"({"cmd": "ANDROID_MESSAGE_VERIFY", "order": "GPA.1"})";
+  const std::string verify = R"({"cmd": "ANDROID_MESSAGE_VERIFY", "orderId": "GPA.1"})";
   hostSays("AndroidToLua", verify);
   Shell::setScriptHost(&scripts);
-  EXPECT_THAT(purchases, ::testing::ElementsAre(verify));
-  EXPECT_THAT(order, ::testing::ElementsAre("purchase", "AndroidManager.ReceiveMsg"));
+  EXPECT_EQ(orderHost.storedWhenReceived, R"([{"cmd":"ANDROID_MESSAGE_VERIFY","orderId":"GPA.1"}])");
+  ASSERT_EQ(orderHost.calls.size(), 1u);
 }
 
 TEST_F(HostMessageTest, MalformedMessagesAreLoggedAndDropped) {

@@ -34,6 +34,36 @@ void DesktopSdk::trackEvent(const std::string& eventName, const std::string& pro
   record("TapDB", "trackEvent", {eventName, properties});
 }
 
+void DesktopSdk::setUser(const std::string& userId, int userType, int userSex, int userAge,
+                         const std::string& userName) {
+  record("TapDB", "setUser",
+         {userId, std::to_string(userType), std::to_string(userSex), std::to_string(userAge), userName});
+}
+
+void DesktopSdk::setLevel(int level) { record("TapDB", "setLevel", {std::to_string(level)}); }
+
+void DesktopSdk::setServer(const std::string& server) { record("TapDB", "setServer", {server}); }
+
+void DesktopSdk::onChargeRequest(const std::string& orderId, const std::string& product, std::int64_t amount,
+                                 const std::string& currencyType, std::int64_t virtualCurrencyAmount,
+                                 const std::string& payment) {
+  record("TapDB", "onChargeRequest",
+         {orderId, product, std::to_string(amount), currencyType, std::to_string(virtualCurrencyAmount), payment});
+}
+
+void DesktopSdk::onChargeSuccess(const std::string& orderId) { record("TapDB", "onChargeSuccess", {orderId}); }
+
+void DesktopSdk::onChargeFail(const std::string& orderId, const std::string& reason) {
+  record("TapDB", "onChargeFail", {orderId, reason});
+}
+
+void DesktopSdk::onChargeOnlySuccess(const std::string& orderId, const std::string& product, std::int64_t amount,
+                                     const std::string& currencyType, std::int64_t virtualCurrencyAmount,
+                                     const std::string& payment) {
+  record("TapDB", "onChargeOnlySuccess",
+         {orderId, product, std::to_string(amount), currencyType, std::to_string(virtualCurrencyAmount), payment});
+}
+
 void DesktopSdk::attachCallbackReceiver(GameObject& object) {
   record("Attribution", "attachCallbackReceiver", {object.name()});
   object.addComponent<AttributionCallbackReceiver>();

@@ -51,6 +51,18 @@ class DesktopSdk final : public CrashReporter, public TapDB, public AttributionS
   void onStop() override;
   void onResume() override;
   void trackEvent(const std::string& eventName, const std::string& properties) override;
+  void setUser(const std::string& userId, int userType, int userSex, int userAge,
+               const std::string& userName) override;
+  void setLevel(int level) override;
+  void setServer(const std::string& server) override;
+  void onChargeRequest(const std::string& orderId, const std::string& product, std::int64_t amount,
+                       const std::string& currencyType, std::int64_t virtualCurrencyAmount,
+                       const std::string& payment) override;
+  void onChargeSuccess(const std::string& orderId) override;
+  void onChargeFail(const std::string& orderId, const std::string& reason) override;
+  void onChargeOnlySuccess(const std::string& orderId, const std::string& product, std::int64_t amount,
+                           const std::string& currencyType, std::int64_t virtualCurrencyAmount,
+                           const std::string& payment) override;
 
   void attachCallbackReceiver(GameObject& object) override;
 

@@ -70,7 +70,10 @@ void StandInAndroidHost::setResult(const std::string& method, std::string result
 
 void StandInAndroidHost::onCall(const std::string& method, Reply reply) {
   std::lock_guard lock(mutex_);
-  replies_[method] = std::move(reply);
+  if (reply)
+    replies_[method] = std::move(reply);
+  else
+    replies_.erase(method);
 }
 
 void StandInAndroidHost::failOn(const std::string& method, std::string message) {

@@ -45,6 +45,7 @@ class StandInAndroidHost final : public AndroidHost {
   // result table, then "". Static methods are looked up as "<class>.<method>" first, then by
   // the method name alone.
   void setResult(const std::string& method, std::string result);
+  // An empty reply removes the one set before.
   void onCall(const std::string& method, Reply reply);
   // The call throws AndroidHostError(message) (after being recorded).
   void failOn(const std::string& method, std::string message);

@@ -9,6 +9,7 @@
 
 #include "platform/component.h"
 #include "platform/math_types.h"
+#include "platform/render.h"
 #include "platform/ui/sprite.h"
 
 namespace platform {
@@ -25,6 +26,14 @@ class Image : public Component {
   bool raycastTarget() const { return raycastTarget_; }
   void setRaycastTarget(bool on) { raycastTarget_ = on; }
 
+  // The material set on the image; null draws with the default UI material.
+  const std::shared_ptr<Material>& material() const { return material_; }
+  void setMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
+  // What the image draws with: its material, or the one default UI material shared by all
+  // images without one. (Masking would substitute a stencil copy; nothing masks headless.)
+  std::shared_ptr<Material> materialForRendering() const;
+  static const std::shared_ptr<Material>& defaultMaterial();
+
   // Sizes the rectangle to the sprite's size in pixels, with both anchors at the lower one
   // (as the engine does, so the size delta is the size). Nothing without a sprite.
   void setNativeSize();
@@ -36,6 +45,7 @@ class Image : public Component {
 
  private:
   std::shared_ptr<Sprite> sprite_;
+  std::shared_ptr<Material> material_;
   Color color_ = Color::white();
   bool raycastTarget_ = true;
 };

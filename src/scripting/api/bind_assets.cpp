@@ -1,6 +1,7 @@
 #include "scripting/api/bind_assets.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "resources/util_paths.h"
 #include "scripting/api/bind_boot.h"
 #include "scripting/api/script_api.h"
+#include "platform/ui/image.h"
 #include "scripting/lua/lua_binder.h"
 
 
@@ -65,6 +67,17 @@ std::tuple<std::string, std::int64_t> Md5AndSize(const std::string& file, std::i
 std::tuple<std::string, std::int64_t> Md5AndSizeOnly(const std::string& file) { return Md5AndSize(file, 0); }
 
 std::string BytesText(const std::vector<std::uint8_t>& bytes) { return Util::BytesToString(bytes); }
+
+// The script function, when given, receives the image once its sprite is on it.
+void SetSourceForImage(ResourceManager& self, platform::Image* img, const std::string& abName,
+                       const std::string& assetName, std::function<void(platform::Image*)> luafunc) {
+  self.SetSourceForImage(img, abName, assetName, std::move(luafunc));
+}
+
+void SetSourceForImageOnly(ResourceManager& self, platform::Image* img, const std::string& abName,
+                           const std::string& assetName) {
+  self.SetSourceForImage(img, abName, assetName);
+}
 
 void BindResourceManager(Lua::LuaBinder& bind) {
   bind.class_<ResourceManager, Manager>("Shell", "ResourceManager")
@@ -123,6 +136,10 @@ void BindResourceManager(Lua::LuaBinder& bind) {
       .method("LoadPrefab", &LoadPrefabNamed)
       .method("LoadPrefab", &LoadPrefabList)
       .method("GetPrefab", &ResourceManager::GetPrefab)
+      .method("SetSourceForImage", &SetSourceForImage)
+      .method("SetSourceForImage", &SetSourceForImageOnly)
+      .method("LoadSourceForImage", &SetSourceForImage)
+      .method("LoadSourceForImage", &SetSourceForImageOnly)
       .method("IsWaiting", &ResourceManager::IsWaiting)
       .method("RemoveFromWaitList", &ResourceManager::RemoveFromWaitList)
       .staticMethod("GameTime", &ResourceManager::GameTime);

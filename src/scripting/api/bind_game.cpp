@@ -41,6 +41,7 @@ void BindGameApi(Lua::LuaBinder& bind) {
       .method("LoadDispose", &GameManager::LoadDispose)
       .method("ReLoad", &GameManager::ReLoad)
       .method("goComment", &GameManager::goComment)
+      .staticMethod("SaveGoogleOrder", &GameManager::SaveGoogleOrder)
       .field("updateMaxSize", &GameManager::updateMaxSize)
       .field("isExtractRes", &GameManager::isExtractRes);
 

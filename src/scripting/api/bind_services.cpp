@@ -13,6 +13,8 @@
 #include "services/fb_manager.h"
 #include "services/game_center_manager.h"
 #include "services/heyzap_ads_manager.h"
+#include "services/purchaser.h"
+#include "services/sdk_manager.h"
 #include "services/util_services.h"
 
 namespace Shell {
@@ -123,6 +125,62 @@ void BindServicesApi(Lua::LuaBinder& bind) {
       .staticMethod("getUserInfo", &GameCenterManager::getUserInfo)
       .staticMethod("HandleProgressReported", &GameCenterManager::HandleProgressReported)
       .staticMethod("HandleScoreReported", &GameCenterManager::HandleScoreReported);
+
+  bind.class_<SDKManager, Manager>("Shell", "SDKManager")
+      .method("InitSDK", &SDKManager::InitSDK)
+      .staticMethod("IabSetupSuccess", &SDKManager::IabSetupSuccess)
+      .staticMethod("InitUseData", &SDKManager::InitUseData)
+      .staticMethod("InitProductList", &SDKManager::InitProductList)
+      .staticMethod("InitSubsList", &SDKManager::InitSubsList)
+      .staticMethod("GoogleIabAlert", &SDKManager::GoogleIabAlert)
+      .staticMethod("PayForProduct", &SDKManager::PayForProduct)
+      .staticMethod("PayForSubscription", &SDKManager::PayForSubscription)
+      .staticMethod("PaySuccessfulForItem", &SDKManager::PaySuccessfulForItem)
+      .staticMethod("InitOneStore", &SDKManager::InitOneStore)
+      .staticMethod("BuyProduct", &SDKManager::BuyProduct)
+      .staticMethod("PaySuccessfulForOnestore", &SDKManager::PaySuccessfulForOnestore)
+      .staticMethod("PlayGamesInit", &SDKManager::PlayGamesInit)
+      .staticMethod("SignInPlayGames", &SDKManager::SignInPlayGames)
+      .staticMethod("GPPlayerData", &SDKManager::GPPlayerData)
+      .staticMethod("GoogleSignOut", &SDKManager::GoogleSignOut)
+      .staticMethod("GoogleIsLoggedIn", &SDKManager::GoogleIsLoggedIn)
+      .staticMethod("FBInit", &SDKManager::FBInit)
+      .staticMethod("SignInFB", &SDKManager::SignInFB)
+      .staticMethod("GetFBLoginResult", &SDKManager::GetFBLoginResult)
+      .staticMethod("FBLoginData", &SDKManager::FBLoginData)
+      .staticMethod("FBIsLoggedIn", &SDKManager::FBIsLoggedIn)
+      .staticMethod("FBPlayerData", &SDKManager::FBPlayerData)
+      .staticMethod("TapDB_start", &SDKManager::TapDB_start)
+      .staticMethod("TapDB_setUser", &SDKManager::TapDB_setUser)
+      .staticMethod("TapDB_setLevel", &SDKManager::TapDB_setLevel)
+      .staticMethod("TapDB_setServer", &SDKManager::TapDB_setServer)
+      .staticMethod("TapDB_onChargeRequest", &SDKManager::TapDB_onChargeRequest)
+      .staticMethod("TapDB_onChargeSuccess", &SDKManager::TapDB_onChargeSuccess)
+      .staticMethod("TapDB_onChargeFail", &SDKManager::TapDB_onChargeFail)
+      .staticMethod("TapDB_onChargeOnlySuccess", &SDKManager::TapDB_onChargeOnlySuccess)
+      .staticMethod("keshLogin", &SDKManager::keshLogin)
+      .staticMethod("keshPay", &SDKManager::keshPay)
+      .staticMethod("keshReportRoleData", &SDKManager::keshReportRoleData)
+      .staticMethod("keshExit", &SDKManager::keshExit)
+      .staticMethod("SdkLogin", &SDKManager::SdkLogin)
+      .staticMethod("SdkPay", &SDKManager::SdkPay)
+      .staticMethod("SdkReportRoleData", &SDKManager::SdkReportRoleData)
+      .staticMethod("SdkEnterServer", &SDKManager::SdkEnterServer)
+      .staticMethod("SdkCreateRole", &SDKManager::SdkCreateRole)
+      .staticMethod("SdkLogout", &SDKManager::SdkLogout)
+      .staticMethod("SdkExit", &SDKManager::SdkExit);
+
+  bind.class_<PurchaserManager>("", "PurchaserManager")
+      .constructor<>()
+      .staticField("isNew", &PurchaserManager::isNew)
+      .staticMethod("Init", &PurchaserManager::Init)
+      .staticMethod("AddProduct", &PurchaserManager::AddProduct)
+      .staticMethod("InitializePurchasing", &PurchaserManager::InitializePurchasing)
+      .staticMethod("BuyProductID", &PurchaserManager::BuyProductID)
+      .staticMethod("ConfirmProduct", &PurchaserManager::ConfirmProduct)
+      .staticMethod("ReSendProductToServer", &PurchaserManager::ReSendProductToServer)
+      .staticMethod("RestorePurchases", &PurchaserManager::RestorePurchases)
+      .staticMethod("IsInitialized", &PurchaserManager::IsInitialized);
 
   bind.class_<ScriptApi::UtilClass>("Shell", "Util")
       .staticMethod("SelfTrackEvent", &Util::SelfTrackEvent)

@@ -2,7 +2,9 @@
 
 #include "scripting/api/bind_assets.h"
 #include "scripting/api/bind_bases.h"
+#include "scripting/api/bind_battle.h"
 #include "scripting/api/bind_boot.h"
+#include "scripting/api/bind_cdn.h"
 #include "scripting/api/bind_engine.h"
 #include "scripting/api/bind_game.h"
 #include "scripting/api/bind_load_pipeline.h"
@@ -28,9 +30,11 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   BindLoadPipeline(bind);
   BindLuaHost(bind);
   BindGameApi(bind);
+  BindCdnApi(bind);
   BindNetApi(bind);
   // "Bases".
   BindBasesApi(bind);
+  BindBattleApi(bind);
 }
 
 }  // namespace Shell

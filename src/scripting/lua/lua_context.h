@@ -83,6 +83,17 @@ class LuaContext {
   // Pushes the table at a dotted module path, made as needed ("" = the globals).
   static void pushModule(lua_State* L, std::string_view module);
 
+  // Every registered class, and every bound free function keyed by (module, name), for
+  // listings of what the scripts reach.
+  std::vector<const ClassInfo*> classes() const {
+    std::vector<const ClassInfo*> out;
+    for (const auto& [type, cls] : classes_) out.push_back(cls.get());
+    return out;
+  }
+  const std::map<std::pair<std::string, std::string>, BoundFunction*>& freeFunctions() const {
+    return freeFunctions_;
+  }
+
   // Name of a registered type for messages (the C++ name when it is not registered).
   std::string typeName(std::type_index type) const;
 

@@ -49,6 +49,12 @@ class BoundFunction {
     overloads_.push_back(std::move(candidate));
     single_ = overloads_.size() == 1 ? overloads_.front().get() : nullptr;
   }
+  // The argument types of each overload, "(string, number)", in the order added.
+  std::vector<std::string> signatures(lua_State* L) const {
+    std::vector<std::string> out;
+    for (const auto& candidate : overloads_) out.push_back(candidate->signature(L));
+    return out;
+  }
   // Pushes a closure that dispatches to this function.
   void push(lua_State* L);
   static int dispatch(lua_State* L);

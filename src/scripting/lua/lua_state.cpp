@@ -44,6 +44,7 @@ int readAndLoad(lua_State* L, LuaState& state, const char* name) {
     failed = true;
   }
   if (failed) return 1;
+  if (DebugLogging) Util::Log("LuaState: read " + std::string(name) + " (" + std::to_string(text->size()) + " bytes)");
   const std::string chunk = chunkNameOf(name);
   return luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()) == 0 ? 0 : 1;
 }
@@ -245,6 +246,7 @@ std::vector<ScriptValue> LuaState::DoFile(const std::string& name) {
   StackGuard guard(L);
   std::optional<std::string> text = reader_->ReadFile(name);
   if (!text) throw LuaError("cannot open " + name + reader_->Describe(name));
+  if (DebugLogging) Util::Log("LuaState: read " + name + " (" + std::to_string(text->size()) + " bytes)");
   const std::string chunk = chunkNameOf(name);
   if (int status = luaL_loadbuffer(L, text->data(), text->size(), chunk.c_str()); status != 0)
     throwLoadError(L, status);

@@ -14,6 +14,7 @@
 // handles that outlive it become inert. Main thread only.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ struct lua_State;
 namespace Shell::Lua {
 
 class LuaContext;
+
+// The binding layer's own debug lines: one ordinary log line per script file it reads
+// ("LuaState: read Logic/Game (1234 bytes)"). On until the boot switches them off; a
+// development run (gameshell --log-level debug) switches them on again.
+inline std::atomic<bool> DebugLogging{true};
 
 class LuaState {
  public:

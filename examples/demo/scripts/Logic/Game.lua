@@ -10,6 +10,11 @@ Game.tables = {}
 
 local say = require("Logic/Say")
 
+-- The shop (only active with DEMO_SHOP_VERIFY): signs in and buys through the host.
+local shop = require("Logic/Shop")
+-- The on-demand download (only with DEMO_CDN_BATCH).
+local cdn = require("Logic/Cdn")
+
 -- The network module is optional: the demo runs without it.
 local hasNetwork, networkError = pcall(require, "Logic/Network")
 if not hasNetwork then
@@ -70,6 +75,8 @@ local function prepare()
   if type(Network) == "table" and type(Network.Start) == "function" then
     Network.Start()
   end
+  shop.Start()
+  cdn.Start()
 end
 
 function Game.PrepareLoad()

@@ -42,6 +42,8 @@ end
 
 function Network.Start()
   local address = os.getenv("DEMO_GAME_ADDRESS")
+  -- gameshell run names the game server it started.
+  if address == nil or address == "" then address = os.getenv("GAMESHELL_GAME_ADDRESS") end
   if address ~= nil and address ~= "" then
     local host, port = string.match(address, "^(.+):(%d+)$")
     if host == nil then
@@ -78,6 +80,8 @@ function Network.OnSocket(code, text)
     say("[network] connected")
   elseif code == Shell.Protocal.Exception then
     say("[network] socket error")
+  elseif type(Shop) == "table" and code == Shop.kVerifyCmd then
+    Shop.OnVerified(text)
   else
     local number = expected[code]
     if number ~= nil then

@@ -9,6 +9,13 @@ namespace platform {
 
 void Image::attached() { gameObject()->addRectTransform(); }
 
+std::shared_ptr<Material> Image::materialForRendering() const { return material_ ? material_ : defaultMaterial(); }
+
+const std::shared_ptr<Material>& Image::defaultMaterial() {
+  static const auto* material = new std::shared_ptr<Material>(std::make_shared<Material>(findShader("UI/Default"), "Default UI Material"));
+  return *material;
+}
+
 void Image::setNativeSize() {
   if (!sprite_ || !gameObject()) return;
   RectTransform* rt = gameObject()->rectTransform();

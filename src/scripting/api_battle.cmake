@@ -1,0 +1,4 @@
+# The script classes of battle presentation.
+target_sources(shell PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/api/bind_battle.cpp
+)
