@@ -1,6 +1,7 @@
 #include "meta_file.h"
 
 #include "json/my_json.h"
+#include "resources/list_signature.h"
 
 #include <algorithm>
 #include <cctype>
@@ -46,7 +47,7 @@ void parseMetaFile(const std::string& text, const std::string& origin, platform:
 
 namespace {
 
-enum class Expect { Int, Text, Url };
+enum class Expect { Int, Text, Url, Bool, ListKeys };
 
 struct Key {
   const char* name;
@@ -61,6 +62,7 @@ constexpr Key kKeys[] = {
     {"platform", Expect::Text},    {"bugly_app_id", Expect::Text}, {"tapdb", Expect::Text},
     {"logo_align", Expect::Text},  {"logo_offset", Expect::Text}, {"address", Expect::Url},
     {"web", Expect::Url},          {"PackageUrl", Expect::Url},
+    {"rollback", Expect::Bool},    {"listKeys", Expect::ListKeys},
 };
 
 std::size_t distance(const std::string& a, const std::string& b) {
@@ -130,6 +132,19 @@ void checkMetaValues(const platform::BuildMeta& meta, const std::string& origin)
         if (value.kind != platform::MetaKind::String || !isUrl(value.text))
           throw MetaFileError(where + " must be an http:// or https:// URL with a host, e.g. \"http://127.0.0.1:8080/\" (got " +
                               (value.kind == platform::MetaKind::String ? "\"" + value.text + "\"" : value.text) + ")");
+        break;
+      case Expect::Bool:
+        if (value.kind != platform::MetaKind::Bool) throw MetaFileError(where + " must be true or false (got " + value.text + ")");
+        break;
+      case Expect::ListKeys:
+        // A wrong form must stop the start here, not quietly turn the list checks off.
+        if (value.kind != platform::MetaKind::String)
+          throw MetaFileError(where + " must be a string of keys (\"ed25519:...\", comma-separated)");
+        try {
+          Shell::ListSigning::ParseKeyList(value.text);
+        } catch (const Shell::ListSignatureError& e) {
+          throw MetaFileError(where + ": " + e.what());
+        }
         break;
     }
   }

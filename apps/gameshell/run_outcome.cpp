@@ -82,6 +82,12 @@ void RunMonitor::onLog(platform::LogLevel level, std::string_view line) {
     lastStatusError_ = std::string(line.substr(0, line.find('\n')));
     return;
   }
+  // A script update that failed to start was rolled back: the scripts start again on the
+  // version before it, so its error is not where the run stops.
+  if (line.find("rollback: the update") != std::string_view::npos) {
+    scriptError_.reset();
+    return;
+  }
   if (luaOkSeen_ || scriptError_) return;
   const std::string text(line);
   if (scriptsCannotStart(line) || std::regex_search(text, luaPosition())) scriptError_ = scriptMessage(line);

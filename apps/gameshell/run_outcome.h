@@ -4,7 +4,8 @@
 //  - ready: the scripts set AppConst.LuaOK;
 //  - script error: before the scripts are ready, an error line that carries a Lua position
 //    ("Main.lua:3: ...") or says the scripts cannot start; the run stops at once, since the
-//    loading screen would wait for ever;
+//    loading screen would wait for ever (a script update that was rolled back clears it:
+//    the scripts start again on the version before);
 //  - status check failed: the status line shows "Detecting Server Fail" after the last
 //    attempt; the cause is the last attempt's error;
 //  - a popup: the package-update popup and the maintenance notice ("update required"), any

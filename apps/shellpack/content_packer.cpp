@@ -33,6 +33,7 @@ std::vector<std::string> releaseFiles(const std::string& dir) {
   for (std::string& name : platform::files().list(dir, true)) {
     if (name.empty() || name.back() == '/') continue;
     if (name == ContentPacker::kListName || name == std::string(ContentPacker::kListName) + ".tmp") continue;
+    if (name == std::string(ContentPacker::kListName) + ".sig") continue;
     if (!Shell::Util::IsSafeResourceName(name)) {
       throw PackError(fmt::format("{}: \"{}\" cannot be a resource name (it holds a \"|\", a backslash or a line "
                                   "break); rename the file",
@@ -184,6 +185,7 @@ std::pair<TreeSummary, TreeSummary> ContentPacker::buildCdn(const CdnOptions& op
   resetFolder(cdnTree);
   for (const std::string& name : cdnFiles) copyFile(JoinPath(options.source, name), JoinPath(cdnTree, name));
   TreeSummary cdn = writeList(cdnTree);
+  if (options.sign) ListSigner::sign(cdnTree, *options.sign);
 
   resetFolder(packagedTree);
   for (const std::string& name : packagedFiles) {

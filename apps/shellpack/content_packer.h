@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "list_signer.h"
+
 namespace shellpack {
 
 // dir + "/" + name, without doubling a "/" that dir already ends in.
@@ -39,6 +41,8 @@ struct CdnOptions {
   // Only these names go into the packaged tree: one per line, the text before a "|" (so an
   // old files.txt works too); blank lines and lines starting with "#" are ignored.
   std::optional<std::string> packagedOnly;
+  // Sign the CDN tree's list (files.txt.sig) with this private key; absent: no signature.
+  std::optional<SignOptions> sign;
 };
 
 struct TreeSummary {

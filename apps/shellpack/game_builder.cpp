@@ -97,6 +97,7 @@ GameSummary GameBuilder::build(const GameOptions& options) {
   cdn.source = release;
   cdn.out = options.out;
   cdn.packagedExclude = options.packagedExclude;
+  cdn.sign = options.sign;
   std::tie(summary.cdn, summary.packaged) = ContentPacker::buildCdn(cdn);
   if (auto warning = fontSetWarning(release, options.key)) summary.warnings.push_back(*warning);
   return summary;

@@ -12,6 +12,7 @@
 // bundle "common", which the shell loads before the scripts' loading screen) gets a warning.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct GameOptions {
   std::string out;
   int key = 0;  // scrambles the bundles and the script bundle; 0: plain
   std::vector<std::string> packagedExclude;
+  std::optional<SignOptions> sign;
 };
 
 struct GameSummary {

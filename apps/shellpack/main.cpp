@@ -16,7 +16,9 @@
 #include "content_packer.h"
 #include "game_builder.h"
 #include "game_template.h"
+#include "list_signer.h"
 #include "platform/desktop/asset_bundle_file.h"
+#include "resources/list_signature.h"
 #include "platform/desktop/desktop_file_system.h"
 #include "platform/log_sink.h"
 #include "platform/platform.h"
@@ -45,6 +47,42 @@ std::string besideProgram(const char* name) {
   return (ec ? std::filesystem::path(name) : exe.parent_path() / name).string();
 }
 
+// The signing options of "cdn" and "game": the key, the list version and the expiry.
+struct SignArgs {
+  std::string key;
+  std::uint64_t version = 0;
+  std::string expires;
+
+  void addTo(CLI::App* command) {
+    command->add_option("--sign-key", key,
+                        "Sign the CDN tree's files.txt with this private key (shellpack keygen), writing "
+                        "files.txt.sig beside it");
+    command->add_option("--list-version", version,
+                        "The signed list's version: raise it with every release (players refuse a lower one)");
+    command->add_option("--expires", expires,
+                        "The signature's expiry, UTC: 2027-01-31 or 2027-01-31T12:00:00Z (players refuse the list "
+                        "after it)");
+  }
+  // Throws PackError for an option that makes no sense alone.
+  std::optional<shellpack::SignOptions> options(CLI::App* command) const {
+    if (key.empty()) {
+      if (command->count("--list-version") || !expires.empty()) {
+        throw shellpack::PackError("--list-version and --expires need --sign-key");
+      }
+      return std::nullopt;
+    }
+    if (!command->count("--list-version")) throw shellpack::PackError("--sign-key needs --list-version N");
+    shellpack::SignOptions out;
+    out.keyFile = key;
+    out.version = version;
+    if (!expires.empty()) {
+      out.expires = Shell::ListSigning::ParseTime(expires);
+      if (!out.expires) throw shellpack::PackError("--expires " + expires + ": give 2027-01-31 or 2027-01-31T12:00:00Z");
+    }
+    return out;
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +108,8 @@ int main(int argc, char** argv) {
   cdnCommand->add_option("--packaged-only", packagedOnly,
                          "Put only the names listed in this file into the packaged tree (one per line, text before "
                          "a \"|\"; \"#\" starts a comment line)");
+  SignArgs cdnSign;
+  cdnSign.addTo(cdnCommand);
 
   const char* keyHelp =
       "Scramble the bundles with this key (each byte XOR the key's low 8 bits, as the shell unscrambles them; "
@@ -109,6 +149,21 @@ int main(int argc, char** argv) {
   gameCommand->add_option("--key", game.key, keyHelp);
   gameCommand->add_option("--packaged-exclude", game.packagedExclude,
                           "Leave names matching this glob out of the packaged tree (\"*\" crosses \"/\"); repeatable");
+  SignArgs gameSign;
+  gameSign.addTo(gameCommand);
+
+  std::string keyDir;
+  CLI::App* keygenCommand = app.add_subcommand(
+      "keygen", "Make an Ed25519 key pair for signing lists: DIR/list.key (private, mode 0600) and DIR/list.pub "
+                "(the value for the build meta's \"listKeys\")");
+  keygenCommand->add_option("DIR", keyDir, "Folder for the two key files (created when missing)")->required();
+
+  std::string verifyTree, verifyKey;
+  CLI::App* verifyCommand = app.add_subcommand(
+      "verify", "Check a CDN tree before upload: every listed file present with its digest and size, no stray "
+                "file, and the signature when --key is given; one line per problem, exit 2 on any");
+  verifyCommand->add_option("CDN_DIR", verifyTree, "The StreamingAssets folder of the CDN tree")->required();
+  verifyCommand->add_option("--key", verifyKey, "Public key (ed25519:...) or its file");
 
   std::string initDir;
   CLI::App* initCommand = app.add_subcommand(
@@ -147,6 +202,7 @@ int main(int argc, char** argv) {
     } else if (*cdnCommand) {
       if (!packagedSource.empty()) cdn.packagedSource = packagedSource;
       if (!packagedOnly.empty()) cdn.packagedOnly = packagedOnly;
+      cdn.sign = cdnSign.options(cdnCommand);
       const auto [cdnTree, packagedTree] = shellpack::ContentPacker::buildCdn(cdn);
       std::cout << fmt::format("cdn: {} ({} files, {} bytes)\npackaged: {} ({} files, {} bytes)\n", cdnTree.folder,
                                cdnTree.files, cdnTree.bytes, packagedTree.folder, packagedTree.files,
@@ -162,6 +218,7 @@ int main(int argc, char** argv) {
       const shellpack::BuildResult built = shellpack::BaseDataBuilder::build(tablesSrc, tablesOut);
       std::cout << fmt::format("{}/{}: {} bytes\n", tablesOut, built.files.front(), built.bytes);
     } else if (*gameCommand) {
+      game.sign = gameSign.options(gameCommand);
       const shellpack::GameSummary built = shellpack::GameBuilder::build(game);
       std::cout << fmt::format("release: {}/release ({} files, {} bytes)\ncdn: {} ({} files, {} bytes)\n"
                                "packaged: {} ({} files, {} bytes)\n",
@@ -169,6 +226,16 @@ int main(int argc, char** argv) {
                                built.cdn.files, built.cdn.bytes, built.packaged.folder, built.packaged.files,
                                built.packaged.bytes);
       for (const std::string& warning : built.warnings) std::cerr << "shellpack: warning: " << warning << "\n";
+    } else if (*keygenCommand) {
+      const std::string publicKey = shellpack::ListSigner::keygen(keyDir);
+      std::cout << fmt::format("{}/{}: private key (keep it secret)\n{}/{}: {}\n", keyDir,
+                               shellpack::ListSigner::kPrivateName, keyDir, shellpack::ListSigner::kPublicName,
+                               publicKey);
+    } else if (*verifyCommand) {
+      const std::vector<std::string> problems = shellpack::ListSigner::verify(verifyTree, verifyKey);
+      for (const std::string& problem : problems) std::cout << problem << "\n";
+      if (problems.empty()) std::cout << verifyTree << ": ok\n";
+      code = problems.empty() ? 0 : kFailure;
     } else if (*initCommand) {
       const shellpack::TemplateResult made = shellpack::GameTemplate::write(besideProgram("template"), initDir);
       std::cout << fmt::format("{}: a new game ({} files); play it with: gameshell run {}\n", initDir, made.files,

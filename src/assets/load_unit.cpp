@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "platform/web_request.h"
+#include "resources/list_trust.h"
 #include "resources/md5_manager.h"
 #include "resources/util_files.h"
 #include "resources/util_paths.h"
@@ -87,6 +88,13 @@ void LoadUnit::finishRequest() {
   }
   std::vector<std::uint8_t> bytes = finished->data();
   if (!isloadFromLocal) {
+    // With signed lists only the accepted list's bytes may be saved or opened.
+    if (std::string refused = ListTrust::RefuseFetched(unitName, bytes); !refused.empty()) {
+      error = refused;
+      Util::LogError("load assetbundle: " + refused);
+      isDone = true;
+      return;
+    }
     // Saved as served (still scrambled), so a later local read goes through the same path.
     if (Ostra::IO::SaveAssetBundle(localPath, bytes) && Md5Manager::UpdateLocalResFromServer(unitName))
       LoadManager::appendingToLocalResInfoList = true;

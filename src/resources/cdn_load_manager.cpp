@@ -12,6 +12,7 @@
 #include "platform/file_system.h"
 #include "platform/object_desc.h"
 #include "platform/platform.h"
+#include "resources/list_trust.h"
 #include "resources/md5_manager.h"
 #include "resources/update_res_info.h"
 #include "resources/util_files.h"
@@ -68,6 +69,11 @@ void CdnLoadTask::Update() {
 
 void CdnLoadTask::SaveFile() {
   const std::vector<std::uint8_t>& bytes = request->data();
+  // With signed lists only the accepted list's files may be saved, and only its names.
+  if (std::string refused = ListTrust::RefuseFetched(resName, bytes); !refused.empty()) {
+    Util::LogError("SaveFile:" + refused);
+    return;
+  }
   if (UpdateResInfoPtr remote = Md5Manager::GetServerRes(resName)) {
     if (remote->size > 0 && bytes.size() != static_cast<std::size_t>(remote->size)) {
       Util::LogError("SaveFile:" + resName + " has " + std::to_string(bytes.size()) + " bytes, the list says " +

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "assets/load_manager.h"
 #include "assets/resource_manager.h"
 #include "boot/app_const.h"
 #include "boot/app_facade.h"
@@ -30,8 +31,11 @@
 #include "platform/web_request.h"
 #include "resources/android_extract_helper.h"
 #include "resources/extract_helper.h"
+#include "resources/list_signature.h"
+#include "resources/list_trust.h"
 #include "resources/md5_manager.h"
 #include "resources/update_collector.h"
+#include "resources/update_keeper.h"
 #include "resources/update_res_info.h"
 #include "resources/util_atomic_file.h"
 #include "resources/util_files.h"
@@ -144,6 +148,9 @@ void GameManager::Init() {
 platform::Task GameManager::StartGame(bool withExtraction) {
   const std::shared_ptr<StartRun> run = std::make_shared<StartRun>();
   run_ = run;
+  // An update that never reported ready (the run died, or it failed to start and was cut
+  // short) goes back to the version it replaced before anything reads the list.
+  UpdateKeeper::Repair();
   if (withExtraction && ExtractionNeeded()) {
     run->enter(StartStep::Extraction);
     co_await ExtractResources(*run);
@@ -282,6 +289,9 @@ bool GameManager::WipeDataFolder() {
     for (std::string entry : fs.list(folder)) {
       // Without the trailing "/" a link to a folder is removed itself, not what it points to.
       if (!entry.empty() && entry.back() == '/') entry.pop_back();
+      // The highest list version accepted outlives a wipe: a fresh copy must not reopen the
+      // door to an older signed list.
+      if (entry == ListTrust::kStateName) continue;
       fs.removeAll(folder + entry);
     }
     return true;
@@ -447,15 +457,72 @@ platform::Task GameManager::OnUpdateResource() {
   }
   if (isUpdateRes) co_return;
 
-  // A list that cannot be read counts as a failed attempt, so the watchdog tries the next host.
   // The text is read where it lies, never copied: a list may be tens of megabytes.
   const std::vector<std::uint8_t>& body = request->data();
   const std::string_view listText(reinterpret_cast<const char*>(body.data()), body.size());
+
+  // With publisher keys a list counts only with its signature; a refused list ends the
+  // attempt as an unreachable one does, before anything is written.
+  ListTrust::State trust;
+  if (ListTrust::Required() || ListTrust::RollbackEnabled()) trust = ListTrust::Load();
+  std::optional<std::uint64_t> signedVersion;
+  if (ListTrust::Required()) {
+    const std::string sigUrl = base + Md5Manager::kListName + ListSigning::kFileSuffix + "?v=" + stamp;
+    std::string failure;
+    const std::vector<ListPublicKey>* keys = nullptr;
+    try {
+      keys = &ListTrust::Keys();
+    } catch (const ListSignatureError& e) {
+      failure = e.what();
+    }
+    if (keys) {
+      platform::WebRequestOptions sigOptions;
+      sigOptions.maxBodyBytes = ListSigning::kMaxFileSize;
+      std::shared_ptr<platform::WebRequest> sigRequest = platform::web().get(sigUrl, sigOptions);
+      co_await platform::awaitRequest(sigRequest);
+      if (isUpdateRes) co_return;
+      const std::string error = sigRequest->error();
+      if (platform::IsBodyTooLarge(error)) {
+        failure = "malformed: " + error;
+      } else if (!error.empty()) {
+        failure = "missing (" + error + ")";
+      } else {
+        const std::vector<std::uint8_t>& sigBody = sigRequest->data();
+        const ListSigning::Verdict verdict =
+            ListSigning::Check(std::string_view(reinterpret_cast<const char*>(sigBody.data()), sigBody.size()),
+                               listText, *keys, trust.version, std::time(nullptr));
+        if (verdict.accepted) {
+          signedVersion = verdict.version;
+        } else {
+          failure = verdict.failure;
+        }
+      }
+    }
+    if (!signedVersion) {
+      Util::LogError("files.txt refused: " + failure + " (" + sigUrl + ")");
+      co_return;
+    }
+  }
+
+  // A list that cannot be read counts as a failed attempt, so the watchdog tries the next host.
   try {
     UpdateResInfo::CheckRemoteList(listText, url);
   } catch (const std::exception& e) {
     Util::LogError("下载files.txt失败:" + url + "," + e.what());
     co_return;
+  }
+  const std::string listDigest = Util::md5(listText);
+  if (signedVersion && *signedVersion > trust.version) {
+    // Stored before any file changes: a version once accepted is never undercut, even by a
+    // run that dies during the download.
+    trust.version = *signedVersion;
+    try {
+      ListTrust::Save(trust);
+    } catch (const std::exception& e) {
+      Util::LogError(std::string("files.txt refused: its version cannot be stored: ") + e.what());
+      co_return;
+    }
+    Util::Log(fmt::format("files.txt accepted: signed version {}", trust.version));
   }
   Util::ForceLog(fmt::format("open_gameload={},isExtractRes:{}", AppConst::open_gameload, Util::BoolText(isExtractRes)));
   platform::FileSystem& fs = platform::files();
@@ -473,6 +540,16 @@ platform::Task GameManager::OnUpdateResource() {
     Util::LogError(std::string("OnUpdateResource: the local list is unreadable and is ignored: ") + e.what());
     Md5Manager::localResDict.emplace();
   }
+  if (ListTrust::RollbackEnabled() && trust.isBad(listDigest)) {
+    // The scripts of this very list failed to start: stay on the version on disk, which
+    // is then also the list later fetches are held to.
+    Util::LogWarning("files.txt skipped: the scripts of this list (md5 " + listDigest +
+                     ") failed to start before; the local version stays until the CDN serves another list");
+    HoldFetchesToLocalList();
+    OnResourceInited();
+    co_return;
+  }
+
   const std::unordered_set<std::string> priority(priorityModels.begin(), priorityModels.end());
   const UpdateCollector::Result plan =
       UpdateCollector::Collect(listText, url, dataPath, isExtractRes && AppConst::open_gameload == 1, priority);
@@ -491,6 +568,20 @@ platform::Task GameManager::OnUpdateResource() {
       environment > kQuietTrialCodesAbove && environment < PlatformConfig::banhao && AppConst::betaVer == version;
   if (!quietTrial) {
     showTips(StartLoading::UpdateRes_Tips + "0" + "%  " + SizeInMegabytes(updateMaxSize) + "M", 0, updateMaxSize);
+  }
+  if (ListTrust::RollbackEnabled()) {
+    // The files about to be replaced are kept until the new scripts report ready.
+    std::vector<std::string> names;
+    names.reserve(wanted.size());
+    for (const std::uint32_t position : wanted) names.push_back(UpdateCollector::EntryAt(position, base, dataPath)[0]);
+    try {
+      keptUpdate_ = UpdateKeeper::Keep(names, {listDigest, "", signedVersion.value_or(0)});
+    } catch (const std::exception& e) {
+      keptUpdate_.reset();
+      Util::LogError(std::string("OnUpdateResource: the replaced files are not kept, so this update cannot be rolled "
+                                 "back: ") +
+                     e.what());
+    }
   }
   Util::Log("DoUpdateLoad");
   DownLoadHelper* helper = DownLoadHelper::GetLoadHelper();
@@ -560,16 +651,36 @@ platform::Task GameManager::StartScripts() {
   }
   // The host looks up the scripts' network entry as soon as this continuation returns, so
   // the scripts that define it run inside it.
-  const auto gameStarted = std::make_shared<Reply<bool>>();
+  // The reply is why the scripts failed to start, "" once Game.Start returned.
+  const auto gameStarted = std::make_shared<Reply<std::string>>();
   const platform::Handle<GameManager> self(this);
-  lua->InitStart([self, gameStarted] {
-    GameManager* manager = self.get();
-    if (!manager) return;
-    gameStarted->value = manager->StartGameScript();
+  lua->onStartFailed = [gameStarted](const std::string& why) {
+    gameStarted->value = why;
     gameStarted->arrived = true;
-  });
+  };
+  try {
+    lua->InitStart([self, gameStarted] {
+      GameManager* manager = self.get();
+      if (!manager) return;
+      gameStarted->value = manager->StartGameScript();
+      gameStarted->arrived = true;
+    });
+  } catch (const std::exception& e) {
+    gameStarted->value = e.what();
+    gameStarted->arrived = true;
+  }
   co_await untilSet(&gameStarted->arrived);
-  if (!gameStarted->value || AppConst::loadBaseDataInLua) co_return;
+  if (!gameStarted->value.empty()) {
+    // Logged once it is known whether this is the end: a kept update goes back instead.
+    if (RollBackUpdate(gameStarted->value)) {
+      co_await StartScripts();
+    } else {
+      Util::LogError("OnInitialize: the scripts failed to start: " + gameStarted->value);
+    }
+    co_return;
+  }
+  CommitUpdate();
+  if (AppConst::loadBaseDataInLua) co_return;
 
   // The base data, then the font set, which hands over to the scripts' loading screen.
   bool baseDataRead = false;
@@ -578,9 +689,9 @@ platform::Task GameManager::StartScripts() {
   co_await ReadFontSet();
 }
 
-bool GameManager::StartGameScript() {
+std::string GameManager::StartGameScript() {
   Shell::LuaManager* lua = LuaManager();
-  if (!lua) return false;
+  if (!lua) return "no LuaManager is registered";
   // Made when the host closes: the start-up order puts the host first on the object, so the
   // engine destroys it before this manager.
   lua->BeforeClose(&unloadNetworkScripts);
@@ -589,9 +700,60 @@ bool GameManager::StartGameScript() {
     if (auto* sdk = facade()->GetManager<ISdkEntry>(ManagerName::SDK)) sdk->InitSDK();
     Util::CallMethod(EntryPoints::GameModule, EntryPoints::GameStart);
   } catch (const std::exception& e) {
-    Util::LogError(std::string("OnInitialize: the scripts failed to start: ") + e.what());
+    return e.what();
+  }
+  return "";
+}
+
+void GameManager::HoldFetchesToLocalList() {
+  Md5Manager::serverResDict.reset();
+  if (!Md5Manager::localResDict) return;
+  for (const UpdateResInfoPtr& entry : *Md5Manager::localResDict) Md5Manager::AddServer(entry->name, entry->md5, entry->size);
+}
+
+void GameManager::CommitUpdate() {
+  if (!keptUpdate_) return;
+  keptUpdate_.reset();
+  try {
+    UpdateKeeper::Commit();
+  } catch (const std::exception& e) {
+    // Without its marker the folder is only disk space: the next start removes it.
+    Util::LogError(std::string("OnInitialize: the kept files of the update were not removed: ") + e.what());
+  }
+}
+
+bool GameManager::RollBackUpdate(const std::string& failure) {
+  if (!keptUpdate_) return false;
+  const UpdateKeeper::Pending update = *keptUpdate_;
+  keptUpdate_.reset();
+  // Recorded first: a run that dies while restoring still skips this list next time.
+  ListTrust::State trust = ListTrust::Load();
+  trust.markBad(update.newDigest);
+  try {
+    ListTrust::Save(trust);
+    UpdateKeeper::Restore();
+  } catch (const std::exception& e) {
+    Util::LogError(std::string("rollback failed: ") + e.what() + "; the next start tries again");
     return false;
   }
+  Md5Manager::InitLocal();
+  HoldFetchesToLocalList();
+  Util::LogError(fmt::format("rollback: the update to list md5 {}{} failed to start ({}); back to the list it replaced "
+                             "(md5 {}), and that update is skipped until the CDN serves another list",
+                             update.newDigest, update.version ? fmt::format(" (version {})", update.version) : "",
+                             failure, update.oldDigest));
+  // The failed scripts' state goes with their host, and the update's manifest and bundles
+  // with the asset manager: the restored version starts on new ones.
+  if (Shell::LuaManager* old = LuaManager()) old->Close();
+  facade()->RemoveManager(ManagerName::Lua);
+  m_LuaMgr.reset();
+  LoadManager::Reset();
+  TickManager::Clear();
+  if (ResourceManager* old = ResManager()) old->UnLoadAllBundle();
+  facade()->RemoveManager(ManagerName::Resource);
+  m_ResMgr.reset();
+  facade()->AddManager<ResourceManager>(ManagerName::Resource);
+  facade()->AddManager<Shell::LuaManager>(ManagerName::Lua);
   return true;
 }
 

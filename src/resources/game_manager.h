@@ -33,6 +33,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@
 #include "platform/task.h"
 #include "platform/ui/handle.h"
 #include "resources/down_load_helper.h"
+#include "resources/update_keeper.h"
 
 namespace platform {
 class Asset;
@@ -230,8 +232,18 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   // 1100, "game_lua_start", the "LUA_INIT" text; the Lua host with StartGameScript; then
   // (unless AppConst::loadBaseDataInLua) the base data and the font set.
   platform::Task StartScripts();
-  // "Logic/Game", the SDKs and "Game.Start"; false (logged) on a script error.
-  bool StartGameScript();
+  // "Logic/Game", the SDKs and "Game.Start"; the script error (StartScripts logs it), or ""
+  // when they ran.
+  std::string StartGameScript();
+  // The version on disk becomes the list later fetches are held to (the update's list was
+  // skipped or rolled back).
+  static void HoldFetchesToLocalList();
+  // The scripts reported ready: the kept files of the update go.
+  void CommitUpdate();
+  // The scripts of a kept update failed to start: records its list as bad, restores the kept
+  // files and list, logs what failed and where it went back to, and replaces the Lua host.
+  // False when there was no kept update (or restoring failed).
+  bool RollBackUpdate(const std::string& failure);
   // Sets *read once the tables reached the scripts.
   platform::Task ReadBaseData(bool* read);
   platform::Task LoadBaseDataThen(std::function<void()> loadBack);
@@ -244,6 +256,8 @@ class GameManager : public Manager, public IGameManagerEntry, public IResourceFl
   void OnDownloadComplete();
 
   platform::Handle<DownLoadHelper> downloader_;
+  // The update of this run whose replaced files are kept, until its scripts report ready.
+  std::optional<UpdateKeeper::Pending> keptUpdate_;
   std::weak_ptr<StartRun> run_;
   platform::TaskHandle runTask_;
 };

@@ -8,6 +8,7 @@
 #include "boot/util_log.h"
 #include "platform/device.h"
 #include "platform/platform.h"
+#include "resources/list_trust.h"
 #include "resources/util_files.h"
 #include "resources/util_paths.h"
 
@@ -114,6 +115,7 @@ bool Md5Manager::CanUpdate(const std::string& abfileName) {
 void Md5Manager::Reset() {
   localResDict.reset();
   serverResDict.reset();
+  ListTrust::Reset();
 }
 
 }  // namespace Shell

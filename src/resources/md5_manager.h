@@ -60,7 +60,8 @@ class Md5Manager {
   // entry: throws std::logic_error when AddServer has not registered the name.
   static bool CanUpdate(const std::string& abfileName);
 
-  // Forgets both maps (tests, and a fresh boot in one process).
+  // Forgets both maps and the cached list-trust settings (tests, and a fresh boot in one
+  // process).
   static void Reset();
 };
 

@@ -8,6 +8,7 @@
 #include "boot/util_log.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "resources/list_trust.h"
 #include "resources/md5_manager.h"
 #include "resources/update_res_info.h"
 #include "resources/util_paths.h"
@@ -41,6 +42,11 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
     seen[position] = true;
     const UpdateResInfoPtr& entry = remote.at(position);
     const std::string& name = entry->name;
+    if (ListTrust::IsReserved(name)) {
+      Util::LogError("OnUpdateResource: the list names " + Util::PrintableName(name) +
+                     ", a file of the shell's own; it is not downloaded");
+      continue;
+    }
     const std::string localPath = dataPath + name;
     if (std::string folder = Util::ParentFolder(localPath); !folders.count(folder)) {
       try {

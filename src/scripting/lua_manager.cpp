@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/web_request.h"
 #include "resources/lua_const.h"
+#include "resources/list_trust.h"
 #include "resources/md5_manager.h"
 #include "resources/util_atomic_file.h"
 #include "resources/util_files.h"
@@ -36,6 +37,7 @@ namespace {
 // Why downloaded script bundle bytes are not the file the server's resource list names, or
 // "" when they are (or the list has no entry for it, with a warning).
 std::string DifferenceFromList(const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (std::string refused = ListTrust::RefuseFetched(name, bytes); !refused.empty()) return refused;
   const UpdateResInfoPtr listed = Md5Manager::GetServerRes(name);
   if (!listed) {
     Util::LogWarning("ReadLuaBundleFromCDN: the resource list has no entry for " + name + "; its bytes are not checked");
@@ -141,7 +143,14 @@ void LuaManager::LoadLuaBundleMemeory(const std::string& url, std::function<void
   if (testLuaBundle) loader_->beZip = true;
   if (OpenLuaBundle(url)) {
     StartLua();
-    StartMain();
+    try {
+      StartMain();
+    } catch (const std::exception& e) {
+      if (!onStartFailed) throw;
+      // The caller logs it: it may still have a way back.
+      onStartFailed(std::string("the main script failed: ") + e.what());
+      return;
+    }
     StartLooper();
     Started(initSuccess);
     return;
@@ -162,7 +171,11 @@ void LuaManager::LoadLuaBundleMemeory(const std::string& url, std::function<void
     initFail = true;
     InitStart(std::move(initSuccess));
   } else {
-    Util::LogError("LoadLuaBundle: the script bundle failed again; the scripts do not start");
+    if (onStartFailed) {
+      onStartFailed("the script bundle does not open");
+    } else {
+      Util::LogError("LoadLuaBundle: the script bundle failed again; the scripts do not start");
+    }
   }
 }
 

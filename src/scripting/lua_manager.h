@@ -56,6 +56,10 @@ class LuaManager : public Manager, public ScriptHost {
 
   // Starts the scripts; initSuccess (may be empty) runs once Main has run.
   void InitStart(std::function<void()> initSuccess);
+  // When set, a start that cannot reach initSuccess (the bundle does not open after its one
+  // fetch, or Main.lua fails) reports why here instead of logging it and stopping or
+  // throwing; the caller logs it.
+  std::function<void(const std::string& why)> onStartFailed;
   // Runs a script through the reader: the chunk's results. Throws Lua::LuaError for a
   // missing or failing script, std::logic_error after Close.
   std::vector<ScriptValue> DoFile(const std::string& filename);

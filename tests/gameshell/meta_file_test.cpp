@@ -45,6 +45,13 @@ TEST(MetaFile, ChecksEveryValueAgainstTheKeysTheShellReads) {
       {R"({"address": "http:///path"})", "\"address\" must be an http://"},
       {R"({"address": "http://h:99999/"})", "\"address\" must be an http://"},
       {R"({"address": "http://h x/"})", "\"address\" must be an http://"},
+      {R"({"rollback": true, "listKeys": "ed25519:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa, ed25519:bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"})", nullptr},
+      {R"({"rollback": 1})", "\"rollback\" must be true or false (got 1)"},
+      {R"({"rollback": "yes"})", "\"rollback\" must be true or false"},
+      {R"({"listKeys": 12})", "\"listKeys\" must be a string of keys"},
+      {R"({"listKeys": ""})", "\"listKeys\": no list key given"},
+      {R"({"listKeys": "ed25519:abc"})", "\"listKeys\": \"ed25519:abc\" is not a list key"},
+      {R"({"listKeys": "ed25519:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa,rsa:00"})", "\"rsa:00\" is not a list key"},
   };
   for (const Case& c : cases) {
     platform::BuildMeta meta;

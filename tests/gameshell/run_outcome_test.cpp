@@ -70,6 +70,13 @@ TEST(RunMonitor, EachKindOfStopGivesItsLineAndCode) {
          // A script error the game meets once it runs does not undo the start.
          m.onLog(LogLevel::Error, "Logic/Game.lua:9: attempt to call a nil value");
        }, false, ExitCode::Ready, "ready: scripts running (LuaOK) after "},
+      {"a rolled-back update", [](RunMonitor& m) {
+         m.onFrame(loading("Loading scripts...... 0%"), false, false);
+         m.onLog(LogLevel::Error, "OnInitialize: the scripts failed to start: Logic/Game.lua:3: boom");
+         // The same frame: the update goes back and its scripts start again on the old version.
+         m.onLog(LogLevel::Error, "rollback: the update to list md5 x failed to start (Logic/Game.lua:3: boom); back to "
+                                  "the list it replaced (md5 y)");
+       }, false, ExitCode::Ready, "not ready: ran 5.0 s of game time and stopped at Loading scripts (0%)"},
       {"harmless errors", [](RunMonitor& m) {
          m.onLog(LogLevel::Error, "GetRealAssetPath Failed:shader");
          m.onLog(LogLevel::Warning, "Logic/Game.lua:3: a warning is not a stop");
