@@ -59,7 +59,8 @@ void Animators(benchmark::State& state) {
     platform::GameObject* go = engine.scene().createObject("Unit" + std::to_string(i));
     go->addComponent<Receiver>();
     auto* a = go->addComponent<platform::Animator>();
-    a->addState({"idle", std::make_shared<platform::AnimationClip>(platform::AnimationClip{"idle", 1.2f, true, {}}), 1});
+    a->addState(
+        {"idle", std::make_shared<platform::AnimationClip>(platform::AnimationClip{"idle", 1.2f, true, {}}), 1});
     a->addState({"attack", clip, 1});
     a->play(i % 2 ? "attack" : "idle", static_cast<float>(i % 10) / 10);
     animators.push_back(a);

@@ -225,8 +225,8 @@ int makeTree(const std::string& dir, int files, double totalMb) {
     const std::string name = std::string(folders[i % 5]) + "f" + std::to_string(i) + ".abpk";
     fs::create_directories(fs::path(dir + "/" + name).parent_path());
     for (std::size_t w = 0; w < (s[i] + 7) / 8; ++w) buffer[w] = random();
-    std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(buffer.data()),
-                                                            static_cast<std::streamsize>(s[i]));
+    std::ofstream(dir + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(s[i]));
     total += s[i];
   }
   std::printf("tree: %d files, %.1f MB, %zu .. %zu bytes\n", files, static_cast<double>(total) / 1048576,
@@ -243,8 +243,10 @@ Options parseOptions(int argc, char** argv, int first) {
   Options o;
   for (int i = first; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--fps" && i + 1 < argc) o.fps.push_back(std::atof(argv[++i]));
-    else if (a == "--runs" && i + 1 < argc) o.runs = std::max(1, std::atoi(argv[++i]));
+    if (a == "--fps" && i + 1 < argc)
+      o.fps.push_back(std::atof(argv[++i]));
+    else if (a == "--runs" && i + 1 < argc)
+      o.runs = std::max(1, std::atoi(argv[++i]));
   }
   if (o.fps.empty()) o.fps = {30, 1000, 0};
   return o;
@@ -274,8 +276,8 @@ int main(int argc, char** argv) {
     std::vector<std::vector<Cost>> ours(o.fps.size());
     for (int r = 0; r < o.runs; ++r) {
       fs::remove_all(out + "/curl");
-      curlRuns.push_back(runChild({"curl", "--silent", "--no-progress-meter", "--fail", "--create-dirs", "--parallel", "--parallel-max", "5",
-                                   "--config", config}));
+      curlRuns.push_back(runChild({"curl", "--silent", "--no-progress-meter", "--fail", "--create-dirs", "--parallel",
+                                   "--parallel-max", "5", "--config", config}));
       fs::remove_all(out + "/curl");
       for (std::size_t f = 0; f < o.fps.size(); ++f) ours[f].push_back(downloadOnce(webUrl, list, out, o.fps[f]));
     }
@@ -305,7 +307,8 @@ int main(int argc, char** argv) {
       }
     }
     const Cost peer = median(cpRuns);
-    std::printf("\nfirst-run extraction of %zu files (median of %d)\n", listNames(content + "/files.txt").size(), o.runs);
+    std::printf("\nfirst-run extraction of %zu files (median of %d)\n", listNames(content + "/files.txt").size(),
+                o.runs);
     std::printf("%-34s %8s %8s %8s %8s\n", "", "wall s", "cpu s", "wall/x", "cpu/x");
     std::printf("%-34s %8.3f %8.3f %8s %8s\n", "x = cp -r", peer.wall, peer.cpu, "1.00", "1.00");
     for (std::size_t f = 0; f < o.fps.size(); ++f) {

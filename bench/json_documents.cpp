@@ -33,16 +33,46 @@ struct Language {
 
 const std::vector<Language>& Languages() {
   static const std::vector<Language> languages = {
-      {"en", {"battle", "reward", "claim", "your", "hero", "level", "guild", "daily", "quest", "the", "has", "been", "server", "maintenance", "{0}", "gold"}, " "},
-      {"zh", {"战斗", "奖励", "领取", "你的", "英雄", "等级", "公会", "每日", "任务", "服务器", "维护", "金币", "已经", "完成", "{0}", "开启"}, ""},
-      {"zh_tw", {"戰鬥", "獎勵", "領取", "你的", "英雄", "等級", "公會", "每日", "任務", "伺服器", "維護", "金幣", "已經", "完成", "{0}", "開啟"}, ""},
-      {"ar", {"معركة", "مكافأة", "استلم", "البطل", "مستوى", "النقابة", "يومي", "مهمة", "الخادم", "صيانة", "ذهب", "لقد", "تم", "{0}", "في", "من"}, " "},
-      {"ru", {"битва", "награда", "получить", "ваш", "герой", "уровень", "гильдия", "ежедневно", "задание", "сервер", "золото", "{0}", "был", "на", "обслуживание", "и"}, " "},
-      {"ja", {"バトル", "報酬", "受け取る", "あなたの", "ヒーロー", "レベル", "ギルド", "デイリー", "クエスト", "サーバー", "メンテナンス", "ゴールド", "{0}", "が", "を", "完了"}, ""},
-      {"ko", {"전투", "보상", "받기", "당신의", "영웅", "레벨", "길드", "일일", "퀘스트", "서버", "점검", "골드", "{0}", "이", "를", "완료"}, " "},
-      {"th", {"การต่อสู้", "รางวัล", "รับ", "ฮีโร่", "ระดับ", "กิลด์", "รายวัน", "ภารกิจ", "เซิร์ฟเวอร์", "ทอง", "{0}", "ของคุณ", "แล้ว", "ได้", "ปิด", "เปิด"}, ""},
-      {"fr", {"bataille", "récompense", "réclamer", "votre", "héros", "niveau", "guilde", "quotidienne", "quête", "serveur", "maintenance", "or", "{0}", "a", "été", "\\\"VIP\\\""}, " "},
-      {"es", {"batalla", "recompensa", "reclamar", "tu", "héroe", "nivel", "gremio", "diaria", "misión", "servidor", "mantenimiento", "oro", "{0}", "ha", "sido", "¡ya!"}, " "},
+      {"en",
+       {"battle", "reward", "claim", "your", "hero", "level", "guild", "daily", "quest", "the", "has", "been", "server",
+        "maintenance", "{0}", "gold"},
+       " "},
+      {"zh",
+       {"战斗", "奖励", "领取", "你的", "英雄", "等级", "公会", "每日", "任务", "服务器", "维护", "金币", "已经",
+        "完成", "{0}", "开启"},
+       ""},
+      {"zh_tw",
+       {"戰鬥", "獎勵", "領取", "你的", "英雄", "等級", "公會", "每日", "任務", "伺服器", "維護", "金幣", "已經",
+        "完成", "{0}", "開啟"},
+       ""},
+      {"ar",
+       {"معركة", "مكافأة", "استلم", "البطل", "مستوى", "النقابة", "يومي", "مهمة", "الخادم", "صيانة", "ذهب", "لقد", "تم",
+        "{0}", "في", "من"},
+       " "},
+      {"ru",
+       {"битва", "награда", "получить", "ваш", "герой", "уровень", "гильдия", "ежедневно", "задание", "сервер",
+        "золото", "{0}", "был", "на", "обслуживание", "и"},
+       " "},
+      {"ja",
+       {"バトル", "報酬", "受け取る", "あなたの", "ヒーロー", "レベル", "ギルド", "デイリー", "クエスト", "サーバー",
+        "メンテナンス", "ゴールド", "{0}", "が", "を", "完了"},
+       ""},
+      {"ko",
+       {"전투", "보상", "받기", "당신의", "영웅", "레벨", "길드", "일일", "퀘스트", "서버", "점검", "골드", "{0}", "이",
+        "를", "완료"},
+       " "},
+      {"th",
+       {"การต่อสู้", "รางวัล", "รับ", "ฮีโร่", "ระดับ", "กิลด์", "รายวัน", "ภารกิจ", "เซิร์ฟเวอร์", "ทอง", "{0}", "ของคุณ", "แล้ว", "ได้",
+        "ปิด", "เปิด"},
+       ""},
+      {"fr",
+       {"bataille", "récompense", "réclamer", "votre", "héros", "niveau", "guilde", "quotidienne", "quête", "serveur",
+        "maintenance", "or", "{0}", "a", "été", "\\\"VIP\\\""},
+       " "},
+      {"es",
+       {"batalla", "recompensa", "reclamar", "tu", "héroe", "nivel", "gremio", "diaria", "misión", "servidor",
+        "mantenimiento", "oro", "{0}", "ha", "sido", "¡ya!"},
+       " "},
   };
   return languages;
 }
@@ -85,7 +115,8 @@ namespace {
 void Indent(std::string& out, int depth) { out.append(static_cast<std::size_t>(depth) * 2, ' '); }
 
 void AppendDecimal(std::string& out, Rng& rng) {
-  static const char* const kDecimals[] = {"0.125", "1.5", "12.75", "-3.25", "0.001", "99.9", "2.5e3", "-0.5", "1024", "3.14159"};
+  static const char* const kDecimals[] = {"0.125", "1.5",   "12.75", "-3.25", "0.001",
+                                          "99.9",  "2.5e3", "-0.5",  "1024",  "3.14159"};
   out += kDecimals[rng.Below(std::size(kDecimals))];
 }
 
@@ -119,8 +150,10 @@ void AppendItem(std::string& out, Rng& rng, int id, int depth) {
     out += '"';
     out += kStats[s];
     out += "\": ";
-    if (s % 2) AppendDecimal(out, rng);
-    else out += std::to_string(rng.Below(100000));
+    if (s % 2)
+      AppendDecimal(out, rng);
+    else
+      out += std::to_string(rng.Below(100000));
     out += s + 1 < std::size(kStats) ? ",\n" : "\n";
   }
   Indent(out, depth + 1);
@@ -148,8 +181,9 @@ void AppendItem(std::string& out, Rng& rng, int id, int depth) {
 
 std::string SettingsDocument() {
   Rng rng(0x5eed0002);
-  std::string out = "{\n  \"version\": 3,\n  \"debug\": false,\n  \"graphics\": {\n    \"quality\": 2,\n"
-                    "    \"shadows\": true,\n    \"scale\": 0.75\n  },\n  \"items\": [\n";
+  std::string out =
+      "{\n  \"version\": 3,\n  \"debug\": false,\n  \"graphics\": {\n    \"quality\": 2,\n"
+      "    \"shadows\": true,\n    \"scale\": 0.75\n  },\n  \"items\": [\n";
   int id = 100000;
   for (;;) {
     AppendItem(out, rng, id++, 2);

@@ -32,7 +32,7 @@ struct Fixture {
       list += fmt::format("{}|{}|{}\n", name, Shell::Util::md5(name), 1000 + i % 5000);
     }
     std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
-                                                                   &EVP_PKEY_CTX_free);
+                                                                    &EVP_PKEY_CTX_free);
     EVP_PKEY* raw = nullptr;
     if (EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1) throw std::runtime_error("key");
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(raw, &EVP_PKEY_free);

@@ -97,7 +97,9 @@ void BM_LoadBundlesWithSharedDependencies(benchmark::State& state) {
     long long frames = 0;
     for (auto _ : state) {
       int done = 0;
-      for (const std::string& name : names) Shell::LoadManager::CreateTask(name, [&] { ++done; }, nullptr);
+      for (const std::string& name : names)
+        Shell::LoadManager::CreateTask(
+            name, [&] { ++done; }, nullptr);
       while (done < kBundles) {
         desktop.engine().runFrame();
         ++frames;

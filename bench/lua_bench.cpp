@@ -43,7 +43,8 @@ std::unique_ptr<Shell::Lua::LuaState> makeState() {
     Bench = { Add = function(a, b) return a + b end }
     function BoundLoop(n) local s = 0 for i = 1, n do s = s + Shell.Bench.Add(i, 2) end return s end
     function BareLoop(n) local s = 0 for i = 1, n do s = s + BareBench.Add(i, 2) end return s end
-  )", "bench");
+  )",
+                "bench");
   return lua;
 }
 

@@ -107,7 +107,7 @@ class MainThread {
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<std::function<void()>> posted_;                // guarded by mutex_
+  std::deque<std::function<void()>> posted_;                 // guarded by mutex_
   std::deque<std::pair<std::int32_t, std::string>> events_;  // guarded by mutex_
 };
 

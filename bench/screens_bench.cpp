@@ -42,13 +42,15 @@ void Raycast(benchmark::State& state) {
     GameObject* panel = scene.createObject("panel" + std::to_string(p), canvas);
     panel->addComponent<Image>();
     panel->rectTransform()->setSizeDelta({300, 200});
-    panel->rectTransform()->setAnchoredPosition({static_cast<float>((p % 8) * 150 - 500), static_cast<float>((p / 8) * 120 - 300)});
+    panel->rectTransform()->setAnchoredPosition(
+        {static_cast<float>((p % 8) * 150 - 500), static_cast<float>((p / 8) * 120 - 300)});
     ++nodes;
     for (int i = 0; i < 49 && nodes < state.range(0); ++i, ++nodes) {
       GameObject* item = scene.createObject("item", panel);
       item->addComponent<Image>()->setRaycastTarget(i % 3 != 0);
       item->rectTransform()->setSizeDelta({40, 30});
-      item->rectTransform()->setAnchoredPosition({static_cast<float>((i % 7) * 40 - 120), static_cast<float>((i / 7) * 28 - 90)});
+      item->rectTransform()->setAnchoredPosition(
+          {static_cast<float>((i % 7) * 40 - 120), static_cast<float>((i / 7) * 28 - 90)});
     }
   }
   EventSystem& events = engine->eventSystem();
@@ -82,7 +84,8 @@ void Layout(benchmark::State& state) {
       auto* grid = cell->addComponent<GridLayoutGroup>();
       grid->cellSize = {20, 20};
       cell->rectTransform()->setSizeDelta({140, 60});
-      for (int i = 0; i < 4 && nodes + 1 < state.range(0); ++i, ++nodes) scene.createObject("icon", cell)->addComponent<Image>();
+      for (int i = 0; i < 4 && nodes + 1 < state.range(0); ++i, ++nodes)
+        scene.createObject("icon", cell)->addComponent<Image>();
     }
   }
   for (auto _ : state) layout::rebuild(*list);

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::install(platform::Services{.prefs = &prefs});
   std::size_t start = 0;
   bool first = true;
-  std::string damaged;  // a stored text that is not an array (kept until an order replaces it)
+  std::string damaged;                   // a stored text that is not an array (kept until an order replaces it)
   std::map<std::string, int> storedIds;  // how often each id was in the stored list
   int orders = 0;
   int kept = 0;

@@ -37,7 +37,8 @@ bool SafeName(std::string_view name) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = name.find('/', start);
-    const std::string_view segment = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view segment =
+        name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (segment.empty() || segment == "." || segment == "..") return false;
     if (slash == std::string_view::npos) break;
     start = slash + 1;
@@ -86,7 +87,8 @@ std::vector<int> ConnectedSockets(int localPort, const Peer* peer = nullptr) {
     if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
     if (PortOf(local) != localPort) continue;
     length = sizeof remote;
-    if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&remote), &length) != 0) continue;  // a listener
+    if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&remote), &length) != 0)
+      continue;  // a listener
     if (peer && (PortOf(remote) != peer->port || AddressText(remote) != peer->address)) continue;
     found.push_back(static_cast<int>(fd));
   }
@@ -227,12 +229,21 @@ CdnAnswer Cdn::Answer(std::size_t hostIndex, std::string_view target) {
   shape.length = size;
   if (fault) {
     switch (fault->kind) {
-      case CdnFaultKind::Stall: shape.stallSeconds = fault->seconds; break;
-      case CdnFaultKind::Truncate: shape.cutAfter = fault->bytes; break;
-      case CdnFaultKind::WrongSize: shape.length = fault->bytes; break;
-      case CdnFaultKind::Slow: shape.bytesPerSecond = fault->bytesPerSecond; break;
+      case CdnFaultKind::Stall:
+        shape.stallSeconds = fault->seconds;
+        break;
+      case CdnFaultKind::Truncate:
+        shape.cutAfter = fault->bytes;
+        break;
+      case CdnFaultKind::WrongSize:
+        shape.length = fault->bytes;
+        break;
+      case CdnFaultKind::Slow:
+        shape.bytesPerSecond = fault->bytesPerSecond;
+        break;
       case CdnFaultKind::HttpError:
-      case CdnFaultKind::Drop: break;  // answered above
+      case CdnFaultKind::Drop:
+        break;  // answered above
     }
   }
   answer.body = std::make_shared<CdnBody>(std::move(file), size, shape, stop_);
@@ -261,7 +272,8 @@ void Cdn::Serve(std::size_t hostIndex, const httplib::Request& req, httplib::Res
   if (!answer.body) {
     res.status = answer.status;
     res.set_content(answer.text, "text/plain");
-    log_.Line(line + " -> " + std::to_string(answer.status) + ", " + std::to_string(answer.text.size()) + " bytes" + why);
+    log_.Line(line + " -> " + std::to_string(answer.status) + ", " + std::to_string(answer.text.size()) + " bytes" +
+              why);
     return;
   }
 
@@ -305,8 +317,9 @@ std::vector<int> Cdn::Listen(const std::string& address) {
     Host& host = *hosts_[i];
     if (host.server || host.reserved) throw std::logic_error("the CDN is already listening");
     const std::string where = address + ":" + std::to_string(host.configuredPort);
-    const std::string cannot = "cdn host \"" + host.name + "\": cannot " + std::string(host.down ? "reserve " : "listen on ") +
-                               where + " (port in use, or not an address of this machine?)";
+    const std::string cannot = "cdn host \"" + host.name + "\": cannot " +
+                               std::string(host.down ? "reserve " : "listen on ") + where +
+                               " (port in use, or not an address of this machine?)";
     if (host.down) {
       host.port = BindWithoutListening(address, host.configuredPort, host.reserved);
       if (host.port <= 0) throw std::runtime_error(cannot);
@@ -330,8 +343,9 @@ std::vector<int> Cdn::Listen(const std::string& address) {
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkersPerHost); };
     server.Get(".*", [this, i](const httplib::Request& req, httplib::Response& res) { Serve(i, req, res); });
 
-    host.port = host.configuredPort == 0 ? server.bind_to_any_port(address)
-                                         : (server.bind_to_port(address, host.configuredPort) ? host.configuredPort : -1);
+    host.port = host.configuredPort == 0
+                    ? server.bind_to_any_port(address)
+                    : (server.bind_to_port(address, host.configuredPort) ? host.configuredPort : -1);
     if (host.port <= 0) {
       host.server.reset();
       throw std::runtime_error(cannot);

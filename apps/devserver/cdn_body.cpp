@@ -100,7 +100,8 @@ bool CdnBody::Provide(std::size_t offset, std::size_t length, httplib::DataSink&
   if (n == 0) return Finish(End::Cut);
 
   if (buffer_.size() < n) buffer_.resize(std::min<std::uint64_t>(kChunk, std::max<std::uint64_t>(n, shape_.length)));
-  const std::size_t fromFile = offset < fileSize_ ? static_cast<std::size_t>(std::min<std::uint64_t>(n, fileSize_ - offset)) : 0;
+  const std::size_t fromFile =
+      offset < fileSize_ ? static_cast<std::size_t>(std::min<std::uint64_t>(n, fileSize_ - offset)) : 0;
   std::size_t got = 0;
   while (got < fromFile) {
     const ssize_t r = ::pread(file_.get(), buffer_.data() + got, fromFile - got, static_cast<off_t>(offset + got));
@@ -118,12 +119,18 @@ bool CdnBody::Provide(std::size_t offset, std::size_t length, httplib::DataSink&
 
 std::string_view EndName(CdnBody::End end) {
   switch (end) {
-    case CdnBody::End::Pending: return "not sent";
-    case CdnBody::End::Complete: return "complete";
-    case CdnBody::End::Cut: return "cut";
-    case CdnBody::End::ClientGone: return "client gone";
-    case CdnBody::End::Stopped: return "server stopping";
-    case CdnBody::End::ReadError: return "file read error";
+    case CdnBody::End::Pending:
+      return "not sent";
+    case CdnBody::End::Complete:
+      return "complete";
+    case CdnBody::End::Cut:
+      return "cut";
+    case CdnBody::End::ClientGone:
+      return "client gone";
+    case CdnBody::End::Stopped:
+      return "server stopping";
+    case CdnBody::End::ReadError:
+      return "file read error";
   }
   return "?";
 }

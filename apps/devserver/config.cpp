@@ -25,9 +25,12 @@ constexpr double kMaxWhole = 9007199254740992.0;  // 2^53
 
 std::string Describe(const IJsonNode& node) {
   switch (node.type()) {
-    case jsontype::Object: return "an object";
-    case jsontype::Array: return "a list";
-    case jsontype::Value_String: return "a text";
+    case jsontype::Object:
+      return "an object";
+    case jsontype::Array:
+      return "a list";
+    case jsontype::Value_String:
+      return "a text";
     case jsontype::Value_Number: {
       const auto& n = static_cast<const JsonNode_ValueNumber&>(node);
       if (n.isNull) return "null";
@@ -210,7 +213,8 @@ GatewayConfig ReadGateway(const Checker& c, const JsonNodePtr& node) {
       const std::string fpath = "gateway.faults[" + std::to_string(i++) + "]";
       const auto& f = c.Object(item, fpath);
       GatewayFault fault;
-      fault.kind = static_cast<GatewayFaultKind>(ReadKind(c, f, fpath, {"delay", "http_error", "not_msgpack", "missing_d"}));
+      fault.kind =
+          static_cast<GatewayFaultKind>(ReadKind(c, f, fpath, {"delay", "http_error", "not_msgpack", "missing_d"}));
       switch (fault.kind) {
         case GatewayFaultKind::Delay:
           c.AllowOnly(f, fpath, {"kind", "probability", "times", "cc", "seconds"});
@@ -239,8 +243,8 @@ CdnConfig ReadCdn(const Checker& c, const JsonNodePtr& node, const std::filesyst
   c.AllowOnly(cdn, "cdn", {"hosts", "faults"});
   CdnConfig config;
 
-  const auto& hosts = c.List(Required(c, cdn, "cdn", "hosts", "a list of hosts, each with a name and a root folder"),
-                             "cdn.hosts");
+  const auto& hosts =
+      c.List(Required(c, cdn, "cdn", "hosts", "a list of hosts, each with a name and a root folder"), "cdn.hosts");
   if (hosts.empty()) c.Fail("cdn.hosts", "must list at least one host");
   std::set<std::string> names;
   int i = 0;
@@ -249,15 +253,18 @@ CdnConfig ReadCdn(const Checker& c, const JsonNodePtr& node, const std::filesyst
     const auto& h = c.Object(item, hpath);
     c.AllowOnly(h, hpath, {"name", "root", "port", "down"});
     CdnHost host;
-    host.name = c.String(Required(c, h, hpath, "name", "the name that fault filters use"), Checker::Join(hpath, "name"));
+    host.name =
+        c.String(Required(c, h, hpath, "name", "the name that fault filters use"), Checker::Join(hpath, "name"));
     if (host.name.empty()) c.Fail(Checker::Join(hpath, "name"), "must not be empty");
-    if (!names.insert(host.name).second) c.Fail(Checker::Join(hpath, "name"), "\"" + host.name + "\" is used by an earlier host");
-    const std::string root = c.String(Required(c, h, hpath, "root", "the folder that holds StreamingAssets/"),
-                                      Checker::Join(hpath, "root"));
+    if (!names.insert(host.name).second)
+      c.Fail(Checker::Join(hpath, "name"), "\"" + host.name + "\" is used by an earlier host");
+    const std::string root =
+        c.String(Required(c, h, hpath, "root", "the folder that holds StreamingAssets/"), Checker::Join(hpath, "root"));
     host.root = baseDir / root;
     std::error_code ec;
     if (!std::filesystem::is_directory(host.root, ec)) {
-      c.Fail(Checker::Join(hpath, "root"), "no such folder: " + host.root.string() + " (relative roots start at the config file's folder)");
+      c.Fail(Checker::Join(hpath, "root"),
+             "no such folder: " + host.root.string() + " (relative roots start at the config file's folder)");
     }
     if (auto* p = Find(h, "port")) host.port = static_cast<int>(c.Whole(*p, Checker::Join(hpath, "port"), 0, 65535));
     if (auto* d = Find(h, "down")) host.down = c.Bool(*d, Checker::Join(hpath, "down"));
@@ -301,7 +308,8 @@ CdnConfig ReadCdn(const Checker& c, const JsonNodePtr& node, const std::filesyst
       fault.odds = ReadOdds(c, f, fpath);
       if (auto* h = Find(f, "host")) {
         fault.host = c.String(*h, Checker::Join(fpath, "host"));
-        if (!names.count(*fault.host)) c.Fail(Checker::Join(fpath, "host"), "no host is named \"" + *fault.host + "\" in cdn.hosts");
+        if (!names.count(*fault.host))
+          c.Fail(Checker::Join(fpath, "host"), "no host is named \"" + *fault.host + "\" in cdn.hosts");
       }
       if (auto* p = Find(f, "path")) fault.path = c.String(*p, Checker::Join(fpath, "path"));
       config.faults.push_back(std::move(fault));
@@ -331,7 +339,8 @@ GameConfig ReadGame(const Checker& c, const JsonNodePtr& node) {
       const std::string rpath = "game.replies" + Quoted(code);
       if (code != "*" && !IsDecimalCode(code)) c.Fail(rpath, "the key must be a request code (decimal) or \"*\"");
       if (!IsNull(*body)) {
-        if (c.Object(body, rpath).contains("m")) c.Fail(rpath + ".m", "the server sets \"m\" to the request code + 1 itself");
+        if (c.Object(body, rpath).contains("m"))
+          c.Fail(rpath + ".m", "the server sets \"m\" to the request code + 1 itself");
       }
       config.replies[code] = body;
     }
@@ -355,7 +364,8 @@ GameConfig ReadGame(const Checker& c, const JsonNodePtr& node) {
         }
         push.body = *b;
       }
-      if (auto* a = Find(p, "after_connect")) push.afterConnect = c.Number(*a, Checker::Join(ppath, "after_connect"), 0, 3600);
+      if (auto* a = Find(p, "after_connect"))
+        push.afterConnect = c.Number(*a, Checker::Join(ppath, "after_connect"), 0, 3600);
       if (auto* r = Find(p, "after_request")) push.afterRequest = c.Code(*r, Checker::Join(ppath, "after_request"));
       if (push.afterConnect.has_value() == push.afterRequest.has_value()) {
         c.Fail(ppath, "needs exactly one of after_connect (seconds) and after_request (a request code)");
@@ -374,14 +384,16 @@ GameConfig ReadGame(const Checker& c, const JsonNodePtr& node) {
       switch (fault.kind) {
         case GameFaultKind::Split:
           c.AllowOnly(f, fpath, {"kind", "probability", "times", "code", "bytes", "pause_seconds"});
-          fault.bytes = c.Whole(Required(c, f, fpath, "bytes", "bytes per write"), Checker::Join(fpath, "bytes"), 1, kMaxWhole);
+          fault.bytes =
+              c.Whole(Required(c, f, fpath, "bytes", "bytes per write"), Checker::Join(fpath, "bytes"), 1, kMaxWhole);
           fault.pauseSeconds = 0.05;
-          if (auto* p = Find(f, "pause_seconds")) fault.pauseSeconds = c.Number(*p, Checker::Join(fpath, "pause_seconds"), 0, 60);
+          if (auto* p = Find(f, "pause_seconds"))
+            fault.pauseSeconds = c.Number(*p, Checker::Join(fpath, "pause_seconds"), 0, 60);
           break;
         case GameFaultKind::Coalesce:
           c.AllowOnly(f, fpath, {"kind", "probability", "times", "code", "frames"});
-          fault.frames = static_cast<int>(c.Whole(Required(c, f, fpath, "frames", "frames per write"),
-                                                  Checker::Join(fpath, "frames"), 2, 1000));
+          fault.frames = static_cast<int>(
+              c.Whole(Required(c, f, fpath, "frames", "frames per write"), Checker::Join(fpath, "frames"), 2, 1000));
           break;
         case GameFaultKind::Slow:
           c.AllowOnly(f, fpath, {"kind", "probability", "times", "code", "bytes_per_second"});
@@ -417,33 +429,48 @@ GameConfig ReadGame(const Checker& c, const JsonNodePtr& node) {
 
 std::string_view KindName(GatewayFaultKind kind) {
   switch (kind) {
-    case GatewayFaultKind::Delay: return "delay";
-    case GatewayFaultKind::HttpError: return "http_error";
-    case GatewayFaultKind::NotMsgpack: return "not_msgpack";
-    case GatewayFaultKind::MissingD: return "missing_d";
+    case GatewayFaultKind::Delay:
+      return "delay";
+    case GatewayFaultKind::HttpError:
+      return "http_error";
+    case GatewayFaultKind::NotMsgpack:
+      return "not_msgpack";
+    case GatewayFaultKind::MissingD:
+      return "missing_d";
   }
   return "?";
 }
 
 std::string_view KindName(CdnFaultKind kind) {
   switch (kind) {
-    case CdnFaultKind::HttpError: return "http_error";
-    case CdnFaultKind::Drop: return "drop";
-    case CdnFaultKind::Stall: return "stall";
-    case CdnFaultKind::Truncate: return "truncate";
-    case CdnFaultKind::WrongSize: return "wrong_size";
-    case CdnFaultKind::Slow: return "slow";
+    case CdnFaultKind::HttpError:
+      return "http_error";
+    case CdnFaultKind::Drop:
+      return "drop";
+    case CdnFaultKind::Stall:
+      return "stall";
+    case CdnFaultKind::Truncate:
+      return "truncate";
+    case CdnFaultKind::WrongSize:
+      return "wrong_size";
+    case CdnFaultKind::Slow:
+      return "slow";
   }
   return "?";
 }
 
 std::string_view KindName(GameFaultKind kind) {
   switch (kind) {
-    case GameFaultKind::Split: return "split";
-    case GameFaultKind::Coalesce: return "coalesce";
-    case GameFaultKind::Slow: return "slow";
-    case GameFaultKind::Drop: return "drop";
-    case GameFaultKind::Garbage: return "garbage";
+    case GameFaultKind::Split:
+      return "split";
+    case GameFaultKind::Coalesce:
+      return "coalesce";
+    case GameFaultKind::Slow:
+      return "slow";
+    case GameFaultKind::Drop:
+      return "drop";
+    case GameFaultKind::Garbage:
+      return "garbage";
   }
   return "?";
 }

@@ -88,9 +88,9 @@ struct CdnConfig {
 
 struct GamePush {
   int m = 0;
-  Shell::JsonNodePtr body;                 // object, without "m"
-  std::optional<double> afterConnect;      // seconds after the connection is accepted
-  std::optional<std::string> afterRequest; // or right after the reply to this request code
+  Shell::JsonNodePtr body;                  // object, without "m"
+  std::optional<double> afterConnect;       // seconds after the connection is accepted
+  std::optional<std::string> afterRequest;  // or right after the reply to this request code
 };
 
 enum class GameFaultKind { Split, Coalesce, Slow, Drop, Garbage };

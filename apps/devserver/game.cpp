@@ -32,7 +32,8 @@ using Clock = std::chrono::steady_clock;
 // Generous for any real request, small enough that a hostile header cannot make the decoder
 // reserve gigabytes before the bytes arrive.
 const msgpack::unpack_limit kRequestLimits(/*array*/ 4096, /*map*/ 4096, /*str*/ GameRequestReader::kMaxRequest,
-                                           /*bin*/ GameRequestReader::kMaxRequest, /*ext*/ GameRequestReader::kMaxRequest,
+                                           /*bin*/ GameRequestReader::kMaxRequest,
+                                           /*ext*/ GameRequestReader::kMaxRequest,
                                            /*depth*/ 32);
 
 std::optional<std::int64_t> ParseDecimal(std::string_view text) {
@@ -71,8 +72,11 @@ std::int64_t RequestCode(const msgpack::object& request) {
         code = static_cast<std::int64_t>(c->via.u64);
       }
       break;
-    case msgpack::type::NEGATIVE_INTEGER: code = c->via.i64; break;
-    default: throw BadRequest("\"c\" must be a string or an integer holding the request code");
+    case msgpack::type::NEGATIVE_INTEGER:
+      code = c->via.i64;
+      break;
+    default:
+      throw BadRequest("\"c\" must be a string or an integer holding the request code");
   }
   // The answer carries c + 1, so the largest code has no answer.
   if (!code || *code == std::numeric_limits<std::int64_t>::max()) throw BadRequest("\"c\" is out of range");
@@ -195,7 +199,8 @@ std::string BuildGameFrame(std::string_view body, std::optional<std::uint64_t> g
     packed.assign(gz.begin(), gz.end());
   }
   if (packed.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw std::runtime_error("game: a frame body of " + std::to_string(packed.size()) + " bytes does not fit the length field");
+    throw std::runtime_error("game: a frame body of " + std::to_string(packed.size()) +
+                             " bytes does not fit the length field");
   }
   const auto n = static_cast<std::uint32_t>(packed.size());
   std::string frame;
@@ -361,10 +366,15 @@ class Game::FrameWriter {
     }
     if (!fault || fault->kind == GameFaultKind::Garbage) return c_.Send(bytes);
     switch (fault->kind) {
-      case GameFaultKind::Coalesce: Hold(bytes, *fault); return true;
-      case GameFaultKind::Split: return SendSplit(bytes, *fault);
-      case GameFaultKind::Slow: return SendSlow(bytes, *fault);
-      default: return c_.Send(bytes);
+      case GameFaultKind::Coalesce:
+        Hold(bytes, *fault);
+        return true;
+      case GameFaultKind::Split:
+        return SendSplit(bytes, *fault);
+      case GameFaultKind::Slow:
+        return SendSlow(bytes, *fault);
+      default:
+        return c_.Send(bytes);
     }
   }
 
@@ -500,8 +510,10 @@ int Game::Listen(const std::string& host, int port) {
     listenFd_ = fd;
   }
   ::freeaddrinfo(info);
-  if (bound < 0) throw std::runtime_error("game: cannot listen on " + where + " (port in use, or not an address of this machine?)");
-  if (::pipe2(wakeFds_, O_CLOEXEC) != 0) throw std::runtime_error("game: cannot create the wake pipe (too many open files?)");
+  if (bound < 0)
+    throw std::runtime_error("game: cannot listen on " + where + " (port in use, or not an address of this machine?)");
+  if (::pipe2(wakeFds_, O_CLOEXEC) != 0)
+    throw std::runtime_error("game: cannot create the wake pipe (too many open files?)");
   log_.Line("game: serving on " + host + ":" + std::to_string(bound));
   acceptThread_ = std::thread([this] { AcceptLoop(); });
   return bound;

@@ -98,8 +98,8 @@ GatewayReply Gateway::Answer(const std::optional<std::string>& cc, const std::op
   if (!body) {
     reply.status = 404;
     reply.contentType = "text/plain";
-    reply.body = "devserver gateway: no status document for cc=" + *cc + " lang=" + *lang +
-                 "; add gateway.status[\"" + *cc + "\"][\"" + *lang + "\"] or a \"*\" fallback to the config\n";
+    reply.body = "devserver gateway: no status document for cc=" + *cc + " lang=" + *lang + "; add gateway.status[\"" +
+                 *cc + "\"][\"" + *lang + "\"] or a \"*\" fallback to the config\n";
     if (reply.note.empty()) reply.note = "no document";
     return reply;
   }
@@ -196,7 +196,8 @@ int Gateway::Listen(const std::string& host, int port) {
   });
   // stop() is a no-op until the accept loop runs, so report ready only once it does.
   while (!server_->is_running()) {
-    if (listenEnded_) throw std::runtime_error("gateway: the server on " + host + ":" + std::to_string(bound) + " did not start");
+    if (listenEnded_)
+      throw std::runtime_error("gateway: the server on " + host + ":" + std::to_string(bound) + " did not start");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return bound;

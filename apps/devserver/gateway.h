@@ -86,7 +86,7 @@ class Gateway {
   RequestLog& log_;
   GatewayFaults faults_;
   std::map<std::string, std::map<std::string, std::string>> documents_;  // packed replies
-  std::string withoutD_;                                                  // the reply members without "d"
+  std::string withoutD_;                                                 // the reply members without "d"
   std::optional<std::string> storeKey_;
 
   std::unique_ptr<httplib::Server> server_;

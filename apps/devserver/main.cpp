@@ -27,8 +27,9 @@ constexpr int kStartError = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Local development server for the game shell: the gateway's status check, the CDN hosts and "
-               "the game server, driven by one JSON config (see docs/devserver.md), with seeded fault injection."};
+  CLI::App app{
+      "Local development server for the game shell: the gateway's status check, the CDN hosts and "
+      "the game server, driven by one JSON config (see docs/devserver.md), with seeded fault injection."};
   std::string configFile;
   std::string host = "127.0.0.1";
   int port = 0;
@@ -37,7 +38,8 @@ int main(int argc, char** argv) {
   app.add_option("--config", configFile, "the JSON configuration file")->required();
   app.add_option("--host", host, "address to listen on")->capture_default_str();
   app.add_option("--port", port, "gateway port (0: any free port)")->capture_default_str()->check(CLI::Range(0, 65535));
-  CLI::Option* seedOption = app.add_option("--seed", seed, "seed of the fault choices (overrides the config's \"seed\")");
+  CLI::Option* seedOption =
+      app.add_option("--seed", seed, "seed of the fault choices (overrides the config's \"seed\")");
   app.add_option("--log", logFile, "append the request log to this file instead of standard error");
   try {
     app.parse(argc, argv);
@@ -60,7 +62,8 @@ int main(int argc, char** argv) {
   try {
     config = devserver::LoadConfig(configFile);
     if (!config.gateway && !config.cdn && !config.game) {
-      throw devserver::ConfigError(configFile + ": (top level): nothing to serve; add a \"gateway\", a \"cdn\" or a "
+      throw devserver::ConfigError(configFile +
+                                   ": (top level): nothing to serve; add a \"gateway\", a \"cdn\" or a "
                                    "\"game\" section");
     }
     log = logFile.empty() ? std::make_unique<devserver::RequestLog>()

@@ -30,8 +30,10 @@ std::string runScript(lua_State* L, const std::string& name, const std::string& 
       const bool loaded = !lua_isnil(L, -1);
       lua_pop(L, 1);
       if (loaded) {
-        if (lua_isnil(L, top + 1)) lua_pushboolean(L, 1);
-        else lua_pushvalue(L, top + 1);
+        if (lua_isnil(L, top + 1))
+          lua_pushboolean(L, 1);
+        else
+          lua_pushvalue(L, top + 1);
         lua_setfield(L, -2, name.c_str());
       }
     }
@@ -53,7 +55,8 @@ ReloadAnswer reloadScripts(const std::vector<std::pair<std::string, std::string>
     std::ostringstream text;
     text << in.rdbuf();
     if (!in) return {false, "restart: cannot read " + path};
-    if (std::string error = runScript(state->L(), name, text.str()); !error.empty()) return {false, "restart: " + error};
+    if (std::string error = runScript(state->L(), name, text.str()); !error.empty())
+      return {false, "restart: " + error};
     names += (names.empty() ? "" : ", ") + name;
   }
   state->ClearFunctionCache();

@@ -15,15 +15,20 @@ namespace gameshell {
 
 namespace {
 
-const std::map<std::string, platform::KeyCode> kInputKeys = {
-    {"Escape", platform::KeyCode::Escape},       {"Home", platform::KeyCode::Home},
-    {"Menu", platform::KeyCode::Menu},           {"Return", platform::KeyCode::Return},
-    {"Space", platform::KeyCode::Space},         {"Backspace", platform::KeyCode::Backspace},
-    {"Tab", platform::KeyCode::Tab},             {"UpArrow", platform::KeyCode::UpArrow},
-    {"DownArrow", platform::KeyCode::DownArrow}, {"LeftArrow", platform::KeyCode::LeftArrow},
-    {"RightArrow", platform::KeyCode::RightArrow}, {"F1", platform::KeyCode::F1}};
+const std::map<std::string, platform::KeyCode> kInputKeys = {{"Escape", platform::KeyCode::Escape},
+                                                             {"Home", platform::KeyCode::Home},
+                                                             {"Menu", platform::KeyCode::Menu},
+                                                             {"Return", platform::KeyCode::Return},
+                                                             {"Space", platform::KeyCode::Space},
+                                                             {"Backspace", platform::KeyCode::Backspace},
+                                                             {"Tab", platform::KeyCode::Tab},
+                                                             {"UpArrow", platform::KeyCode::UpArrow},
+                                                             {"DownArrow", platform::KeyCode::DownArrow},
+                                                             {"LeftArrow", platform::KeyCode::LeftArrow},
+                                                             {"RightArrow", platform::KeyCode::RightArrow},
+                                                             {"F1", platform::KeyCode::F1}};
 
-const std::map<std::string, std::size_t> kArity = {{"click", 2}, {"tap", 1},  {"drag", 4},
+const std::map<std::string, std::size_t> kArity = {{"click", 2},   {"tap", 1},  {"drag", 4},
                                                    {"drag-to", 2}, {"type", 2}, {"key", 1}};
 
 std::string unescape(const std::string& s) {
@@ -72,7 +77,8 @@ InputScript InputScript::load(const std::string& path) {
     std::string rest;
     std::getline(words >> std::ws, rest);
     if (!rest.empty()) c.args.push_back(rest);
-    if (c.args.size() != arity->second) throw bad("'" + c.verb + "' takes " + std::to_string(arity->second) + " arguments");
+    if (c.args.size() != arity->second)
+      throw bad("'" + c.verb + "' takes " + std::to_string(arity->second) + " arguments");
     try {
       if (c.verb == "click") number(c.args[0]), number(c.args[1]);
       if (c.verb == "drag")

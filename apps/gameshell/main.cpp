@@ -188,20 +188,23 @@ int main(int argc, char** argv) {
   gameshell::Options opt;
   if (auto code = gameshell::parseOptions(argc, argv, opt)) return *code;
   if (!opt.meta.empty() && opt.platform != "android")
-    return fail("--meta takes effect only with --platform android (the build meta data are the manifest's "
-                "meta-data there; an iOS build reads game/config.txt of its content, desktop and editor builds "
-                "read none)");
+    return fail(
+        "--meta takes effect only with --platform android (the build meta data are the manifest's "
+        "meta-data there; an iOS build reads game/config.txt of its content, desktop and editor builds "
+        "read none)");
 
   const fs::path content = fs::absolute(opt.content).lexically_normal();
   const fs::path data = fs::absolute(opt.data).lexically_normal();
   std::error_code ec;
   fs::create_directories(data, ec);
-  if (ec || !fs::is_directory(data)) return fail("cannot create the data folder " + data.string() + ": " + ec.message());
+  if (ec || !fs::is_directory(data))
+    return fail("cannot create the data folder " + data.string() + ": " + ec.message());
 
   platform::DeviceInfo device;
   device.platform = runtimePlatform(opt.platform);
   if (!platform::fromString(opt.lang, device.language))
-    return fail("unknown device language '" + opt.lang + "' (use an engine name such as English, ChineseSimplified, Arabic)");
+    return fail("unknown device language '" + opt.lang +
+                "' (use an engine name such as English, ChineseSimplified, Arabic)");
   device.reachability = reachability(opt.network);
   device.screenWidth = opt.screenWidth;
   device.screenHeight = opt.screenHeight;
@@ -297,8 +300,8 @@ int main(int argc, char** argv) {
   }
 
   gameshell::RunMonitor monitor;
-  const platform::LogSink::ListenerId listener =
-      desktop->log().addListener([&monitor](platform::LogLevel level, std::string_view line) { monitor.onLog(level, line); });
+  const platform::LogSink::ListenerId listener = desktop->log().addListener(
+      [&monitor](platform::LogLevel level, std::string_view line) { monitor.onLog(level, line); });
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   const double limit = opt.seconds.value_or(std::numeric_limits<double>::infinity());

@@ -56,13 +56,16 @@ struct Key {
 
 // Every build meta key the shell reads.
 constexpr Key kKeys[] = {
-    {"apptype", Expect::Int},      {"isTest", Expect::Int},       {"enableLog", Expect::Int},
-    {"enableReporter", Expect::Int}, {"showfps", Expect::Int},    {"isVellmora", Expect::Int},
-    {"game.notice", Expect::Int},  {"jump_extract", Expect::Int}, {"update_close", Expect::Int},
-    {"platform", Expect::Text},    {"bugly_app_id", Expect::Text}, {"tapdb", Expect::Text},
-    {"logo_align", Expect::Text},  {"logo_offset", Expect::Text}, {"address", Expect::Url},
-    {"web", Expect::Url},          {"PackageUrl", Expect::Url},
-    {"rollback", Expect::Bool},    {"listKeys", Expect::ListKeys},
+    {"apptype", Expect::Int},       {"isTest", Expect::Int},
+    {"enableLog", Expect::Int},     {"enableReporter", Expect::Int},
+    {"showfps", Expect::Int},       {"isVellmora", Expect::Int},
+    {"game.notice", Expect::Int},   {"jump_extract", Expect::Int},
+    {"update_close", Expect::Int},  {"platform", Expect::Text},
+    {"bugly_app_id", Expect::Text}, {"tapdb", Expect::Text},
+    {"logo_align", Expect::Text},   {"logo_offset", Expect::Text},
+    {"address", Expect::Url},       {"web", Expect::Url},
+    {"PackageUrl", Expect::Url},    {"rollback", Expect::Bool},
+    {"listKeys", Expect::ListKeys},
 };
 
 std::size_t distance(const std::string& a, const std::string& b) {
@@ -73,7 +76,8 @@ std::size_t distance(const std::string& a, const std::string& b) {
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
+      const bool same =
+          std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = above;
     }
@@ -84,14 +88,17 @@ std::size_t distance(const std::string& a, const std::string& b) {
 // "http://host[:port]/..." or https, with a non-empty host of URL characters.
 bool isUrl(const std::string& text) {
   std::size_t rest = 0;
-  if (text.rfind("http://", 0) == 0) rest = 7;
-  else if (text.rfind("https://", 0) == 0) rest = 8;
-  else return false;
+  if (text.rfind("http://", 0) == 0)
+    rest = 7;
+  else if (text.rfind("https://", 0) == 0)
+    rest = 8;
+  else
+    return false;
   const std::size_t hostEnd = text.find_first_of("/?#", rest);
   const std::string authority = text.substr(rest, hostEnd == std::string::npos ? std::string::npos : hostEnd - rest);
-  const std::string host = authority.substr(0, authority.rfind(':') == std::string::npos || authority.back() == ']'
-                                                   ? authority.size()
-                                                   : authority.rfind(':'));
+  const std::string host =
+      authority.substr(0, authority.rfind(':') == std::string::npos || authority.back() == ']' ? authority.size()
+                                                                                               : authority.rfind(':'));
   if (host.empty()) return false;
   for (char c : text)
     if (static_cast<unsigned char>(c) <= ' ') return false;
@@ -115,7 +122,8 @@ void checkMetaValues(const platform::BuildMeta& meta, const std::string& origin)
       const Key* nearest = &kKeys[0];
       for (const Key& k : kKeys)
         if (distance(key, k.name) < distance(key, nearest->name)) nearest = &k;
-      std::string hint = distance(key, nearest->name) <= 3 ? " (did you mean \"" + std::string(nearest->name) + "\"?)" : "";
+      std::string hint =
+          distance(key, nearest->name) <= 3 ? " (did you mean \"" + std::string(nearest->name) + "\"?)" : "";
       throw MetaFileError(where + " is not a build meta key the shell reads" + hint);
     }
     switch (known->kind) {
@@ -130,11 +138,13 @@ void checkMetaValues(const platform::BuildMeta& meta, const std::string& origin)
         break;
       case Expect::Url:
         if (value.kind != platform::MetaKind::String || !isUrl(value.text))
-          throw MetaFileError(where + " must be an http:// or https:// URL with a host, e.g. \"http://127.0.0.1:8080/\" (got " +
+          throw MetaFileError(where +
+                              " must be an http:// or https:// URL with a host, e.g. \"http://127.0.0.1:8080/\" (got " +
                               (value.kind == platform::MetaKind::String ? "\"" + value.text + "\"" : value.text) + ")");
         break;
       case Expect::Bool:
-        if (value.kind != platform::MetaKind::Bool) throw MetaFileError(where + " must be true or false (got " + value.text + ")");
+        if (value.kind != platform::MetaKind::Bool)
+          throw MetaFileError(where + " must be true or false (got " + value.text + ")");
         break;
       case Expect::ListKeys:
         // A wrong form must stop the start here, not quietly turn the list checks off.

@@ -12,7 +12,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   CLI::App app{"gameshell: runs the game shell headless on a packaged content folder and a data folder"};
   app.option_defaults()->always_capture_default();
   app.add_option("--content", o.content, "Packaged content folder (the installed game's read-only files)")
-      ->required()->check(CLI::ExistingDirectory);
+      ->required()
+      ->check(CLI::ExistingDirectory);
   app.add_option("--data", o.data, "Persistent data folder (created when missing)")->required();
   app.add_option("--meta", o.meta,
                  "Build meta data: a JSON object file, e.g. {\"apptype\": 4}; read on --platform android (the "
@@ -35,8 +36,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
   app.add_option("--app-version", o.appVersion, "Installed application version");
   app.add_option("--app-id", o.appId, "Application identifier");
   app.add_option("--frame-rate", o.frameRate, "Target frames per second")->check(CLI::Range(1.0, 1000.0));
-  app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time")
-      ->check(CLI::NonNegativeNumber);
+  app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time")->check(CLI::NonNegativeNumber);
   app.add_option("--log", o.log, "Also append the log to this file");
   auto* simulated = app.add_flag("--simulated", o.simulated,
                                  "Simulated time: each frame advances 1/frame-rate seconds at once, without waiting");

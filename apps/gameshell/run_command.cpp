@@ -138,8 +138,8 @@ struct Pack {
   double seconds = 0;
 };
 
-Pack pack(const fs::path& shellpack, const fs::path& game, const fs::path& out, const std::vector<std::string>& excludes,
-          const fs::path& log) {
+Pack pack(const fs::path& shellpack, const fs::path& game, const fs::path& out,
+          const std::vector<std::string>& excludes, const fs::path& log) {
   const auto started = Clock::now();
   std::vector<std::string> args{shellpack.string(), "game", game.string(), out.string()};
   for (const std::string& glob : excludes) args.insert(args.end(), {"--packaged-exclude", glob});
@@ -157,8 +157,10 @@ Pack pack(const fs::path& shellpack, const fs::path& game, const fs::path& out, 
   std::istringstream lines(readFile(log));
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("shellpack: ", 0) != 0) continue;
-    if (result.ok) std::cerr << line << "\n";  // warnings
-    else if (result.error.empty()) result.error = line.substr(11);
+    if (result.ok)
+      std::cerr << line << "\n";  // warnings
+    else if (result.error.empty())
+      result.error = line.substr(11);
   }
   if (!result.ok && result.error.empty()) result.error = "shellpack failed (see " + log.string() + ")";
   return result;
@@ -182,7 +184,8 @@ std::string devserverConfig(const fs::path& game, const fs::path& cdnRoot, std::
     }
   }
   if (!config.contains("gateway"))
-    config["gateway"] = {{"status", {{"*", {{"*", {{"r_ver", "10001"}, {"ver", "1.0.0"}, {"res_ver", 1}, {"cdn_dir", "game"}}}}}}}};
+    config["gateway"] = {
+        {"status", {{"*", {{"*", {{"r_ver", "10001"}, {"ver", "1.0.0"}, {"res_ver", 1}, {"cdn_dir", "game"}}}}}}}};
   nlohmann::json& cdn = config["cdn"];
   if (!cdn.is_object()) cdn = nlohmann::json::object();
   if (!cdn.contains("hosts") || !cdn["hosts"].is_array() || cdn["hosts"].empty())
@@ -262,7 +265,8 @@ Snapshot snapshot(const fs::path& game, const fs::path& out) {
   for (const char* part : {"scripts", "bundles", "resources", "tables"}) {
     const fs::path folder = game / part;
     if (!fs::is_directory(folder, ec)) continue;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(folder, ec); it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
       if (ec) break;
       const fs::path path = it->path();
       if (path.lexically_normal().string().rfind(out.string(), 0) == 0) continue;
@@ -335,16 +339,19 @@ int packFailureCode(const std::string& error) {
 }  // namespace
 
 int runGame(int argc, char** argv) {
-  CLI::App app{"gameshell run: packs a game folder, starts the local servers (gateway, CDN, game server) on free "
-               "ports and plays the game in the shell, with the live loading bar"};
+  CLI::App app{
+      "gameshell run: packs a game folder, starts the local servers (gateway, CDN, game server) on free "
+      "ports and plays the game in the shell, with the live loading bar"};
   std::string gameDir, outDir, logLevel = "info", meta, lang = "English", log;
   std::vector<std::string> excludes, extra;
   std::optional<double> seconds;
   double speed = 1;
   bool fresh = false, untilReady = false, watch = false;
   app.add_option("GAME_DIR", gameDir, "Game folder (scripts/, bundles/, resources/, tables/, devserver.json)")
-      ->required()->check(CLI::ExistingDirectory);
-  app.add_option("--out", outDir, "Where the packed content, the data folder and the logs go (default GAME_DIR/.gameshell)");
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  app.add_option("--out", outDir,
+                 "Where the packed content, the data folder and the logs go (default GAME_DIR/.gameshell)");
   app.add_flag("--fresh", fresh, "Start from an empty data folder: first-run extraction and a full update");
   app.add_option("--packaged-exclude", excludes,
                  "Leave names matching this glob out of the packaged content, so the first run downloads them "
@@ -363,7 +370,8 @@ int runGame(int argc, char** argv) {
   app.add_option("--meta", meta, "More build meta data (a JSON object file); the runner adds \"address\" and \"web\"")
       ->check(CLI::ExistingFile);
   app.add_option("--lang", lang, "Device language (engine name, e.g. English, Arabic)");
-  app.add_option("--speed", speed, "Fast-forward game time (transfers keep real time)")->check(CLI::Range(0.01, 1000.0));
+  app.add_option("--speed", speed, "Fast-forward game time (transfers keep real time)")
+      ->check(CLI::Range(0.01, 1000.0));
   app.add_option("SHELL_OPTIONS", extra, "After \"--\": more gameshell options, passed on as they are");
   app.footer(std::string(exitCodeHelp()) + " A pack that stops on a script error exits 3, on any other input 2.");
   try {
@@ -420,7 +428,8 @@ int runGame(int argc, char** argv) {
 
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
-  std::optional<Servers> servers = startServers(*devserver, out / "devserver.json", out / "logs" / "devserver.log", error);
+  std::optional<Servers> servers =
+      startServers(*devserver, out / "devserver.json", out / "logs" / "devserver.log", error);
   if (!servers) return fail("setup: " + error);
   if (!metaJson.contains("address")) metaJson["address"] = "http://" + servers->gateway + "/";
   if (!metaJson.contains("web")) metaJson["web"] = "http://" + servers->cdn + "/assets/game/";
@@ -429,13 +438,20 @@ int runGame(int argc, char** argv) {
 
   const fs::path resultFile = out / "result.txt";
   std::vector<std::string> shellArgs{(programFolder() / "gameshell").string(),
-                                     "--platform", "android",
-                                     "--content", (out / "packaged" / "StreamingAssets").string(),
-                                     "--data", (out / "data").string(),
-                                     "--meta", (out / "meta.json").string(),
-                                     "--log-level", logLevel,
-                                     "--lang", lang,
-                                     "--result-file", resultFile.string()};
+                                     "--platform",
+                                     "android",
+                                     "--content",
+                                     (out / "packaged" / "StreamingAssets").string(),
+                                     "--data",
+                                     (out / "data").string(),
+                                     "--meta",
+                                     (out / "meta.json").string(),
+                                     "--log-level",
+                                     logLevel,
+                                     "--lang",
+                                     lang,
+                                     "--result-file",
+                                     resultFile.string()};
   if (speed != 1) shellArgs.insert(shellArgs.end(), {"--speed", fmt::format("{}", speed)});
   if (seconds) shellArgs.insert(shellArgs.end(), {"--seconds", fmt::format("{}", *seconds)});
   if (untilReady && !watch) {

@@ -42,7 +42,8 @@ bool isStatusFailure(const std::string& status) {
 const char* exitCodeHelp() {
   return "Exit codes: 0 ready (or ran its time with the scripts running); 2 bad option or input; 3 script "
          "error; 4 status check failed; 5 maintenance or package update required; 6 blocking message; 7 "
-         "--until-ready ran out of time (--seconds) before the scripts were ready; 130 interrupted. The last line on standard output says where "
+         "--until-ready ran out of time (--seconds) before the scripts were ready; 130 interrupted. The last line on "
+         "standard output says where "
          "the run stopped and why.";
 }
 
@@ -64,8 +65,7 @@ std::string RunMonitor::stageOf(const std::string& status) {
 
 void RunMonitor::onLog(platform::LogLevel level, std::string_view line) {
   std::lock_guard lock(mutex_);
-  if (line.find("/api/v1/server/status/") != std::string_view::npos && line.find("ForceLog:") == 0)
-    ++statusAttempts_;
+  if (line.find("/api/v1/server/status/") != std::string_view::npos && line.find("ForceLog:") == 0) ++statusAttempts_;
   if (level != platform::LogLevel::Error && level != platform::LogLevel::Exception) return;
   // "LoadServerVersion_url=<url>,<error>,网络：<reachability>"
   constexpr std::string_view kStatusError = "LoadServerVersion_url=";
@@ -78,7 +78,8 @@ void RunMonitor::onLog(platform::LogLevel level, std::string_view line) {
                            : std::string(rest);
     return;
   }
-  if (line.find("loadServer failed") != std::string_view::npos || line.find("LoadServerVer:") != std::string_view::npos) {
+  if (line.find("loadServer failed") != std::string_view::npos ||
+      line.find("LoadServerVer:") != std::string_view::npos) {
     lastStatusError_ = std::string(line.substr(0, line.find('\n')));
     return;
   }
@@ -116,9 +117,9 @@ bool RunMonitor::onFrame(const ScreenState& screen, bool luaOk, bool stopAtReady
     return true;
   }
   if (screen.loading && isStatusFailure(screen.status) && !readyAfter_) {
-    stop_ = Stop{ExitCode::StatusCheckFailed,
-                 fmt::format("stopped at Detecting Server: {} attempts failed ({})", attempts,
-                             statusError.empty() ? "no reply in time" : statusError)};
+    stop_ =
+        Stop{ExitCode::StatusCheckFailed, fmt::format("stopped at Detecting Server: {} attempts failed ({})", attempts,
+                                                      statusError.empty() ? "no reply in time" : statusError)};
     return true;
   }
   if (screen.popup && !readyAfter_ && !popup_) {
@@ -154,8 +155,10 @@ std::string RunMonitor::resultLine(bool interrupted, double ranSeconds) const {
   if (popup_) return popup_->line;
   if (readyAfter_) {
     std::string line = readyLine();
-    if (interrupted) line += fmt::format(", then interrupted after {:.1f} s", elapsed());
-    else if (!stopAtReady_) line += fmt::format(", ran {:.1f} s of game time", ranSeconds);
+    if (interrupted)
+      line += fmt::format(", then interrupted after {:.1f} s", elapsed());
+    else if (!stopAtReady_)
+      line += fmt::format(", ran {:.1f} s of game time", ranSeconds);
     return line;
   }
   if (interrupted) return fmt::format("interrupted at {} ({}%) after {:.1f} s", stage_, percent_, elapsed());

@@ -83,20 +83,30 @@ struct Reader {
     for (const auto& [key, value] : members) {
       const std::string at = here + "." + key;
       if (key == "name") continue;
-      if (key == "tag") desc.tag = string(*value, at);
-      else if (key == "layer") desc.layer = string(*value, at);
-      else if (key == "active") desc.active = boolean(*value, at);
-      else if (key == "position") desc.transform.localPosition = vec3(*value, at);
-      else if (key == "scale") desc.transform.localScale = vec3(*value, at);
-      else if (key == "rotation") desc.transform.localEulerAngles = vec3(*value, at);
-      else if (key == "rect") desc.rect = rect(*value, at);
-      else if (key == "components") desc.components = components(*value, at);
+      if (key == "tag")
+        desc.tag = string(*value, at);
+      else if (key == "layer")
+        desc.layer = string(*value, at);
+      else if (key == "active")
+        desc.active = boolean(*value, at);
+      else if (key == "position")
+        desc.transform.localPosition = vec3(*value, at);
+      else if (key == "scale")
+        desc.transform.localScale = vec3(*value, at);
+      else if (key == "rotation")
+        desc.transform.localEulerAngles = vec3(*value, at);
+      else if (key == "rect")
+        desc.rect = rect(*value, at);
+      else if (key == "components")
+        desc.components = components(*value, at);
       else if (key == "children") {
         if (value->type() != jsontype::Array) fail(at, "expected an array of objects");
         for (int i = 0; i < value->GetListCount(); ++i)
           desc.children.push_back(object(*value->GetArrayItem(i), at + "[" + std::to_string(i) + "]"));
       } else {
-        fail(at, "unknown member (expected name, tag, layer, active, position, scale, rotation, rect, components, children)");
+        fail(at,
+             "unknown member (expected name, tag, layer, active, position, scale, rotation, rect, components, "
+             "children)");
       }
     }
     return desc;
@@ -107,12 +117,18 @@ struct Reader {
     platform::RectDesc r;
     for (const auto& [key, value] : static_cast<const Shell::JsonNode_Object&>(node)) {
       const std::string at = where + "." + key;
-      if (key == "anchorMin") r.anchorMin = vec2(*value, at);
-      else if (key == "anchorMax") r.anchorMax = vec2(*value, at);
-      else if (key == "pivot") r.pivot = vec2(*value, at);
-      else if (key == "sizeDelta") r.sizeDelta = vec2(*value, at);
-      else if (key == "anchoredPosition") r.anchoredPosition = vec2(*value, at);
-      else fail(at, "unknown member (expected anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition)");
+      if (key == "anchorMin")
+        r.anchorMin = vec2(*value, at);
+      else if (key == "anchorMax")
+        r.anchorMax = vec2(*value, at);
+      else if (key == "pivot")
+        r.pivot = vec2(*value, at);
+      else if (key == "sizeDelta")
+        r.sizeDelta = vec2(*value, at);
+      else if (key == "anchoredPosition")
+        r.anchoredPosition = vec2(*value, at);
+      else
+        fail(at, "unknown member (expected anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition)");
     }
     return r;
   }

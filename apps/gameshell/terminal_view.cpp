@@ -73,7 +73,6 @@ std::string labelOf(platform::GameObject& popup, const char* button) {
   return label ? plain(*label) : std::string();
 }
 
-
 // The status text without a percentage at its end ("Loading resources......60%"): the bar
 // shows it already.
 std::string withoutTrailingPercent(std::string text) {

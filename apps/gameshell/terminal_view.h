@@ -31,7 +31,7 @@
 namespace platform {
 class Overlay;
 class Scene;
-}
+}  // namespace platform
 
 namespace gameshell {
 
@@ -41,13 +41,13 @@ struct ScreenState {
   std::string status;    // the status line, plain text
   double value = 0;      // the bar's value and maximum
   double maxValue = 0;
-  int percent = 0;       // value / maxValue, 0..100
+  int percent = 0;  // value / maxValue, 0..100
   // The update's downloader, when one runs (filled by the runner from the shell's state):
   // files done and total, bytes received, kilobytes per second.
   int filesDone = 0, filesTotal = 0;
   double bytes = 0;
   int speedKBs = 0;
-  bool popup = false;    // the system popup is up
+  bool popup = false;  // the system popup is up
   std::string popupText;
   std::string button1, button2;
 };

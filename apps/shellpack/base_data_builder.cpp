@@ -33,8 +33,8 @@ BuildResult BaseDataBuilder::build(const std::string& tables, const std::string&
   for (const std::string& name : files.list(tables, false)) {
     if (name.empty()) continue;
     if (name.back() == '/') {
-      throw PackError(fmt::format("{}: the base data archive is flat; move the tables out of the folder \"{}\"",
-                                  tables, name));
+      throw PackError(
+          fmt::format("{}: the base data archive is flat; move the tables out of the folder \"{}\"", tables, name));
     }
     const std::string path = JoinPath(tables, name);
     std::vector<std::uint8_t> bytes;

@@ -36,8 +36,7 @@ std::vector<std::uint8_t> readBytes(const std::string& path, const std::string& 
   }
 }
 
-void writeBytes(const std::string& out, const std::string& name, std::vector<std::uint8_t> bytes,
-                BuildResult& result) {
+void writeBytes(const std::string& out, const std::string& name, std::vector<std::uint8_t> bytes, BuildResult& result) {
   const std::string path = JoinPath(out, name);
   try {
     platform::files().createDirectories(fs::path(path).parent_path().string());
@@ -124,9 +123,12 @@ struct ManifestReader {
     FileItem item;
     for (const auto& [key, value] : members) {
       const std::string at = where + "." + key;
-      if (key == "name") item.name = string(*value, at);
-      else if (key == "file") item.file = sourceFile(*value, at);
-      else fail(at, "unknown member (expected name, file)");
+      if (key == "name")
+        item.name = string(*value, at);
+      else if (key == "file")
+        item.file = sourceFile(*value, at);
+      else
+        fail(at, "unknown member (expected name, file)");
     }
     if (item.file.empty()) fail(where, "needs a \"file\"");
     if (item.name.empty()) item.name = fs::path(item.file).stem().string();
@@ -137,10 +139,14 @@ struct ManifestReader {
     FontItem item;
     for (const auto& [key, value] : object(node, where)) {
       const std::string at = where + "." + key;
-      if (key == "name") item.name = string(*value, at);
-      else if (key == "size") item.size = positive(*value, at);
-      else if (key == "file") item.file = sourceFile(*value, at);
-      else fail(at, "unknown member (expected name, size, file)");
+      if (key == "name")
+        item.name = string(*value, at);
+      else if (key == "size")
+        item.size = positive(*value, at);
+      else if (key == "file")
+        item.file = sourceFile(*value, at);
+      else
+        fail(at, "unknown member (expected name, size, file)");
     }
     if (item.name.empty()) fail(where, "a font needs a \"name\"");
     if (item.size == 0) fail(where, "a font needs a \"size\"");
@@ -162,12 +168,19 @@ struct ManifestReader {
     for (const auto& [key, value] : members) {
       const std::string at = spec.where + "." + key;
       if (key == "name") continue;
-      if (key == "depends") array(*value, at, [&](const IJsonNode& n, const std::string& w) { spec.depends.push_back(string(n, w)); });
-      else if (key == "templates") array(*value, at, [&](const IJsonNode& n, const std::string& w) { spec.templates.push_back(sourceFile(n, w)); });
-      else if (key == "texts") array(*value, at, [&](const IJsonNode& n, const std::string& w) { spec.texts.push_back(fileItem(n, w)); });
-      else if (key == "textures") array(*value, at, [&](const IJsonNode& n, const std::string& w) { spec.textures.push_back(fileItem(n, w)); });
-      else if (key == "fonts") array(*value, at, [&](const IJsonNode& n, const std::string& w) { spec.fonts.push_back(font(n, w)); });
-      else fail(at, "unknown member (expected name, depends, templates, texts, textures, fonts)");
+      if (key == "depends")
+        array(*value, at, [&](const IJsonNode& n, const std::string& w) { spec.depends.push_back(string(n, w)); });
+      else if (key == "templates")
+        array(*value, at,
+              [&](const IJsonNode& n, const std::string& w) { spec.templates.push_back(sourceFile(n, w)); });
+      else if (key == "texts")
+        array(*value, at, [&](const IJsonNode& n, const std::string& w) { spec.texts.push_back(fileItem(n, w)); });
+      else if (key == "textures")
+        array(*value, at, [&](const IJsonNode& n, const std::string& w) { spec.textures.push_back(fileItem(n, w)); });
+      else if (key == "fonts")
+        array(*value, at, [&](const IJsonNode& n, const std::string& w) { spec.fonts.push_back(font(n, w)); });
+      else
+        fail(at, "unknown member (expected name, depends, templates, texts, textures, fonts)");
     }
     return spec;
   }
@@ -195,7 +208,8 @@ struct ManifestReader {
     for (const BundleSpec& spec : specs) {
       for (std::size_t i = 0; i < spec.depends.size(); ++i) {
         if (!names.count(spec.depends[i]))
-          fail(fmt::format("{}.depends[{}]", spec.where, i), fmt::format("no bundle named '{}' in this file", spec.depends[i]));
+          fail(fmt::format("{}.depends[{}]", spec.where, i),
+               fmt::format("no bundle named '{}' in this file", spec.depends[i]));
       }
     }
     return specs;
@@ -231,7 +245,8 @@ std::vector<std::uint8_t> buildOne(const BundleSpec& spec) {
       } catch (const gameshell::SceneFileError& e) {
         throw PackError(e.what());
       }
-      if (objects.empty()) throw PackError(fmt::format("{}: no objects; each top-level object becomes a template", path));
+      if (objects.empty())
+        throw PackError(fmt::format("{}: no objects; each top-level object becomes a template", path));
       for (const platform::ObjectDesc& desc : objects) writer.addTemplate(desc.name, desc);
     }
     for (const FileItem& item : spec.texts) {
@@ -244,7 +259,8 @@ std::vector<std::uint8_t> buildOne(const BundleSpec& spec) {
     }
     for (const FontItem& item : spec.fonts) {
       current = item.file.empty() ? item.name : item.file;
-      writer.addFont(item.name, item.size, item.file.empty() ? std::vector<std::uint8_t>{} : readBytes(item.file, "a font"));
+      writer.addFont(item.name, item.size,
+                     item.file.empty() ? std::vector<std::uint8_t>{} : readBytes(item.file, "a font"));
     }
     current.clear();
     return writer.finish();
@@ -304,16 +320,16 @@ BuildResult BundleBuilder::buildLua(const std::string& scripts, const std::strin
     const std::string asset = fs::path(name).filename().string() + ".bytes";
     auto [it, added] = byAsset.emplace(asset, name);
     if (!added) {
-      throw PackError(fmt::format("{}: two scripts named '{}' ({} and {}); the script bundle keys scripts by file "
-                                  "name alone, so rename one",
-                                  scripts, fs::path(name).filename().string(), it->second, name));
+      throw PackError(
+          fmt::format("{}: two scripts named '{}' ({} and {}); the script bundle keys scripts by file "
+                      "name alone, so rename one",
+                      scripts, fs::path(name).filename().string(), it->second, name));
     }
   }
   if (byAsset.empty()) throw PackError(fmt::format("{}: no *.lua scripts in it", scripts));
   const auto main = byAsset.find(std::string(kMainScript) + ".bytes");
   if (main == byAsset.end())
-    throw PackError(fmt::format("{}: no {}; the shell starts the scripts with it", scripts,
-                                kMainScript));
+    throw PackError(fmt::format("{}: no {}; the shell starts the scripts with it", scripts, kMainScript));
   platform::AssetBundleWriter writer(kLuaBundle);
   for (const auto& [asset, name] : byAsset) {
     const std::string path = JoinPath(scripts, name);

@@ -35,9 +35,10 @@ std::vector<std::string> releaseFiles(const std::string& dir) {
     if (name == ContentPacker::kListName || name == std::string(ContentPacker::kListName) + ".tmp") continue;
     if (name == std::string(ContentPacker::kListName) + ".sig") continue;
     if (!Shell::Util::IsSafeResourceName(name)) {
-      throw PackError(fmt::format("{}: \"{}\" cannot be a resource name (it holds a \"|\", a backslash or a line "
-                                  "break); rename the file",
-                                  dir, Shell::Util::PrintableName(name)));
+      throw PackError(
+          fmt::format("{}: \"{}\" cannot be a resource name (it holds a \"|\", a backslash or a line "
+                      "break); rename the file",
+                      dir, Shell::Util::PrintableName(name)));
     }
     names.push_back(std::move(name));
   }

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 void add(BuildResult& total, const BuildResult& part, std::set<std::string>& seen, const std::string& origin) {
   for (const std::string& name : part.files) {
     if (!seen.insert(name).second)
-      throw PackError(fmt::format("{} writes \"{}\", which another part of the game already wrote; rename one", origin, name));
+      throw PackError(
+          fmt::format("{} writes \"{}\", which another part of the game already wrote; rename one", origin, name));
     total.files.push_back(name);
   }
   total.bytes += part.bytes;
@@ -31,9 +32,10 @@ void add(BuildResult& total, const BuildResult& part, std::set<std::string>& see
 // game without it starts, but every text keeps the default font.
 std::optional<std::string> fontSetWarning(const std::string& release, int key) {
   const std::string common = JoinPath(release, "common.abpk");
-  const char* missing = "no font set: the release has no bundle \"common\" with the template \"FontSet\" (children "
-                        "per language, e.g. en/Bold, en/Regular, each with a Text naming its font); the shell "
-                        "logs an error and every text keeps the default font";
+  const char* missing =
+      "no font set: the release has no bundle \"common\" with the template \"FontSet\" (children "
+      "per language, e.g. en/Bold, en/Regular, each with a Text naming its font); the shell "
+      "logs an error and every text keeps the default font";
   platform::FileSystem& files = platform::files();
   if (!files.exists(common)) return missing;
   std::vector<std::uint8_t> bytes = files.readAll(common);

@@ -72,9 +72,10 @@ std::string ListSigner::keygen(const std::string& dir) {
   const std::string privatePath = JoinPath(dir, kPrivateName);
   const std::string publicPath = JoinPath(dir, kPublicName);
   if (files.exists(privatePath) || files.exists(publicPath)) {
-    throw PackError(fmt::format("{} already holds a key; a new key would orphan every list signed with it (remove "
-                                "it yourself if that is meant)",
-                                dir));
+    throw PackError(
+        fmt::format("{} already holds a key; a new key would orphan every list signed with it (remove "
+                    "it yourself if that is meant)",
+                    dir));
   }
   try {
     files.createDirectories(dir);
@@ -82,7 +83,7 @@ std::string ListSigner::keygen(const std::string& dir) {
     throw PackError(fmt::format("cannot create {}: {}", dir, e.what()));
   }
   std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
-                                                                 &EVP_PKEY_CTX_free);
+                                                                  &EVP_PKEY_CTX_free);
   EVP_PKEY* raw = nullptr;
   if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1) {
     throw PackError("OpenSSL could not make an Ed25519 key");
@@ -195,8 +196,8 @@ std::vector<std::string> ListSigner::verify(const std::string& tree, const std::
     } else {
       const std::uint64_t size = files.fileSize(sigPath);
       if (size > Shell::ListSigning::kMaxFileSize) {
-        problems.push_back(fmt::format("{}: malformed: {} bytes, more than {}", sigName, size,
-                                       Shell::ListSigning::kMaxFileSize));
+        problems.push_back(
+            fmt::format("{}: malformed: {} bytes, more than {}", sigName, size, Shell::ListSigning::kMaxFileSize));
       } else {
         const Shell::ListSigning::Verdict verdict = Shell::ListSigning::Check(
             readText(sigPath, "the signature"), list, keys, 0, static_cast<std::int64_t>(std::time(nullptr)));

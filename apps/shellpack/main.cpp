@@ -77,7 +77,8 @@ struct SignArgs {
     out.version = version;
     if (!expires.empty()) {
       out.expires = Shell::ListSigning::ParseTime(expires);
-      if (!out.expires) throw shellpack::PackError("--expires " + expires + ": give 2027-01-31 or 2027-01-31T12:00:00Z");
+      if (!out.expires)
+        throw shellpack::PackError("--expires " + expires + ": give 2027-01-31 or 2027-01-31T12:00:00Z");
     }
     return out;
   }
@@ -86,8 +87,9 @@ struct SignArgs {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"shellpack: builds the bundles, script bundle, base data, resource lists and content trees of a "
-               "release"};
+  CLI::App app{
+      "shellpack: builds the bundles, script bundle, base data, resource lists and content trees of a "
+      "release"};
   app.require_subcommand(1);
 
   std::string listDir;
@@ -97,8 +99,9 @@ int main(int argc, char** argv) {
   shellpack::CdnOptions cdn;
   std::string packagedSource, packagedOnly;
   CLI::App* cdnCommand = app.add_subcommand(
-      "cdn", "Lay out OUT/cdn/StreamingAssets (all of SRC) and OUT/packaged/StreamingAssets (a subset), each with "
-             "its files.txt; both are rebuilt from scratch");
+      "cdn",
+      "Lay out OUT/cdn/StreamingAssets (all of SRC) and OUT/packaged/StreamingAssets (a subset), each with "
+      "its files.txt; both are rebuilt from scratch");
   cdnCommand->add_option("SRC", cdn.source, "Folder of the release's files")->required();
   cdnCommand->add_option("OUT", cdn.out, "Output folder (created when missing)")->required();
   cdnCommand->add_option("--packaged-src", packagedSource,
@@ -117,33 +120,37 @@ int main(int argc, char** argv) {
 
   std::string bundleSrc, bundleOut;
   int bundleKey = 0;
-  CLI::App* bundlesCommand = app.add_subcommand(
-      "bundles", "Build the bundles SRC/bundles.json lists into OUT/<name>.abpk, plus the manifest bundle "
-                 "OUT/StreamingAssets (format: docs/content-layout.md)");
+  CLI::App* bundlesCommand =
+      app.add_subcommand("bundles",
+                         "Build the bundles SRC/bundles.json lists into OUT/<name>.abpk, plus the manifest bundle "
+                         "OUT/StreamingAssets (format: docs/content-layout.md)");
   bundlesCommand->add_option("SRC", bundleSrc, "Folder of bundles.json and the files it names")->required();
   bundlesCommand->add_option("OUT", bundleOut, "Output folder (created when missing)")->required();
   bundlesCommand->add_option("--key", bundleKey, keyHelp);
 
   std::string luaSrc, luaOut;
   int luaKey = 0;
-  CLI::App* luaCommand = app.add_subcommand(
-      "lua", "Build the script bundle OUT/lua/game_lua.abpk: every *.lua below SCRIPTS as the text asset "
-             "\"<file name>.bytes\" (file names must be unique across folders)");
+  CLI::App* luaCommand =
+      app.add_subcommand("lua",
+                         "Build the script bundle OUT/lua/game_lua.abpk: every *.lua below SCRIPTS as the text asset "
+                         "\"<file name>.bytes\" (file names must be unique across folders)");
   luaCommand->add_option("SCRIPTS", luaSrc, "Folder of the game's Lua scripts")->required();
   luaCommand->add_option("OUT", luaOut, "Output folder (created when missing)")->required();
   luaCommand->add_option("--key", luaKey, keyHelp);
 
   std::string tablesSrc, tablesOut;
-  CLI::App* baseDataCommand = app.add_subcommand(
-      "basedata", "Build the base data archive OUT/basedata.txt (a ZIP): each file of TABLES as the entry "
-                  "\"<file name>.dat\"");
+  CLI::App* baseDataCommand =
+      app.add_subcommand("basedata",
+                         "Build the base data archive OUT/basedata.txt (a ZIP): each file of TABLES as the entry "
+                         "\"<file name>.dat\"");
   baseDataCommand->add_option("TABLES", tablesSrc, "Folder with one file per table (no sub-folders)")->required();
   baseDataCommand->add_option("OUT", tablesOut, "Output folder (created when missing)")->required();
 
   shellpack::GameOptions game;
-  CLI::App* gameCommand = app.add_subcommand(
-      "game", "Pack a game folder (resources/, bundles/, scripts/, tables/) into OUT/release, then lay out "
-              "OUT/cdn/StreamingAssets and OUT/packaged/StreamingAssets with their files.txt");
+  CLI::App* gameCommand =
+      app.add_subcommand("game",
+                         "Pack a game folder (resources/, bundles/, scripts/, tables/) into OUT/release, then lay out "
+                         "OUT/cdn/StreamingAssets and OUT/packaged/StreamingAssets with their files.txt");
   gameCommand->add_option("GAME", game.game, "Game folder")->required();
   gameCommand->add_option("OUT", game.out, "Output folder (created when missing)")->required();
   gameCommand->add_option("--key", game.key, keyHelp);
@@ -154,21 +161,24 @@ int main(int argc, char** argv) {
 
   std::string keyDir;
   CLI::App* keygenCommand = app.add_subcommand(
-      "keygen", "Make an Ed25519 key pair for signing lists: DIR/list.key (private, mode 0600) and DIR/list.pub "
-                "(the value for the build meta's \"listKeys\")");
+      "keygen",
+      "Make an Ed25519 key pair for signing lists: DIR/list.key (private, mode 0600) and DIR/list.pub "
+      "(the value for the build meta's \"listKeys\")");
   keygenCommand->add_option("DIR", keyDir, "Folder for the two key files (created when missing)")->required();
 
   std::string verifyTree, verifyKey;
-  CLI::App* verifyCommand = app.add_subcommand(
-      "verify", "Check a CDN tree before upload: every listed file present with its digest and size, no stray "
-                "file, and the signature when --key is given; one line per problem, exit 2 on any");
+  CLI::App* verifyCommand =
+      app.add_subcommand("verify",
+                         "Check a CDN tree before upload: every listed file present with its digest and size, no stray "
+                         "file, and the signature when --key is given; one line per problem, exit 2 on any");
   verifyCommand->add_option("CDN_DIR", verifyTree, "The StreamingAssets folder of the CDN tree")->required();
   verifyCommand->add_option("--key", verifyKey, "Public key (ed25519:...) or its file");
 
   std::string initDir;
   CLI::App* initCommand = app.add_subcommand(
-      "init", "Write a small working game folder into DIR (scripts with every callback the shell calls, a bundle "
-              "with a text and a picture, a table, devserver.json); \"gameshell run DIR\" plays it");
+      "init",
+      "Write a small working game folder into DIR (scripts with every callback the shell calls, a bundle "
+      "with a text and a picture, a table, devserver.json); \"gameshell run DIR\" plays it");
   initCommand->add_option("DIR", initDir, "New game folder (must not exist, or be empty)")->required();
 
   std::string md5File;
@@ -220,11 +230,11 @@ int main(int argc, char** argv) {
     } else if (*gameCommand) {
       game.sign = gameSign.options(gameCommand);
       const shellpack::GameSummary built = shellpack::GameBuilder::build(game);
-      std::cout << fmt::format("release: {}/release ({} files, {} bytes)\ncdn: {} ({} files, {} bytes)\n"
-                               "packaged: {} ({} files, {} bytes)\n",
-                               game.out, built.release.files.size(), built.release.bytes, built.cdn.folder,
-                               built.cdn.files, built.cdn.bytes, built.packaged.folder, built.packaged.files,
-                               built.packaged.bytes);
+      std::cout << fmt::format(
+          "release: {}/release ({} files, {} bytes)\ncdn: {} ({} files, {} bytes)\n"
+          "packaged: {} ({} files, {} bytes)\n",
+          game.out, built.release.files.size(), built.release.bytes, built.cdn.folder, built.cdn.files, built.cdn.bytes,
+          built.packaged.folder, built.packaged.files, built.packaged.bytes);
       for (const std::string& warning : built.warnings) std::cerr << "shellpack: warning: " << warning << "\n";
     } else if (*keygenCommand) {
       const std::string publicKey = shellpack::ListSigner::keygen(keyDir);

@@ -20,7 +20,7 @@ class AssetBundleInfo {
   AssetBundleInfo(std::shared_ptr<platform::AssetBundle> assetBundle, std::string abName);
 
   std::shared_ptr<platform::AssetBundle> m_AssetBundle;  // null once unloaded
-  std::int32_t m_ReferencedCount = 0;                   // may go negative after extra releases
+  std::int32_t m_ReferencedCount = 0;                    // may go negative after extra releases
   bool m_forever = false;
   float unLoadTime = 0;   // game time after which a waiting record may go; 0 when not waiting
   std::string m_abName;   // full name

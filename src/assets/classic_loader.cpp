@@ -50,8 +50,8 @@ void loadFailed(const std::string& url, const std::string& error) {
 }  // namespace
 
 void ClassicLoader::LoadAsset(ResourceManager& manager, const std::string& abName,
-                              const std::vector<std::string>& assetNames, platform::AssetType type,
-                              AssetsAction action, std::shared_ptr<ScriptFunction> func) {
+                              const std::vector<std::string>& assetNames, platform::AssetType type, AssetsAction action,
+                              std::shared_ptr<ScriptFunction> func) {
   const std::string name = manager.GetRealAssetPath(abName);
   LoadAssetRequest request{type, assetNames, std::move(func), std::move(action)};
   auto it = manager.m_LoadRequests.find(name);

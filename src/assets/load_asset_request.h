@@ -16,7 +16,7 @@ namespace Shell {
 
 struct LoadAssetRequest {
   platform::AssetType assetType = platform::AssetType::Object;
-  std::vector<std::string> assetNames;       // in order; may be empty
+  std::vector<std::string> assetNames;      // in order; may be empty
   std::shared_ptr<ScriptFunction> luaFunc;  // released after its call
   AssetsAction sharpFunc;
 };

@@ -81,8 +81,8 @@ class LoadPipeline final : public TaskPipeline {
     LoadManager::CreateTask(abName, std::move(done), std::move(failed));
   }
 
-  void LoadAssetAsync(const std::string& abName, const std::vector<std::string>& assetNames,
-                      platform::AssetType type, AssetsAction action, std::shared_ptr<ScriptFunction> func) override {
+  void LoadAssetAsync(const std::string& abName, const std::vector<std::string>& assetNames, platform::AssetType type,
+                      AssetsAction action, std::shared_ptr<ScriptFunction> func) override {
     LoadTask::Callback done = [abName, assetNames, type, action, func] {
       platform::engine().startTask(loadAssetsAsync(abName, assetNames, type, action, func));
     };

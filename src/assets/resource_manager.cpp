@@ -33,7 +33,8 @@ std::string scriptValueText(const ScriptValue& value) {
   if (const auto* s = std::get_if<std::string>(&value)) return *s;
   if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
   if (const auto* d = std::get_if<double>(&value)) {
-    if (std::isfinite(*d) && std::floor(*d) == *d && std::fabs(*d) < 1e15) return std::to_string(static_cast<long long>(*d));
+    if (std::isfinite(*d) && std::floor(*d) == *d && std::fabs(*d) < 1e15)
+      return std::to_string(static_cast<long long>(*d));
     return std::to_string(*d);
   }
   if (const auto* b = std::get_if<bool>(&value)) return Util::BoolText(*b);
@@ -94,7 +95,8 @@ void ResourceManager::Initialize(const std::string& manifestName, std::function<
 
   AssetsAction onManifest = [this, manifestName, initOK = std::move(initOK)](const AssetList* assets) {
     std::shared_ptr<platform::AssetBundleManifest> manifest;
-    if (assets && !assets->empty()) manifest = std::dynamic_pointer_cast<platform::AssetBundleManifest>(assets->front());
+    if (assets && !assets->empty())
+      manifest = std::dynamic_pointer_cast<platform::AssetBundleManifest>(assets->front());
     if (manifest) {
       m_AssetBundleManifest = manifest;
       m_AllManifest = manifest->allAssetBundles();
@@ -102,7 +104,8 @@ void ResourceManager::Initialize(const std::string& manifestName, std::function<
       for (const auto& entry : manifest->entries()) (*manifestDependencies_)[entry.name] = entry.all;
       buildRealPaths();
     } else {
-      Util::LogError("Initialize: the bundle '" + manifestName + "' holds no AssetBundleManifest; names stay unresolved");
+      Util::LogError("Initialize: the bundle '" + manifestName +
+                     "' holds no AssetBundleManifest; names stay unresolved");
     }
     newLoad = true;
     // Task mode from here on: the load pipeline installs itself behind the seam.
@@ -277,7 +280,9 @@ void ResourceManager::UnLoadUnUsedBundleCount(std::int32_t n) {
   }
 }
 
-void ResourceManager::UnLoadUnUsedBundle() { UnLoadUnUsedBundleCount(static_cast<std::int32_t>(WaitForUnLoads.size())); }
+void ResourceManager::UnLoadUnUsedBundle() {
+  UnLoadUnUsedBundleCount(static_cast<std::int32_t>(WaitForUnLoads.size()));
+}
 
 void ResourceManager::UnLoadAllModel() {
   std::vector<std::shared_ptr<AssetBundleInfo>> found;
@@ -340,7 +345,8 @@ std::int32_t ResourceManager::isRemoteCdnOpen() {
   const auto results = Util::CallMethod(EntryPoints::GlobalDataModule, EntryPoints::GlobalDataGetValue,
                                         {ScriptValue{std::string(EntryPoints::RemoteCdnOpenKey)}});
   if (!results || results->empty())
-    throw std::runtime_error("isRemoteCdnOpen: GlobalData.GetValue(\"remoteCdnOpen\") gave no value (is GlobalData loaded?)");
+    throw std::runtime_error(
+        "isRemoteCdnOpen: GlobalData.GetValue(\"remoteCdnOpen\") gave no value (is GlobalData loaded?)");
   const std::string text = scriptValueText(results->front());
   std::int32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -397,7 +403,7 @@ void ResourceManager::LoadPrefab(const std::string& abName, const std::vector<st
 }
 
 std::shared_ptr<platform::GameObjectTemplate> ResourceManager::GetPrefab(const std::string& abName,
-                                                                        const std::string& assetName) {
+                                                                         const std::string& assetName) {
   if (newLoad) {
     TaskPipeline* pipeline = pipelineFor("GetPrefab");
     if (!pipeline) return nullptr;

@@ -31,7 +31,7 @@
 namespace platform {
 class ComponentFactory;
 class Image;
-}
+}  // namespace platform
 
 namespace Shell {
 
@@ -43,8 +43,8 @@ class ResourceManager : public Manager {
   // Adds the component type "ResourceManager" to the factory.
   static void Register(platform::ComponentFactory& factory);
 
-  std::string m_BaseDownloadingURL;  // "file://" + the data folder; set by Initialize
-  std::string m_FileURL;             // the same without "file://"
+  std::string m_BaseDownloadingURL;        // "file://" + the data folder; set by Initialize
+  std::string m_FileURL;                   // the same without "file://"
   std::vector<std::string> m_AllManifest;  // every full name of the manifest, in its order
   std::int32_t remoteCdnOpen = 0;
   std::int32_t count = 0;  // bundle files the classic loader has requested
@@ -56,7 +56,7 @@ class ResourceManager : public Manager {
   std::vector<std::shared_ptr<AssetBundleInfo>> WaitForUnLoads;
   std::vector<std::string> forerverList;
   std::optional<std::map<std::string, std::string>> realPaths;  // short name -> full name
-  std::map<std::string, std::vector<std::string>> DependRoot;    // dependency -> its dependents
+  std::map<std::string, std::vector<std::string>> DependRoot;   // dependency -> its dependents
   float updateTime = 0;
 
   // The forever set, as short names.
@@ -109,8 +109,8 @@ class ResourceManager : public Manager {
   // Results arrive in the order of the names; see asset_callbacks.h.
   void LoadAsset(const std::string& abName, const std::vector<std::string>& assetNames, platform::AssetType type,
                  AssetsAction action, std::shared_ptr<ScriptFunction> func = nullptr);
-  void LoadAssetAsync(const std::string& abName, const std::vector<std::string>& assetNames,
-                      platform::AssetType type, AssetsAction action, std::shared_ptr<ScriptFunction> func = nullptr);
+  void LoadAssetAsync(const std::string& abName, const std::vector<std::string>& assetNames, platform::AssetType type,
+                      AssetsAction action, std::shared_ptr<ScriptFunction> func = nullptr);
   template <class T>
   void LoadAsset(const std::string& abName, const std::vector<std::string>& assetNames, AssetsAction action,
                  std::shared_ptr<ScriptFunction> func = nullptr) {

@@ -24,7 +24,8 @@ void applySprite(platform::Image& img, const std::shared_ptr<platform::SpriteAss
 void ResourceManager::SetSourceForImage(platform::Image* img, const std::string& abName, const std::string& assetName,
                                         ImageCallback luafunc) {
   if (!img) {
-    Util::LogError(Util::FormatComposite("Image Component is Null! abName = {0}, assetName = {1}", {abName, assetName}));
+    Util::LogError(
+        Util::FormatComposite("Image Component is Null! abName = {0}, assetName = {1}", {abName, assetName}));
     return;
   }
   platform::Handle<platform::Image> target(img);
@@ -42,15 +43,16 @@ void ResourceManager::SetSourceForImage(platform::Image* img, const std::string&
   std::shared_ptr<AssetBundleInfo> record = GetLoadedAssetBundle(full);
   if (!record) {
     const platform::Handle<ResourceManager> self(this);
-    LoadPrefab(abName, assetName, [self, target, full, assetName, luafunc = std::move(luafunc)](const AssetList* assets) {
-      ResourceManager* manager = self.get();
-      platform::Image* image = target.get();
-      if (!manager || !image || !assets || assets->empty()) return;
-      std::shared_ptr<AssetBundleInfo> loaded = manager->GetLoadedAssetBundle(full);
-      if (!loaded || !loaded->m_AssetBundle) return;
-      if (auto sprite = loaded->m_AssetBundle->loadAsset<platform::SpriteAsset>(assetName))
-        applySprite(*image, sprite, luafunc);
-    });
+    LoadPrefab(abName, assetName,
+               [self, target, full, assetName, luafunc = std::move(luafunc)](const AssetList* assets) {
+                 ResourceManager* manager = self.get();
+                 platform::Image* image = target.get();
+                 if (!manager || !image || !assets || assets->empty()) return;
+                 std::shared_ptr<AssetBundleInfo> loaded = manager->GetLoadedAssetBundle(full);
+                 if (!loaded || !loaded->m_AssetBundle) return;
+                 if (auto sprite = loaded->m_AssetBundle->loadAsset<platform::SpriteAsset>(assetName))
+                   applySprite(*image, sprite, luafunc);
+               });
     return;
   }
   std::shared_ptr<platform::SpriteAsset> sprite =

@@ -59,7 +59,8 @@ std::shared_ptr<platform::AudioClip> SoundManager::Get(const std::string& key) c
   return it == sounds_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<platform::AudioClip> SoundManager::TakeClip(const std::string& fullName, const std::string& path) const {
+std::shared_ptr<platform::AudioClip> SoundManager::TakeClip(const std::string& fullName,
+                                                            const std::string& path) const {
   ResourceManager* res = const_cast<SoundManager*>(this)->ResManager();
   if (!res) return nullptr;
   if (res->newLoad) {

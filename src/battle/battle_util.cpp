@@ -64,7 +64,9 @@ void AnimPlay(platform::Animator* animator, const std::string& stateName) {
   if (animator) animator->play(stateName);
 }
 
-AnimationEvent* GetAnimationEvent(platform::GameObject* go) { return go ? go->getComponent<AnimationEvent>() : nullptr; }
+AnimationEvent* GetAnimationEvent(platform::GameObject* go) {
+  return go ? go->getComponent<AnimationEvent>() : nullptr;
+}
 
 std::shared_ptr<BaseCharacter> AndAnimationEventCharacter(AnimationEvent* animevent, std::shared_ptr<ScriptRef> luat) {
   auto character = std::make_shared<BaseCharacter>(std::move(luat));

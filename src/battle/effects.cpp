@@ -273,7 +273,8 @@ std::map<const platform::Material*, std::shared_ptr<MaterialInfo>>& UVTextureAni
   return list;
 }
 
-std::shared_ptr<MaterialInfo> UVTextureAnimator::CreateMaterialInfo(const std::shared_ptr<platform::Material>& material) {
+std::shared_ptr<MaterialInfo> UVTextureAnimator::CreateMaterialInfo(
+    const std::shared_ptr<platform::Material>& material) {
   if (!material) return nullptr;
   auto& slot = materList()[material.get()];
   if (!slot) {
@@ -401,7 +402,8 @@ std::shared_ptr<platform::Component> UVTextureAnimator::clone() const {
   return copy;
 }
 
-std::shared_ptr<BaseUVControl> BaseUVControl::Create(UVTextureAnimator* uvanimtor, std::shared_ptr<ScriptFunction> luaFun,
+std::shared_ptr<BaseUVControl> BaseUVControl::Create(UVTextureAnimator* uvanimtor,
+                                                     std::shared_ptr<ScriptFunction> luaFun,
                                                      std::shared_ptr<ScriptRef> luat) {
   auto control = std::make_shared<BaseUVControl>();
   control->luaFun = std::move(luaFun);

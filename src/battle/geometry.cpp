@@ -159,8 +159,8 @@ std::vector<Vector3> findParabola(Vector2 start_pos, Vector2 end_pos, float spee
   for (std::size_t i = 0; i < base.size(); ++i) {
     Vector2 pt = base[i];
     if (i + 1 < base.size()) pt += normal * (side * heightAt(heights, i));
-    const float toCentre = centreFinite ? Geometry::getDegrees(pt, centre)
-                                        : std::atan2(towardsCentre.y, towardsCentre.x) / kPi * 180.0f;
+    const float toCentre =
+        centreFinite ? Geometry::getDegrees(pt, centre) : std::atan2(towardsCentre.y, towardsCentre.x) / kPi * 180.0f;
     const float heading = side * 90 + toCentre + 180;
     if (Geometry::getDistance(pt, end_pos) >= stopDistance) out.emplace_back(pt.x, pt.y, heading);
   }
@@ -176,7 +176,8 @@ std::vector<Vector2> GetRowMatrixVectors(Vector2 vect, int cow, float cow_dis, f
   const Vector2 p2 = vect + half;
   out.reserve(static_cast<std::size_t>(cow));
   out.push_back(p1);
-  for (int i = 1; i <= cow - 2; ++i) out.push_back(p1 + (p2 - p1) * (static_cast<float>(i) / static_cast<float>(cow - 1)));
+  for (int i = 1; i <= cow - 2; ++i)
+    out.push_back(p1 + (p2 - p1) * (static_cast<float>(i) / static_cast<float>(cow - 1)));
   out.push_back(p2);
   return out;
 }

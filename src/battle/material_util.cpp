@@ -28,12 +28,14 @@ bool rebind(platform::Material& mat) {
 }  // namespace
 
 const std::shared_ptr<platform::Material>& DefaultMat() {
-  static const auto* mat = new std::shared_ptr<platform::Material>(std::make_shared<platform::Material>(gameShader("UI/Default")));
+  static const auto* mat =
+      new std::shared_ptr<platform::Material>(std::make_shared<platform::Material>(gameShader("UI/Default")));
   return *mat;
 }
 
 const std::shared_ptr<platform::Material>& GrayMat() {
-  static const auto* mat = new std::shared_ptr<platform::Material>(std::make_shared<platform::Material>(gameShader("NorVax/Image")));
+  static const auto* mat =
+      new std::shared_ptr<platform::Material>(std::make_shared<platform::Material>(gameShader("NorVax/Image")));
   return *mat;
 }
 
@@ -88,7 +90,8 @@ void SetGreyFilterForImage(platform::Image* img, bool isGrey) {
 void SetGreyFilterForChildren(platform::GameObject* parent, bool isGrey) {
   if (!parent) return;
   // getComponentsInChildren includes the parent's own image.
-  for (platform::Image* img : parent->getComponentsInChildren<platform::Image>(true)) SetGreyFilterForImage(img, isGrey);
+  for (platform::Image* img : parent->getComponentsInChildren<platform::Image>(true))
+    SetGreyFilterForImage(img, isGrey);
 }
 
 }  // namespace Shell::Util

@@ -6,7 +6,7 @@
 namespace Shell {
 
 std::vector<std::string> AppView::MessageList() const {
-  return {NotiConst::UPDATE_MESSAGE, NotiConst::UPDATE_EXTRACT, NotiConst::UPDATE_DOWNLOAD,
+  return {NotiConst::UPDATE_MESSAGE, NotiConst::UPDATE_EXTRACT,  NotiConst::UPDATE_DOWNLOAD,
           NotiConst::UPDATE_MESSAGE, NotiConst::UPDATE_DOWNLOAD, NotiConst::UPDATE_PROGRESS};
 }
 

@@ -40,8 +40,7 @@ void Controller::RegisterViewCommand(const std::shared_ptr<IView>& view, const s
   }
   if (!entry) entry = &m_viewCmdMap.emplace_back(ViewEntry{view.get(), view, {}});
   for (const auto& name : commandNames) {
-    if (std::find(entry->names.begin(), entry->names.end(), name) == entry->names.end())
-      entry->names.push_back(name);
+    if (std::find(entry->names.begin(), entry->names.end(), name) == entry->names.end()) entry->names.push_back(name);
   }
 }
 

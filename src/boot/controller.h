@@ -25,7 +25,8 @@ class IController {
   // Sets or replaces the command type of a name.
   virtual void RegisterCommand(const std::string& messageName, CommandType commandType) = 0;
   // Subscribes the view to each name it does not hold yet.
-  virtual void RegisterViewCommand(const std::shared_ptr<IView>& view, const std::vector<std::string>& commandNames) = 0;
+  virtual void RegisterViewCommand(const std::shared_ptr<IView>& view,
+                                   const std::vector<std::string>& commandNames) = 0;
   // Runs the name's command if there is one; otherwise delivers to its subscribed views.
   virtual void ExecuteCommand(IMessage& message) = 0;
   virtual void RemoveCommand(const std::string& messageName) = 0;

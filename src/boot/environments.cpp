@@ -67,8 +67,7 @@ Environments Environments::FromJson(std::string_view text, const std::string& so
       for (int i = 0; i < node->GetListCount(); ++i) {
         const JsonNodePtr& item = node->GetArrayItem(i);
         if (!item || item->type() != jsontype::Value_String) {
-          throw EnvironmentsError(
-              fmt::format("{}: \"productionGateways\"[{}] must be a string", source, i));
+          throw EnvironmentsError(fmt::format("{}: \"productionGateways\"[{}] must be a string", source, i));
         }
         hosts.push_back(item->AsString());
       }

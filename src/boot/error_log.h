@@ -62,8 +62,7 @@ class ErrorLog : public platform::Component {
   static std::string TextOf(const char* s) { return s ? std::string(s) : std::string(); }
   static std::string TextOf(bool b) { return Util::BoolText(b); }
   template <class T>
-    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>)
-  static std::string TextOf(T v) {
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) static std::string TextOf(T v) {
     return fmt::format("{}", v);
   }
 

@@ -65,8 +65,9 @@ class Facade {
   // The same for a component type known only by its name in the component factory (the way
   // the start-up command reaches managers of later subsystems). Null when the factory does
   // not know componentType.
-  platform::Component* AddManagerOfType(const std::string& componentType, const std::string& typeName,
-                                        const platform::ComponentFactory& factory = platform::ComponentFactory::global());
+  platform::Component* AddManagerOfType(
+      const std::string& componentType, const std::string& typeName,
+      const platform::ComponentFactory& factory = platform::ComponentFactory::global());
 
   // The registered object as T, or null (unknown name, destroyed component, other type).
   template <class T>
@@ -85,8 +86,8 @@ class Facade {
  private:
   struct Entry {
     std::weak_ptr<platform::Component> component;  // set for engine components
-    std::shared_ptr<void> object;                   // set for any other object
-    std::type_index type = typeid(void);            // of `object`
+    std::shared_ptr<void> object;                  // set for any other object
+    std::type_index type = typeid(void);           // of `object`
     bool alive() const { return object || !component.expired(); }
   };
   const Entry* find(const std::string& typeName) const;

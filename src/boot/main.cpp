@@ -57,9 +57,7 @@ bool inEditor() { return platform::isEditor(runtimePlatform()); }
 std::string packagedContent() { return platform::device().streamingAssetsPath + "/"; }
 
 // The web client takes URLs; a plain folder path is a file:// URL.
-std::string asUrl(const std::string& path) {
-  return path.find("://") == std::string::npos ? "file://" + path : path;
-}
+std::string asUrl(const std::string& path) { return path.find("://") == std::string::npos ? "file://" + path : path; }
 
 platform::GameObject& requireObject(const std::string& name) {
   platform::GameObject* object = platform::engine().scene().find(name);
@@ -418,7 +416,8 @@ platform::Task Main::CheckLoadServerVer() {
 std::string Main::ServerStatusUrl() {
   const std::string& gateway = AppConst::HttpAddress;
   const std::string cc = Environments::Current().IsTestServer(gateway) ? "1" : std::to_string(AppConst::socketType);
-  return gateway + "/api/v1/server/status/?cc=" + cc + "&lang=" + Util::PercentEncode(platform::prefs().getString("Language"));
+  return gateway + "/api/v1/server/status/?cc=" + cc +
+         "&lang=" + Util::PercentEncode(platform::prefs().getString("Language"));
 }
 
 platform::Task Main::LoadServerVer() {
@@ -490,7 +489,8 @@ bool Main::ApplyServerStatus(const ServerStatus& status) {
   if (status.cdn_domain) AppConst::cdns = *status.cdn_domain;
   if (status.open_gameload) {
     const std::string& appVersion = platform::device().appVersion;
-    if (AppConst::Environment() <= PlatformConfig::google_play || AppConst::betaVer != appVersion) AppConst::open_gameload = *status.open_gameload;
+    if (AppConst::Environment() <= PlatformConfig::google_play || AppConst::betaVer != appVersion)
+      AppConst::open_gameload = *status.open_gameload;
     if (AppConst::isVm() && runtimePlatform() == platform::RuntimePlatform::IPhonePlayer) AppConst::open_gameload = 1;
   }
   if (status.cdn_dir && AppConst::SetCdn()) AppConst::SetWebUrl(*status.cdn_dir);
@@ -534,8 +534,9 @@ void Main::LoadVerSuccess() {
     if (auto* game = AppFacade::Instance().GetManager<IResourceFlowEntry>(ManagerName::Game)) {
       game->CheckExtractResource();
     } else {
-      Util::LogWarning("LoadVerSuccess: the framework is started but no GameManager is registered; the resource "
-                       "flow does not start");
+      Util::LogWarning(
+          "LoadVerSuccess: the framework is started but no GameManager is registered; the resource "
+          "flow does not start");
     }
     return;
   }
@@ -549,8 +550,9 @@ bool Main::NeedDownLoadApp(const std::string& appVer) {
   const std::vector<std::string> local = splitAtDots(installed);
   bool need = false;
   if (server.size() < 2 || local.size() < 2) {
-    Util::LogWarning("NeedDownLoadApp: cannot compare the server version '" + appVer + "' with the installed version '" +
-                     installed + "' (a version needs at least two dot-separated parts); no package update is asked for");
+    Util::LogWarning("NeedDownLoadApp: cannot compare the server version '" + appVer +
+                     "' with the installed version '" + installed +
+                     "' (a version needs at least two dot-separated parts); no package update is asked for");
   } else {
     // Installed versions from 900 on never ask for an update; a first part that is not a
     // number is simply not one of them.

@@ -18,17 +18,26 @@ using msgpack::type::object_type;
 
 const char* typeName(const msgpack::object& o) {
   switch (o.type) {
-    case object_type::NIL: return "nil";
-    case object_type::BOOLEAN: return "a boolean";
+    case object_type::NIL:
+      return "nil";
+    case object_type::BOOLEAN:
+      return "a boolean";
     case object_type::POSITIVE_INTEGER:
-    case object_type::NEGATIVE_INTEGER: return "an integer";
+    case object_type::NEGATIVE_INTEGER:
+      return "an integer";
     case object_type::FLOAT32:
-    case object_type::FLOAT64: return "a float";
-    case object_type::STR: return "a string";
-    case object_type::BIN: return "a byte array";
-    case object_type::ARRAY: return "an array";
-    case object_type::MAP: return "a map";
-    case object_type::EXT: return "an extension value";
+    case object_type::FLOAT64:
+      return "a float";
+    case object_type::STR:
+      return "a string";
+    case object_type::BIN:
+      return "a byte array";
+    case object_type::ARRAY:
+      return "an array";
+    case object_type::MAP:
+      return "a map";
+    case object_type::EXT:
+      return "an extension value";
   }
   return "an unknown value";
 }
@@ -123,7 +132,8 @@ class MemberReader {
   void strings(std::string_view key, std::optional<std::vector<std::string>>& out) {
     const msgpack::object* o = find(key);
     if (!o) return;
-    if (o->type != object_type::ARRAY) return fail(key, std::string("must be an array of strings, not ") + typeName(*o));
+    if (o->type != object_type::ARRAY)
+      return fail(key, std::string("must be an array of strings, not ") + typeName(*o));
     std::vector<std::string> items;
     items.reserve(o->via.array.size);
     for (std::uint32_t i = 0; i < o->via.array.size; ++i) {
@@ -245,17 +255,22 @@ ServerStatus::Decoded ServerStatus::Decode(std::string_view body) {
 
 std::string ServerStatus::Decoded::describe() const {
   switch (fault) {
-    case Fault::None: return "a usable status document";
+    case Fault::None:
+      return "a usable status document";
     case Fault::NotMessagePack:
       return "the body is not one MessagePack value (a proxy or error page instead of the gateway?)";
     case Fault::RootNotMap:
       return "the body does not start with a MessagePack map (an error page, or not the gateway's status reply?)";
-    case Fault::MissingD: return "the reply map has no member \"d\" (the gateway has no status for this environment?)";
-    case Fault::NilD: return "the member \"d\" is nil (the gateway sent no status)";
-    case Fault::DNotMap: return "the member \"d\" is " + problem + ", not a map (a malformed status document)";
+    case Fault::MissingD:
+      return "the reply map has no member \"d\" (the gateway has no status for this environment?)";
+    case Fault::NilD:
+      return "the member \"d\" is nil (the gateway sent no status)";
+    case Fault::DNotMap:
+      return "the member \"d\" is " + problem + ", not a map (a malformed status document)";
     case Fault::BadMember:
       return "the member \"" + member + "\" of \"d\" " + problem + " (a malformed status document)";
-    case Fault::UnreadableKey: return "in \"d\", " + problem + " (a malformed status document)";
+    case Fault::UnreadableKey:
+      return "in \"d\", " + problem + " (a malformed status document)";
   }
   return "an unknown fault";
 }

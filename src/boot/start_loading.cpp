@@ -328,8 +328,10 @@ void StartLoading::ShowDownLoadPopup() {
   const std::string text =
       APK_UPDATE + "_" + platform::device().appVersion + "_" + AppConst::appVer.value_or(std::string());
   auto openPackagePage = [] {
-    if (AppConst::PackageUrl.empty()) quit();
-    else platform::openUrl(AppConst::PackageUrl);
+    if (AppConst::PackageUrl.empty())
+      quit();
+    else
+      platform::openUrl(AppConst::PackageUrl);
   };
   ShowPopup(text, openPackagePage, quit);
 }

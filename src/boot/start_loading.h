@@ -69,12 +69,12 @@ class StartLoading : public std::enable_shared_from_this<StartLoading> {
   platform::Handle<platform::GameObject> sliderBg;    // "Panel", the bar's backdrop
   platform::Handle<platform::GameObject> sliderGo;    // "Slider"
   platform::Handle<platform::Slider> slider;
-  platform::Handle<platform::GameObject> LoadLight;   // "Slider/light"
-  platform::Handle<platform::Text> LoadTips;          // "Slider/LoadTips", the status line
-  platform::Handle<platform::Text> PercentTxt;        // "Slider/PercentTxt"
-  platform::Handle<platform::Text> popupText;         // "Content/TxtContent/Text" of the popup
-  platform::Handle<platform::Button> popupBtn1;       // "Content/Actions/Btn1"
-  platform::Handle<platform::Button> popupBtn2;       // "Content/Actions/Btn2"
+  platform::Handle<platform::GameObject> LoadLight;  // "Slider/light"
+  platform::Handle<platform::Text> LoadTips;         // "Slider/LoadTips", the status line
+  platform::Handle<platform::Text> PercentTxt;       // "Slider/PercentTxt"
+  platform::Handle<platform::Text> popupText;        // "Content/TxtContent/Text" of the popup
+  platform::Handle<platform::Button> popupBtn1;      // "Content/Actions/Btn1"
+  platform::Handle<platform::Button> popupBtn2;      // "Content/Actions/Btn2"
   // Bar width minus 58: the distance the light travels.
   float proWidth = 0;
   // The persisted "Language" as InitLang() read it.

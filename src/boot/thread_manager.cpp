@@ -139,8 +139,7 @@ void ThreadManager::OnDownloadFile(const std::vector<std::any>& evParams) {
       return;
     }
   }
-  if (!request->error().empty())
-    throw std::runtime_error("UpdateDownload " + url + " failed: " + request->error());
+  if (!request->error().empty()) throw std::runtime_error("UpdateDownload " + url + " failed: " + request->error());
   // Only a finished transfer of announced length counts: the file is complete and closed.
   const std::int64_t total = request->contentLength();
   if (total >= 0 && request->progress() >= 1.0f && request->bytesReceived() == static_cast<std::uint64_t>(total)) {

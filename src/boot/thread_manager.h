@@ -35,7 +35,7 @@
 namespace platform {
 class ComponentFactory;
 class WebRequest;
-}
+}  // namespace platform
 
 namespace Shell {
 
@@ -87,8 +87,8 @@ class ThreadManager : public Manager {
   bool WaitForStop(std::chrono::milliseconds timeout);
 
   std::thread thread;
-  SyncEvent func;  // guarded by m_lockObject
-  Stopwatch sw;    // worker thread only
+  SyncEvent func;            // guarded by m_lockObject
+  Stopwatch sw;              // worker thread only
   std::string currDownFile;  // worker thread only
   SyncEvent m_SyncEvent;
   std::atomic<bool> stopping_{false};

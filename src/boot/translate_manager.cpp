@@ -29,7 +29,8 @@ bool translatedText(const std::string& body, std::string& out) {
     root = MyJson::Parse(body);
   } catch (const JsonParseError& e) {
     const std::string cause = e.cause_message();
-    Util::LogError("TranslateManager.Translate: the reply is not JSON (" + (cause.empty() ? "parse error" : cause) + ")");
+    Util::LogError("TranslateManager.Translate: the reply is not JSON (" + (cause.empty() ? "parse error" : cause) +
+                   ")");
     return false;
   }
   const JsonNodePtr* data = member(root, "data");

@@ -29,12 +29,18 @@ std::mt19937& generator() {
 
 const char* kindName(const ScriptValue& o) {
   switch (o.index()) {
-    case 0: return "nil";
-    case 1: return "bool";
-    case 2: return "integer";
-    case 3: return "number";
-    case 4: return "string";
-    default: return "script object";
+    case 0:
+      return "nil";
+    case 1:
+      return "bool";
+    case 2:
+      return "integer";
+    case 3:
+      return "number";
+    case 4:
+      return "string";
+    default:
+      return "script object";
   }
 }
 
@@ -81,9 +87,12 @@ std::int64_t toInteger(const ScriptValue& o, std::int64_t lo, std::int64_t hi, c
 std::int32_t GetNetwork() {
   if (!platform::installed() || !platform::services().device) return 0;
   switch (platform::device().reachability) {
-    case platform::NetworkReachability::NotReachable: return 0;
-    case platform::NetworkReachability::ViaCarrierDataNetwork: return 1;
-    case platform::NetworkReachability::ViaLocalAreaNetwork: return 2;
+    case platform::NetworkReachability::NotReachable:
+      return 0;
+    case platform::NetworkReachability::ViaCarrierDataNetwork:
+      return 1;
+    case platform::NetworkReachability::ViaLocalAreaNetwork:
+      return 2;
   }
   return 0;
 }

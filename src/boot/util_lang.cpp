@@ -17,44 +17,82 @@ using platform::SystemLanguage;
 
 std::string LangCodeOf(SystemLanguage language) {
   switch (language) {
-    case SystemLanguage::Afrikaans: return "af";
-    case SystemLanguage::Arabic: return "ar";
-    case SystemLanguage::Basque: return "eu";
-    case SystemLanguage::Belarusian: return "be";
-    case SystemLanguage::Bulgarian: return "bg";
-    case SystemLanguage::Catalan: return "ca";
-    case SystemLanguage::Czech: return "cs";
-    case SystemLanguage::Danish: return "da";
-    case SystemLanguage::Dutch: return "nl";
-    case SystemLanguage::Estonian: return "et";
-    case SystemLanguage::Finnish: return "fi";
-    case SystemLanguage::French: return "fr";
-    case SystemLanguage::German: return "de";
-    case SystemLanguage::Greek: return "el";
-    case SystemLanguage::Hebrew: return "iw";
-    case SystemLanguage::Hungarian: return "hu";
-    case SystemLanguage::Icelandic: return "is";
-    case SystemLanguage::Indonesian: return "id";
-    case SystemLanguage::Italian: return "it";
-    case SystemLanguage::Japanese: return "ja";
-    case SystemLanguage::Korean: return "ko";
-    case SystemLanguage::Latvian: return "lv";
-    case SystemLanguage::Lithuanian: return "lt";
-    case SystemLanguage::Norwegian: return "no";
-    case SystemLanguage::Polish: return "pl";
-    case SystemLanguage::Portuguese: return "pt";
-    case SystemLanguage::Romanian: return "ro";
-    case SystemLanguage::Russian: return "ru";
-    case SystemLanguage::Slovak: return "sk";
-    case SystemLanguage::Spanish: return "es";
-    case SystemLanguage::Swedish: return "sv";
-    case SystemLanguage::Thai: return "th";
-    case SystemLanguage::Turkish: return "tr";
-    case SystemLanguage::Ukrainian: return "uk";
-    case SystemLanguage::Vietnamese: return "vi";
-    case SystemLanguage::ChineseSimplified: return "zh-CN";
-    case SystemLanguage::ChineseTraditional: return "zh-TW";
-    default: return "en";  // English, generic Chinese, Faroese, Serbo-Croatian, Slovenian, Unknown
+    case SystemLanguage::Afrikaans:
+      return "af";
+    case SystemLanguage::Arabic:
+      return "ar";
+    case SystemLanguage::Basque:
+      return "eu";
+    case SystemLanguage::Belarusian:
+      return "be";
+    case SystemLanguage::Bulgarian:
+      return "bg";
+    case SystemLanguage::Catalan:
+      return "ca";
+    case SystemLanguage::Czech:
+      return "cs";
+    case SystemLanguage::Danish:
+      return "da";
+    case SystemLanguage::Dutch:
+      return "nl";
+    case SystemLanguage::Estonian:
+      return "et";
+    case SystemLanguage::Finnish:
+      return "fi";
+    case SystemLanguage::French:
+      return "fr";
+    case SystemLanguage::German:
+      return "de";
+    case SystemLanguage::Greek:
+      return "el";
+    case SystemLanguage::Hebrew:
+      return "iw";
+    case SystemLanguage::Hungarian:
+      return "hu";
+    case SystemLanguage::Icelandic:
+      return "is";
+    case SystemLanguage::Indonesian:
+      return "id";
+    case SystemLanguage::Italian:
+      return "it";
+    case SystemLanguage::Japanese:
+      return "ja";
+    case SystemLanguage::Korean:
+      return "ko";
+    case SystemLanguage::Latvian:
+      return "lv";
+    case SystemLanguage::Lithuanian:
+      return "lt";
+    case SystemLanguage::Norwegian:
+      return "no";
+    case SystemLanguage::Polish:
+      return "pl";
+    case SystemLanguage::Portuguese:
+      return "pt";
+    case SystemLanguage::Romanian:
+      return "ro";
+    case SystemLanguage::Russian:
+      return "ru";
+    case SystemLanguage::Slovak:
+      return "sk";
+    case SystemLanguage::Spanish:
+      return "es";
+    case SystemLanguage::Swedish:
+      return "sv";
+    case SystemLanguage::Thai:
+      return "th";
+    case SystemLanguage::Turkish:
+      return "tr";
+    case SystemLanguage::Ukrainian:
+      return "uk";
+    case SystemLanguage::Vietnamese:
+      return "vi";
+    case SystemLanguage::ChineseSimplified:
+      return "zh-CN";
+    case SystemLanguage::ChineseTraditional:
+      return "zh-TW";
+    default:
+      return "en";  // English, generic Chinese, Faroese, Serbo-Croatian, Slovenian, Unknown
   }
 }
 
@@ -72,7 +110,7 @@ struct Tag {
 };
 
 struct Pair {
-  std::size_t open = 0;   // index into the tags
+  std::size_t open = 0;  // index into the tags
   std::size_t close = 0;
   std::size_t begin = 0;  // the untagged letters [begin, end) it encloses
   std::size_t end = 0;

@@ -194,8 +194,8 @@ platform::GameObject* ReporterObject() {
 void CheckShowReport() {
   Log("in CheckShowReport");
   if (ReporterObject()) return;
-  const bool editor = platform::installed() && platform::services().device &&
-                      platform::isEditor(platform::device().platform);
+  const bool editor =
+      platform::installed() && platform::services().device && platform::isEditor(platform::device().platform);
   if (AppConst::GetMetaValueInt("enableReporter") != 1 && !AppConst::enableReporter && !editor) return;
   std::optional<platform::ObjectDesc> desc = LogViewer::LoadTemplate();
   if (!desc) {

@@ -4,9 +4,7 @@
 
 namespace Shell {
 
-std::shared_ptr<IView> View::AsView() {
-  return std::shared_ptr<IView>(shared_from_this(), static_cast<IView*>(this));
-}
+std::shared_ptr<IView> View::AsView() { return std::shared_ptr<IView>(shared_from_this(), static_cast<IView*>(this)); }
 
 void View::onDestroy() { Controller::Instance().RemoveView(*this); }
 

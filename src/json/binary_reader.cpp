@@ -80,7 +80,8 @@ template <class T>
 T BinaryReader::ReadLittleEndian() {
   std::uint8_t b[sizeof(T)];
   ReadExact(b, sizeof(T));
-  using U = std::conditional_t<sizeof(T) == 2, std::uint16_t, std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+  using U = std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                               std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
   U v = 0;
   for (std::size_t i = sizeof(T); i-- > 0;) v = static_cast<U>((v << 8) | b[i]);
   return std::bit_cast<T>(v);

@@ -25,18 +25,12 @@ const JsonNodePtr& IJsonNode::GetDictItem(std::string_view) const { throw NotImp
 void IJsonNode::AddArrayValue(JsonNodePtr) { throw NotImplementedError(); }
 void IJsonNode::AddArrayValue(double value) { AddArrayValue(make_node<JsonNode_ValueNumber>(value)); }
 void IJsonNode::AddArrayValue(bool value) { AddArrayValue(make_node<JsonNode_ValueNumber>(value)); }
-void IJsonNode::AddArrayValue(std::string_view value) {
-  AddArrayValue(make_node<JsonNode_ValueString>(value));
-}
+void IJsonNode::AddArrayValue(std::string_view value) { AddArrayValue(make_node<JsonNode_ValueString>(value)); }
 void IJsonNode::AddArrayValue(const char* value) { AddArrayValue(CheckedText(value)); }
 
 void IJsonNode::SetArrayValue(int, JsonNodePtr) { throw NotImplementedError(); }
-void IJsonNode::SetArrayValue(int index, double value) {
-  SetArrayValue(index, make_node<JsonNode_ValueNumber>(value));
-}
-void IJsonNode::SetArrayValue(int index, bool value) {
-  SetArrayValue(index, make_node<JsonNode_ValueNumber>(value));
-}
+void IJsonNode::SetArrayValue(int index, double value) { SetArrayValue(index, make_node<JsonNode_ValueNumber>(value)); }
+void IJsonNode::SetArrayValue(int index, bool value) { SetArrayValue(index, make_node<JsonNode_ValueNumber>(value)); }
 void IJsonNode::SetArrayValue(int index, std::string_view value) {
   SetArrayValue(index, make_node<JsonNode_ValueString>(value));
 }
@@ -52,9 +46,7 @@ void IJsonNode::SetDictValue(std::string_view key, bool value) {
 void IJsonNode::SetDictValue(std::string_view key, std::string_view value) {
   SetDictValue(key, make_node<JsonNode_ValueString>(value));
 }
-void IJsonNode::SetDictValue(std::string_view key, const char* value) {
-  SetDictValue(key, CheckedText(value));
-}
+void IJsonNode::SetDictValue(std::string_view key, const char* value) { SetDictValue(key, CheckedText(value)); }
 
 void IJsonNode::SetValue(double) { throw NotImplementedError(); }
 void IJsonNode::SetValue(std::string_view) { throw NotImplementedError(); }

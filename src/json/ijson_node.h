@@ -47,13 +47,11 @@ class JsonPtr {
   JsonPtr(const JsonPtr& other) noexcept : p_(other.p_) { acquire(); }
   JsonPtr(JsonPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   template <class U>
-    requires std::convertible_to<U*, T*>
-  JsonPtr(const JsonPtr<U>& other) noexcept : p_(other.get()) {
-    acquire();
-  }
+  requires std::convertible_to<U*, T*> JsonPtr(const JsonPtr<U>& other)
+  noexcept : p_(other.get()) { acquire(); }
   template <class U>
-    requires std::convertible_to<U*, T*>
-  JsonPtr(JsonPtr<U>&& other) noexcept : p_(other.detach()) {}
+  requires std::convertible_to<U*, T*> JsonPtr(JsonPtr<U>&& other)
+  noexcept : p_(other.detach()) {}
   ~JsonPtr() { release(); }
 
   JsonPtr& operator=(const JsonPtr& other) noexcept {
@@ -203,8 +201,7 @@ class IJsonNode {
   void add_ref() const noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
   void drop_ref() const noexcept {
     // A sole owner needs no atomic read-modify-write: nobody else can take a new reference.
-    if (refs_.load(std::memory_order_acquire) == 1 ||
-        refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (refs_.load(std::memory_order_acquire) == 1 || refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       delete this;
     }
   }
@@ -231,9 +228,7 @@ JsonPtr<T> make_node(Args&&... args) {
   return JsonPtr<T>::adopt(node);
 }
 
-inline JsonNodePtr IJsonNode::self() const noexcept {
-  return JsonNodePtr(const_cast<IJsonNode*>(this));
-}
+inline JsonNodePtr IJsonNode::self() const noexcept { return JsonNodePtr(const_cast<IJsonNode*>(this)); }
 
 template <class T, class U>
 JsonPtr<T> static_pointer_cast(const JsonPtr<U>& p) noexcept {

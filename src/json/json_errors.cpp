@@ -16,13 +16,11 @@ std::string JsonParseError::cause_message() const {
   }
 }
 
-NotImplementedError::NotImplementedError()
-    : std::logic_error("The method or operation is not implemented.") {}
+NotImplementedError::NotImplementedError() : std::logic_error("The method or operation is not implemented.") {}
 
 JsonValueTypeError::JsonValueTypeError() : std::runtime_error("Value type 不同") {}
 
 KeyNotFoundError::KeyNotFoundError(std::string_view key)
-    : std::out_of_range("The given key '" + std::string(key) + "' was not present in the dictionary."),
-      key_(key) {}
+    : std::out_of_range("The given key '" + std::string(key) + "' was not present in the dictionary."), key_(key) {}
 
 }  // namespace Shell

@@ -21,8 +21,8 @@ void CheckArrayNode(const JsonNodePtr& node) {
 
 // Shared shape of the two indented printers.
 template <class PrintChild>
-void PrintIndented(std::string& sb, const JsonNode_Array::List& items, int spacesub, const char* open,
-                   char close, PrintChild print) {
+void PrintIndented(std::string& sb, const JsonNode_Array::List& items, int spacesub, const char* open, char close,
+                   PrintChild print) {
   const std::size_t indent = static_cast<std::size_t>(std::max(spacesub, 0));
   sb += open;
   sb += '\n';

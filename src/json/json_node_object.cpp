@@ -86,8 +86,8 @@ void CheckObjectNode(const JsonNodePtr& node) {
 }
 
 template <class PrintValue>
-void PrintIndented(std::string& sb, const JsonNode_Object::Entries& entries, int spacesub,
-                   const char* open, const char* separator, char close, PrintValue print) {
+void PrintIndented(std::string& sb, const JsonNode_Object::Entries& entries, int spacesub, const char* open,
+                   const char* separator, char close, PrintValue print) {
   const std::size_t indent = static_cast<std::size_t>(std::max(spacesub, 0));
   sb += open;
   sb += '\n';

@@ -28,9 +28,7 @@ void JsonNode_ValueNumber::ConvertToString(std::string& sb) const {
 
 void JsonNode_ValueNumber::ConvertToStringPhp(std::string& sb) const { ConvertToString(sb); }
 void JsonNode_ValueNumber::ConvertToStringWithFormat(std::string& sb, int) const { ConvertToString(sb); }
-void JsonNode_ValueNumber::ConvertToStringPhpWithFormat(std::string& sb, int) const {
-  ConvertToString(sb);
-}
+void JsonNode_ValueNumber::ConvertToStringPhpWithFormat(std::string& sb, int) const { ConvertToString(sb); }
 
 std::string JsonNode_ValueNumber::ToString() const {
   std::string s;

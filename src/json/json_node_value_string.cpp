@@ -29,9 +29,7 @@ void AppendQuoted(std::string& sb, std::string_view s) {
 void JsonNode_ValueString::ConvertToString(std::string& sb) const { AppendQuoted(sb, AsString()); }
 void JsonNode_ValueString::ConvertToStringPhp(std::string& sb) const { ConvertToString(sb); }
 void JsonNode_ValueString::ConvertToStringWithFormat(std::string& sb, int) const { ConvertToString(sb); }
-void JsonNode_ValueString::ConvertToStringPhpWithFormat(std::string& sb, int) const {
-  ConvertToString(sb);
-}
+void JsonNode_ValueString::ConvertToStringPhpWithFormat(std::string& sb, int) const { ConvertToString(sb); }
 
 std::string JsonNode_ValueString::ToString() const { return AsString(); }
 

@@ -12,8 +12,7 @@ namespace Shell {
 class JsonNode_ValueString final : public IJsonNode {
  public:
   JsonNode_ValueString() noexcept : IJsonNode(jsontype::Value_String) {}
-  explicit JsonNode_ValueString(std::string v) noexcept
-      : IJsonNode(jsontype::Value_String), value(std::move(v)) {}
+  explicit JsonNode_ValueString(std::string v) noexcept : IJsonNode(jsontype::Value_String), value(std::move(v)) {}
   explicit JsonNode_ValueString(std::string_view v) : IJsonNode(jsontype::Value_String), value(std::in_place, v) {}
   explicit JsonNode_ValueString(const char* v) : JsonNode_ValueString(std::string_view(v)) {}
 

@@ -46,8 +46,10 @@ bool IsOverflow(std::string_view s) noexcept {
   if (i < s.size() && s[i] == '.') {
     for (++i; i < s.size() && IsDecimalDigit(s[i]); ++i) {
       if (seen_nonzero) continue;
-      if (s[i] != '0') seen_nonzero = true;
-      else --magnitude;
+      if (s[i] != '0')
+        seen_nonzero = true;
+      else
+        --magnitude;
     }
   }
   long long exponent = 0;
@@ -139,8 +141,7 @@ double ParseDouble(std::string_view text) {
       // The printers round the largest double to 15 digits, one step past it
       // ("1.79769313486232E+308"); that text must read back as the number it came from.
       if (WithinPrintedLargestDouble(body)) return body.front() == '-' ? -kLargestDouble : kLargestDouble;
-      throw std::out_of_range("Value was either too large or too small for a Double: '" +
-                              std::string(text) + "'");
+      throw std::out_of_range("Value was either too large or too small for a Double: '" + std::string(text) + "'");
     }
     return body.front() == '-' ? -0.0 : 0.0;
   }

@@ -21,9 +21,8 @@ constexpr bool IsDecimalDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 // rounded multiplication or division (Clinger's fast path). That covers nearly every number
 // in practice; the rest goes to from_chars through ParseDouble.
 inline const char* ScanPlainNumber(const char* p, const char* end, double& out) noexcept {
-  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   bool negative = false;
   if (p != end && *p == '-') {
     negative = true;

@@ -34,7 +34,8 @@ std::int64_t MemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
   bytes();
   std::int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? Position() : Length();
   std::int64_t target = base + offset;
-  if (target < 0) throw std::out_of_range("An attempt was made to move the position before the beginning of the stream.");
+  if (target < 0)
+    throw std::out_of_range("An attempt was made to move the position before the beginning of the stream.");
   position_ = target;
   return position_;
 }

@@ -80,10 +80,18 @@ void appendKey(std::string& out, const msgpack::object& key) {
 
 void appendText(std::string& out, const msgpack::object& o, bool inKey) {
   switch (o.type) {
-    case object_type::NIL: out += "null"; return;
-    case object_type::BOOLEAN: out += o.via.boolean ? "true" : "false"; return;
-    case object_type::POSITIVE_INTEGER: appendNumber(out, o.via.u64); return;
-    case object_type::NEGATIVE_INTEGER: appendNumber(out, o.via.i64); return;
+    case object_type::NIL:
+      out += "null";
+      return;
+    case object_type::BOOLEAN:
+      out += o.via.boolean ? "true" : "false";
+      return;
+    case object_type::POSITIVE_INTEGER:
+      appendNumber(out, o.via.u64);
+      return;
+    case object_type::NEGATIVE_INTEGER:
+      appendNumber(out, o.via.i64);
+      return;
     case object_type::FLOAT32:
     case object_type::FLOAT64:
       if (std::isfinite(o.via.f64)) {
@@ -92,9 +100,15 @@ void appendText(std::string& out, const msgpack::object& o, bool inKey) {
         out += "null";
       }
       return;
-    case object_type::STR: appendQuoted(out, o.via.str.ptr, o.via.str.size, inKey); return;
-    case object_type::BIN: appendQuoted(out, o.via.bin.ptr, o.via.bin.size, inKey); return;
-    case object_type::EXT: out += "null"; return;
+    case object_type::STR:
+      appendQuoted(out, o.via.str.ptr, o.via.str.size, inKey);
+      return;
+    case object_type::BIN:
+      appendQuoted(out, o.via.bin.ptr, o.via.bin.size, inKey);
+      return;
+    case object_type::EXT:
+      out += "null";
+      return;
     case object_type::ARRAY:
       out += '[';
       for (std::uint32_t i = 0; i < o.via.array.size; ++i) {
@@ -206,10 +220,18 @@ void writeInteger(Writer& w, Int v) {
 // is then the one reported).
 void writeCompact(Writer& w, const msgpack::object& o, int depth) {
   switch (o.type) {
-    case object_type::NIL: w.put("null"); return;
-    case object_type::BOOLEAN: w.put(o.via.boolean ? std::string_view("true") : std::string_view("false")); return;
-    case object_type::POSITIVE_INTEGER: writeInteger(w, o.via.u64); return;
-    case object_type::NEGATIVE_INTEGER: writeInteger(w, o.via.i64); return;
+    case object_type::NIL:
+      w.put("null");
+      return;
+    case object_type::BOOLEAN:
+      w.put(o.via.boolean ? std::string_view("true") : std::string_view("false"));
+      return;
+    case object_type::POSITIVE_INTEGER:
+      writeInteger(w, o.via.u64);
+      return;
+    case object_type::NEGATIVE_INTEGER:
+      writeInteger(w, o.via.i64);
+      return;
     case object_type::FLOAT32:
     case object_type::FLOAT64:
       if (std::isfinite(o.via.f64)) {
@@ -221,9 +243,15 @@ void writeCompact(Writer& w, const msgpack::object& o, int depth) {
         w.put("null");
       }
       return;
-    case object_type::STR: writeQuoted(w, o.via.str.ptr, o.via.str.size); return;
-    case object_type::BIN: writeQuoted(w, o.via.bin.ptr, o.via.bin.size); return;
-    case object_type::EXT: w.put("null"); return;
+    case object_type::STR:
+      writeQuoted(w, o.via.str.ptr, o.via.str.size);
+      return;
+    case object_type::BIN:
+      writeQuoted(w, o.via.bin.ptr, o.via.bin.size);
+      return;
+    case object_type::EXT:
+      w.put("null");
+      return;
     case object_type::ARRAY:
     case object_type::MAP:
       break;

@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t kGunzipStep = 2048;
 
 std::int32_t readLength(const std::uint8_t* p) {
-  const std::uint32_t u = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-                          std::uint32_t{p[3]};
+  const std::uint32_t u =
+      (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
   return static_cast<std::int32_t>(u);
 }
 
@@ -127,9 +127,9 @@ std::size_t FrameDecoder::Decode(const std::uint8_t* data, std::size_t n, std::v
         if (n - at < kHeaderLength) break;
         const std::int32_t length = readLength(data + at + 1);
         if (length < 0 || length > kMaxBodyLength) {
-          throw FrameDecodeError(fmt::format(
-              "frame length {} is outside 0..{} (a corrupt stream, or the port is not a game server)", length,
-              kMaxBodyLength));
+          throw FrameDecodeError(
+              fmt::format("frame length {} is outside 0..{} (a corrupt stream, or the port is not a game server)",
+                          length, kMaxBodyLength));
         }
         isCompress = data[at] != 0;
         packageLen = length;
@@ -138,8 +138,8 @@ std::size_t FrameDecoder::Decode(const std::uint8_t* data, std::size_t n, std::v
       }
       const std::size_t available = n - at;
       if (available < static_cast<std::size_t>(packageLen)) {
-        Util::LogOnScreen(fmt::format("消息包.....................{}_{}_{}", packageLen, available,
-                                      Util::BoolText(isCompress)));
+        Util::LogOnScreen(
+            fmt::format("消息包.....................{}_{}_{}", packageLen, available, Util::BoolText(isCompress)));
         break;
       }
       isReadHead = false;

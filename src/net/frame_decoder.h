@@ -66,9 +66,9 @@ class FrameDecoder {
   // Decodes the frames of data[0..n); returns how many bytes were used.
   std::size_t Decode(const std::uint8_t* data, std::size_t n, std::vector<SocketMessage>& out);
 
-  bool isReadHead = false;        // a header was read, its body is not complete yet
-  bool isCompress = false;        // flag of the pending frame
-  std::int32_t packageLen = 0;    // body length of the pending frame
+  bool isReadHead = false;         // a header was read, its body is not complete yet
+  bool isCompress = false;         // flag of the pending frame
+  std::int32_t packageLen = 0;     // body length of the pending frame
   std::vector<std::uint8_t> pack;  // bytes received but not used yet
   bool failed = false;
 };

@@ -154,7 +154,8 @@ void NetworkManager::ReqHttp(const std::string& Address, std::int32_t cmd, const
   if (Get) {
     if (!fields.empty()) {
       address += '?';
-      for (const auto& [name, value] : fields) address += Util::PercentEncode(name) + "=" + Util::PercentEncode(value) + "&";
+      for (const auto& [name, value] : fields)
+        address += Util::PercentEncode(name) + "=" + Util::PercentEncode(value) + "&";
       address.pop_back();
     }
     Util::Log("http_get:" + address);

@@ -60,12 +60,12 @@ struct SocketClient::Connection {
   Connection(asio::io_context& io, std::string host, int port, int reachability)
       : socket(io), resolver(io), host(std::move(host)), port(port), reachability(reachability) {}
 
-  tcp::socket socket;                                // I/O thread only
-  tcp::resolver resolver;                            // I/O thread only
-  std::array<std::uint8_t, MAX_READ> byteBuffer{};   // I/O thread only
-  FrameDecoder decoder;                              // I/O thread only
+  tcp::socket socket;                                                     // I/O thread only
+  tcp::resolver resolver;                                                 // I/O thread only
+  std::array<std::uint8_t, MAX_READ> byteBuffer{};                        // I/O thread only
+  FrameDecoder decoder;                                                   // I/O thread only
   std::deque<std::shared_ptr<const std::vector<std::uint8_t>>> outgoing;  // I/O thread only; front is being written
-  bool connected = false;                            // I/O thread only
+  bool connected = false;                                                 // I/O thread only
   // Set by the main thread when it lets go of the connection; handlers that see it stop.
   std::atomic<bool> closed{false};
   // For the log; fixed at creation.
@@ -227,7 +227,7 @@ void SocketClient::StartRead(const std::shared_ptr<Connection>& connection) {
   if (connection->closed) return;
   connection->socket.async_read_some(asio::buffer(connection->byteBuffer),
                                      [this, connection](const asio::error_code& ec, std::size_t count) {
-                                       if (connection->closed) return;  // the client is gone
+                                       if (connection->closed) return;                             // the client is gone
                                        if (ec == asio::error::eof || (!ec && count == 0)) return;  // server closed
                                        if (ec) {
                                          Util::LogError("Socket read failed: " + ec.message());

@@ -126,7 +126,8 @@ class SpriteAsset final : public Asset {
 class TextAsset final : public Asset {
  public:
   static constexpr AssetType kType = AssetType::TextAsset;
-  TextAsset(std::string name, std::vector<std::uint8_t> bytes) : Asset(std::move(name), kType), bytes_(std::move(bytes)) {}
+  TextAsset(std::string name, std::vector<std::uint8_t> bytes)
+      : Asset(std::move(name), kType), bytes_(std::move(bytes)) {}
   const std::vector<std::uint8_t>& bytes() const;
   std::string text() const;
 
@@ -151,7 +152,7 @@ class AudioClip final : public Asset {
   int frequency() const { return frequency_; }
   int channels() const { return channels_; }
   bool decoded() const { return decoded_; }
-  const std::vector<float>& samples() const;               // empty for an encoded clip
+  const std::vector<float>& samples() const;              // empty for an encoded clip
   const std::vector<std::uint8_t>& encodedBytes() const;  // empty for a decoded clip
 
  protected:

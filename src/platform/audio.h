@@ -12,8 +12,8 @@
 // channels are dropped. Clips at another rate are resampled by linear interpolation; the
 // pitch scales the playback rate. Sources add up; the sum is clamped to -1..1 only when
 // written as 16-bit WAV. An encoded clip (one that was not decoded) plays as silence for
-// its length (clips are decoded when an AudioDecoder service is installed). A source that is disabled, or whose object becomes inactive, stops, as in the
-// engine. Main thread only.
+// its length (clips are decoded when an AudioDecoder service is installed). A source that is disabled, or whose object
+// becomes inactive, stops, as in the engine. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -81,8 +81,7 @@ class AudioSource : public Component {
   // The engine's PlayClipAtPoint: a temporary object "One shot audio" at `position` plays
   // the clip once at `volume` and is destroyed when it ends. Returns that object (null for
   // a null clip).
-  static GameObject* playClipAtPoint(Scene& scene, std::shared_ptr<AudioClip> clip, Vector3 position,
-                                     float volume = 1);
+  static GameObject* playClipAtPoint(Scene& scene, std::shared_ptr<AudioClip> clip, Vector3 position, float volume = 1);
 
   std::shared_ptr<Component> clone() const override;
 

@@ -90,7 +90,9 @@ inline void BuildMeta::set(const std::string& key, MetaKind kind, std::string te
   values_[key] = MetaValue{kind, std::move(text)};
 }
 
-inline void BuildMeta::setInt(const std::string& key, long long value) { set(key, MetaKind::Int, std::to_string(value)); }
+inline void BuildMeta::setInt(const std::string& key, long long value) {
+  set(key, MetaKind::Int, std::to_string(value));
+}
 
 inline void BuildMeta::setFloat(const std::string& key, double value) {
   char buffer[64];
@@ -98,9 +100,13 @@ inline void BuildMeta::setFloat(const std::string& key, double value) {
   set(key, MetaKind::Float, std::string(buffer, end));
 }
 
-inline void BuildMeta::setBool(const std::string& key, bool value) { set(key, MetaKind::Bool, value ? "true" : "false"); }
+inline void BuildMeta::setBool(const std::string& key, bool value) {
+  set(key, MetaKind::Bool, value ? "true" : "false");
+}
 
-inline void BuildMeta::setString(const std::string& key, std::string value) { set(key, MetaKind::String, std::move(value)); }
+inline void BuildMeta::setString(const std::string& key, std::string value) {
+  set(key, MetaKind::String, std::move(value));
+}
 
 inline void BuildMeta::remove(const std::string& key) { values_.erase(key); }
 

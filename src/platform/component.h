@@ -72,8 +72,7 @@ class Component : public std::enable_shared_from_this<Component> {
   // cancelled when it is destroyed. A repeating call fires at most once a frame; a late one
   // catches up over the following frames. rate must be > 0 (std::invalid_argument).
   void invoke(const std::string& name, double delaySeconds, std::function<void()> fn);
-  void invokeRepeating(const std::string& name, double delaySeconds, double rateSeconds,
-                       std::function<void()> fn);
+  void invokeRepeating(const std::string& name, double delaySeconds, double rateSeconds, std::function<void()> fn);
   void cancelInvoke(const std::string& name);
   void cancelInvoke();  // all of this component's
   bool isInvoking(const std::string& name) const;

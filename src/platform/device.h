@@ -103,8 +103,8 @@ struct DeviceInfo {
   int screenHeight = 750;
   float screenDpi = 96;
 
-  std::string appVersion;      // e.g. "1.0.3"
-  std::string appIdentifier;   // e.g. "com.example.game"
+  std::string appVersion;     // e.g. "1.0.3"
+  std::string appIdentifier;  // e.g. "com.example.game"
   std::string productName;
 
   // The four base folders, without a trailing "/".
@@ -219,20 +219,25 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 inline bool isEditor(RuntimePlatform p) {
-  return p == RuntimePlatform::LinuxEditor || p == RuntimePlatform::WindowsEditor ||
-         p == RuntimePlatform::OSXEditor;
+  return p == RuntimePlatform::LinuxEditor || p == RuntimePlatform::WindowsEditor || p == RuntimePlatform::OSXEditor;
 }
 
-inline bool isMobile(RuntimePlatform p) {
-  return p == RuntimePlatform::Android || p == RuntimePlatform::IPhonePlayer;
-}
+inline bool isMobile(RuntimePlatform p) { return p == RuntimePlatform::Android || p == RuntimePlatform::IPhonePlayer; }
 
 inline std::string_view toString(SystemLanguage language) { return detail::nameIn(detail::kLanguages, language); }
 inline std::string_view toString(RuntimePlatform platform) { return detail::nameIn(detail::kPlatforms, platform); }
-inline std::string_view toString(NetworkReachability reachability) { return detail::nameIn(detail::kReachability, reachability); }
+inline std::string_view toString(NetworkReachability reachability) {
+  return detail::nameIn(detail::kReachability, reachability);
+}
 
-inline bool fromString(std::string_view text, SystemLanguage& out) { return detail::parseIn(detail::kLanguages, text, out); }
-inline bool fromString(std::string_view text, RuntimePlatform& out) { return detail::parseIn(detail::kPlatforms, text, out); }
-inline bool fromString(std::string_view text, NetworkReachability& out) { return detail::parseIn(detail::kReachability, text, out); }
+inline bool fromString(std::string_view text, SystemLanguage& out) {
+  return detail::parseIn(detail::kLanguages, text, out);
+}
+inline bool fromString(std::string_view text, RuntimePlatform& out) {
+  return detail::parseIn(detail::kPlatforms, text, out);
+}
+inline bool fromString(std::string_view text, NetworkReachability& out) {
+  return detail::parseIn(detail::kReachability, text, out);
+}
 
 }  // namespace platform

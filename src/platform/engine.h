@@ -65,10 +65,10 @@ struct Time {
   double unscaledDeltaTime = 0;  // this frame's clock step
   double timeScale = 1;
   double fixedDeltaTime = 0.02;
-  double fixedTime = 0;          // game time of the last fixed step
+  double fixedTime = 0;               // game time of the last fixed step
   double maximumDeltaTime = 1.0 / 3;  // cap on the fixed steps run in one frame
-  long long frameCount = 0;      // frames begun, 1 during the first
-  double realtimeSinceStartup = 0;  // clock time when this frame began
+  long long frameCount = 0;           // frames begun, 1 during the first
+  double realtimeSinceStartup = 0;    // clock time when this frame began
 };
 
 // Screen settings the shell sets and nothing headless acts on.
@@ -118,16 +118,15 @@ class Engine {
   // Runs frames until a quit is requested or maxSeconds of clock time have passed.
   RunOutcome run(double maxSeconds);
   // Also stops when `until` returns true (checked after every frame).
-  RunOutcome run(const std::function<bool()>& until,
-                 double maxSeconds = std::numeric_limits<double>::infinity());
+  RunOutcome run(const std::function<bool()>& until, double maxSeconds = std::numeric_limits<double>::infinity());
   bool inFrame() const;
   double targetFrameRate() const;
   void setTargetFrameRate(double rate);
 
   // ---- time ----
   const Time& time() const;
-  void setTimeScale(double scale);  // >= 0
-  void setFixedDeltaTime(double step);  // > 0
+  void setTimeScale(double scale);           // >= 0
+  void setFixedDeltaTime(double step);       // > 0
   void setMaximumDeltaTime(double seconds);  // > 0
   // Clock time now (not only at the start of the frame).
   double realtimeSinceStartup() const;

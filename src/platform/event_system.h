@@ -68,9 +68,9 @@ struct PointerEventData {
   int clickCount = 0;
   bool dragging = false;
   bool eligibleForClick = false;
-  GameObject* pointerEnter = nullptr;       // the object under the pointer (raw hit)
-  GameObject* pointerPress = nullptr;       // the down (or click) handler of the press
-  GameObject* pointerDrag = nullptr;        // the drag handler of the press
+  GameObject* pointerEnter = nullptr;  // the object under the pointer (raw hit)
+  GameObject* pointerPress = nullptr;  // the down (or click) handler of the press
+  GameObject* pointerDrag = nullptr;   // the drag handler of the press
   GameObject* pointerCurrentRaycast = nullptr;
 };
 

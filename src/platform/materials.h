@@ -41,8 +41,8 @@ class Shader {
   std::string name_;
 };
 
-inline constexpr const char* kBuiltInShaders[] = {"UI/Default", "Sprites/Default", "Standard", "Unlit/Texture",
-                                                  "Particles/Additive", "Particles/Alpha Blended"};
+inline constexpr const char* kBuiltInShaders[] = {"UI/Default",    "Sprites/Default",    "Standard",
+                                                  "Unlit/Texture", "Particles/Additive", "Particles/Alpha Blended"};
 // The engine's shader of that name, or null.
 std::shared_ptr<Shader> findShader(const std::string& name);
 // Adds a shader to the table (the same object again for a known name).
@@ -78,7 +78,9 @@ class Material {
   void setColor(Color value) { setColor("_Color", value); }
 
   const TextureProperty& texture(const std::string& property) const;
-  void setTexture(const std::string& property, std::string texture) { textures_[property].texture = std::move(texture); }
+  void setTexture(const std::string& property, std::string texture) {
+    textures_[property].texture = std::move(texture);
+  }
   Vector2 textureOffset(const std::string& property) const { return texture(property).offset; }
   void setTextureOffset(const std::string& property, Vector2 offset);
   Vector2 textureScale(const std::string& property) const { return texture(property).scale; }

@@ -53,8 +53,7 @@ class ParticleSystem : public Component {
   std::uint32_t seed = 1;
 
   void play(bool withChildren = true);
-  void stop(bool withChildren = true,
-            ParticleSystemStopBehavior behavior = ParticleSystemStopBehavior::StopEmitting);
+  void stop(bool withChildren = true, ParticleSystemStopBehavior behavior = ParticleSystemStopBehavior::StopEmitting);
   void clear(bool withChildren = true);
   bool isAlive(bool withChildren = true) const;
 

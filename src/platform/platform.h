@@ -89,9 +89,8 @@ T& require(T* p, const char* what) {
 
 inline void install(const Services& s) {
   detail::g_services = s;
-  detail::g_installed = s.engine || s.web || s.files || s.device || s.prefs || s.credentials || s.android ||
-                        s.meta || s.log || s.crashReporter || s.tapdb || s.attribution || s.bundles ||
-                        s.arabic || s.copier;
+  detail::g_installed = s.engine || s.web || s.files || s.device || s.prefs || s.credentials || s.android || s.meta ||
+                        s.log || s.crashReporter || s.tapdb || s.attribution || s.bundles || s.arabic || s.copier;
 }
 
 inline const Services& services() {
@@ -106,9 +105,7 @@ inline WebClient& web() { return detail::require(detail::g_services.web, "web cl
 inline FileSystem& files() { return detail::require(detail::g_services.files, "file system"); }
 inline DeviceInfo& device() { return detail::require(detail::g_services.device, "device info"); }
 inline Preferences& prefs() { return detail::require(detail::g_services.prefs, "preferences"); }
-inline CredentialStore& credentials() {
-  return detail::require(detail::g_services.credentials, "credential store");
-}
+inline CredentialStore& credentials() { return detail::require(detail::g_services.credentials, "credential store"); }
 inline AndroidHost& android() { return detail::require(detail::g_services.android, "android host"); }
 inline BuildMeta& meta() { return detail::require(detail::g_services.meta, "build meta data"); }
 inline LogSink& log() { return detail::require(detail::g_services.log, "log sink"); }
@@ -116,9 +113,7 @@ inline CrashReporter& crashReporter() {
   return detail::require(detail::g_services.crashReporter, "crash reporter SDK");
 }
 inline TapDB& tapdb() { return detail::require(detail::g_services.tapdb, "TapDB SDK"); }
-inline AttributionSdk& attribution() {
-  return detail::require(detail::g_services.attribution, "attribution SDK");
-}
+inline AttributionSdk& attribution() { return detail::require(detail::g_services.attribution, "attribution SDK"); }
 inline BundleFormat& bundleFormat() { return detail::require(detail::g_services.bundles, "bundle format"); }
 inline ArabicShaper& arabicShaper() { return detail::require(detail::g_services.arabic, "Arabic shaper"); }
 inline FileCopier& copier() { return detail::require(detail::g_services.copier, "file copier"); }

@@ -29,7 +29,7 @@ class TapDB {
   // Starts the analytics session: TapDB application id, channel, game version, and whether
   // the SDK may ask the player for its permissions.
   virtual void onStart(const std::string& appId, const std::string& channel, const std::string& version,
-                     bool requestPermission) = 0;
+                       bool requestPermission) = 0;
   // The application went to the background (stop) or came back (resume).
   virtual void onStop() = 0;
   virtual void onResume() = 0;

@@ -40,8 +40,7 @@ inline std::u32string utf8ToUtf32(std::string_view s) {
       if ((b & 0xC0) != 0x80) break;
       cp = (cp << 6) | (b & 0x3F);
     }
-    if (j != i + 1 + static_cast<std::size_t>(extra) || cp < min || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF)) {
+    if (j != i + 1 + static_cast<std::size_t>(extra) || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
       // A broken sequence costs one replacement; decoding resumes at the byte that broke it.
       out.push_back(kUtfReplacement);
       i = (j == i + 1) ? i + 1 : j;

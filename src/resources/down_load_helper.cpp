@@ -97,7 +97,8 @@ bool LoadInfo::SaveFile(std::int64_t& savedSize) {
   const std::optional<std::uint64_t> received = Util::RegularFileSize(tempFile);
   if (!received) {
     savedSize = 0;
-    Util::LogError(fmt::format("保存文件{}失败，reason：{}", localFile, "the transfer left no file (" + tempFile + ")"));
+    Util::LogError(
+        fmt::format("保存文件{}失败，reason：{}", localFile, "the transfer left no file (" + tempFile + ")"));
     return false;
   }
   savedSize = static_cast<std::int64_t>(*received);
@@ -140,7 +141,8 @@ void LoadInfo::Update() {
     if (www->isDone() && !www->error().empty()) {
       Util::Log("downlowadHelpler outtime. " + fileUrl + "_" + www->error());
     }
-    Util::Log(fmt::format("{}_{}______________________22222222222222222222222{}", resName, www->progress(), errorCount));
+    Util::Log(
+        fmt::format("{}_{}______________________22222222222222222222222{}", resName, www->progress(), errorCount));
     if (errorCount >= 2) {
       ++errorCount;
       helper->LoadInfoFinish(*this, false);
@@ -174,10 +176,11 @@ void LoadInfo::Update() {
       }
     }
     const UpdateResInfoPtr local = Md5Manager::GetLocalRes(resName);
-    Util::LogError(Util::FormatComposite(
-        "更新资源版本size不匹配，url={0},本地size={1}，本地md5={2}； 远程size={3},远程md5={4},socketType={5},saveFileSuc={6}",
-        {fileUrl, std::to_string(savedSize), local ? local->md5 : "", std::to_string(size), md5,
-         std::to_string(AppConst::socketType), "False"}));
+    Util::LogError(
+        Util::FormatComposite("更新资源版本size不匹配，url={0},本地size={1}，本地md5={2}； "
+                              "远程size={3},远程md5={4},socketType={5},saveFileSuc={6}",
+                              {fileUrl, std::to_string(savedSize), local ? local->md5 : "", std::to_string(size), md5,
+                               std::to_string(AppConst::socketType), "False"}));
     if (contains(resName, "basedata.txt")) Util::LogError("basedata.txt load error");
     md5 += "-" + MainState::serverVersion;
     if (AppConst::ReGetCdnHost()) AppConst::RefreshCdnUrl();
@@ -266,7 +269,8 @@ void DownLoadHelper::StartLoad(std::size_t count, const std::function<UpdateEntr
       std::int32_t size = 0;
       if (!UpdateResInfo::ParseSize(entry[4], size)) {
         Util::LogError("DownLoadHelper: size \"" + Util::PrintableName(entry[4]) + "\" of \"" +
-                       Util::PrintableName(name) + "\" is not a number; the file cannot be checked and counts as 0 bytes");
+                       Util::PrintableName(name) +
+                       "\" is not a number; the file cannot be checked and counts as 0 bytes");
         size = 0;
       }
       UpdateResInfoPtr file = Md5Manager::GetServerRes(name);
@@ -283,12 +287,14 @@ void DownLoadHelper::StartLoad(std::size_t count, const std::function<UpdateEntr
   std::vector<std::uint32_t> byName(pending_.size());
   for (std::uint32_t i = 0; i < byName.size(); ++i) byName[i] = i;
   const auto nameOf = [this](std::uint32_t i) -> const std::string& { return pending_[i].entry->name; };
-  std::stable_sort(byName.begin(), byName.end(), [&](std::uint32_t a, std::uint32_t b) { return nameOf(a) < nameOf(b); });
+  std::stable_sort(byName.begin(), byName.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return nameOf(a) < nameOf(b); });
   std::vector<bool> repeated(pending_.size());
   for (std::size_t k = 1; k < byName.size(); ++k) {
     if (nameOf(byName[k]) != nameOf(byName[k - 1])) continue;
     repeated[byName[k]] = true;
-    Util::LogWarning("DownLoadHelper: \"" + Util::PrintableName(nameOf(byName[k])) + "\" is listed twice; downloaded once");
+    Util::LogWarning("DownLoadHelper: \"" + Util::PrintableName(nameOf(byName[k])) +
+                     "\" is listed twice; downloaded once");
   }
 
   // A file about to be replaced must not keep a list line from its old version, or a crash
@@ -419,8 +425,10 @@ void DownLoadHelper::LoadInfoFinish(LoadInfo& info, bool isCorrect) {
   ++correctCount;
   if (totalCount > 0 && correctCount * 100 / totalCount >= proTrack) {
     Util::Log(fmt::format("ag_download_progress{}", proTrack));
-    if (proTrack == 5) proTrack = 50;
-    else if (proTrack == 50) proTrack = 100;
+    if (proTrack == 5)
+      proTrack = 50;
+    else if (proTrack == 50)
+      proTrack = 100;
   }
   Md5Manager::UpdateLocalRes(info.resName, info.md5, info.size);
 }

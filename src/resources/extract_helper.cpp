@@ -128,8 +128,9 @@ platform::Task ExtractHelper::Extract() {
             auto [entry, created] = copied.emplace(p.line.name, p.line.md5, *p.line.size);
             if (!created) entry->md5 = p.line.md5;
           } else {
-            Util::LogWarning(fmt::format("{}: the packaged file has {} bytes, its list line says {}; left to the update",
-                                         p.line.name, result.bytes, *p.line.size));
+            Util::LogWarning(
+                fmt::format("{}: the packaged file has {} bytes, its list line says {}; left to the update",
+                            p.line.name, result.bytes, *p.line.size));
           }
         }
       }

@@ -115,10 +115,10 @@ std::string buildPriorityModels() {
   for (int i = 101; i <= 112; ++i) add(fmt::format("r{}", i));
   for (int i = 201; i <= 216; ++i) add(fmt::format("r{}", i));
   for (int i = 301; i <= 320; ++i) add(fmt::format("r{}", i));
-  for (const char* code : {"r445",   "r503",   "r10301", "r10403", "r20301", "r401",   "r402",   "r403",   "r407",
-                           "r410",   "r411",   "r413",   "r414",   "r415",   "r416",   "r417",   "r422",   "r423",
-                           "r424",   "r427",   "r430",   "r431",   "r487",   "r10402", "r10404", "r20402", "r20403",
-                           "r20404", "r507",   "r508",   "r509",   "r510",   "r511",   "r512",   "r572",   "dimian"}) {
+  for (const char* code :
+       {"r445",   "r503",   "r10301", "r10403", "r20301", "r401", "r402", "r403", "r407", "r410", "r411", "r413",
+        "r414",   "r415",   "r416",   "r417",   "r422",   "r423", "r424", "r427", "r430", "r431", "r487", "r10402",
+        "r10404", "r20402", "r20403", "r20404", "r507",   "r508", "r509", "r510", "r511", "r512", "r572", "dimian"}) {
     add(code);
   }
   return codes;
@@ -222,8 +222,7 @@ void GameManager::BuildPriorityModels() {
   std::size_t start = 0;
   for (;;) {
     const std::size_t bar = priorityModelStr.find('|', start);
-    const std::string code =
-        priorityModelStr.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    const std::string code = priorityModelStr.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
     priorityModels.push_back("3dmodel/" + code + ".abpk");
     if (bar == std::string::npos) break;
     start = bar + 1;
@@ -524,7 +523,8 @@ platform::Task GameManager::OnUpdateResource() {
     }
     Util::Log(fmt::format("files.txt accepted: signed version {}", trust.version));
   }
-  Util::ForceLog(fmt::format("open_gameload={},isExtractRes:{}", AppConst::open_gameload, Util::BoolText(isExtractRes)));
+  Util::ForceLog(
+      fmt::format("open_gameload={},isExtractRes:{}", AppConst::open_gameload, Util::BoolText(isExtractRes)));
   platform::FileSystem& fs = platform::files();
   try {
     fs.createDirectories(dataPath);
@@ -708,7 +708,8 @@ std::string GameManager::StartGameScript() {
 void GameManager::HoldFetchesToLocalList() {
   Md5Manager::serverResDict.reset();
   if (!Md5Manager::localResDict) return;
-  for (const UpdateResInfoPtr& entry : *Md5Manager::localResDict) Md5Manager::AddServer(entry->name, entry->md5, entry->size);
+  for (const UpdateResInfoPtr& entry : *Md5Manager::localResDict)
+    Md5Manager::AddServer(entry->name, entry->md5, entry->size);
 }
 
 void GameManager::CommitUpdate() {
@@ -738,10 +739,10 @@ bool GameManager::RollBackUpdate(const std::string& failure) {
   }
   Md5Manager::InitLocal();
   HoldFetchesToLocalList();
-  Util::LogError(fmt::format("rollback: the update to list md5 {}{} failed to start ({}); back to the list it replaced "
-                             "(md5 {}), and that update is skipped until the CDN serves another list",
-                             update.newDigest, update.version ? fmt::format(" (version {})", update.version) : "",
-                             failure, update.oldDigest));
+  Util::LogError(fmt::format(
+      "rollback: the update to list md5 {}{} failed to start ({}); back to the list it replaced "
+      "(md5 {}), and that update is skipped until the CDN serves another list",
+      update.newDigest, update.version ? fmt::format(" (version {})", update.version) : "", failure, update.oldDigest));
   // The failed scripts' state goes with their host, and the update's manifest and bundles
   // with the asset manager: the restored version starts on new ones.
   if (Shell::LuaManager* old = LuaManager()) old->Close();
@@ -892,8 +893,9 @@ void GameManager::RegisterFonts(const AssetList& assets) {
   std::shared_ptr<platform::GameObjectTemplate> set;
   if (!assets.empty()) set = std::dynamic_pointer_cast<platform::GameObjectTemplate>(assets.front());
   if (!set) {
-    Util::LogError("LoadFontSet: the template FontSet of the bundle common did not load; the font registry stays as "
-                   "it is");
+    Util::LogError(
+        "LoadFontSet: the template FontSet of the bundle common did not load; the font registry stays as "
+        "it is");
   } else {
     for (const platform::ObjectDesc& fontSet : set->desc().children) {
       std::string names[2];
@@ -904,7 +906,8 @@ void GameManager::RegisterFonts(const AssetList& assets) {
         const platform::ObjectDesc* style = childNamed(fontSet, styleNames[i]);
         const platform::ComponentDesc* text = style ? textOf(*style) : nullptr;
         if (!text) {
-          Util::LogWarning("LoadFontSet: " + fontSet.name + "/" + styleNames[i] + " has no Text; that style is left out");
+          Util::LogWarning("LoadFontSet: " + fontSet.name + "/" + styleNames[i] +
+                           " has no Text; that style is left out");
           continue;
         }
         names[i] = style->name;

@@ -49,7 +49,7 @@
 namespace platform {
 class Asset;
 class ComponentFactory;
-}
+}  // namespace platform
 
 namespace Shell {
 

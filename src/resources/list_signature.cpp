@@ -72,11 +72,13 @@ struct MdCtxFree {
 
 ListPublicKey ParsePublicKey(std::string_view text) {
   if (!text.starts_with(kKeyPrefix)) {
-    throw ListSignatureError(fmt::format("\"{:.80}\" is not a list key (expected \"ed25519:\" and 64 hex digits)", text));
+    throw ListSignatureError(
+        fmt::format("\"{:.80}\" is not a list key (expected \"ed25519:\" and 64 hex digits)", text));
   }
   std::optional<std::vector<std::uint8_t>> raw = fromHex(text.substr(kKeyPrefix.size()), 32);
   if (!raw) {
-    throw ListSignatureError(fmt::format("\"{:.80}\" is not a list key (expected \"ed25519:\" and 64 lower-case hex digits)", text));
+    throw ListSignatureError(
+        fmt::format("\"{:.80}\" is not a list key (expected \"ed25519:\" and 64 lower-case hex digits)", text));
   }
   ListPublicKey key{};
   std::copy(raw->begin(), raw->end(), key.begin());
@@ -141,8 +143,7 @@ ListSignature Parse(std::string_view text) {
   ListSignature out;
   const std::string_view version = field(line(), "version");
   const auto [end, ec] = std::from_chars(version.data(), version.data() + version.size(), out.version);
-  if (ec != std::errc() || end != version.data() + version.size() ||
-      (version.front() == '0' && version.size() > 1)) {
+  if (ec != std::errc() || end != version.data() + version.size() || (version.front() == '0' && version.size() > 1)) {
     malformed("the version is not a number");
   }
   std::string_view next = line();

@@ -37,9 +37,7 @@ UpdateResInfoPtr lookUp(const std::optional<ResInfoDict>& dict, const std::strin
 
 }  // namespace
 
-void Md5Manager::InitLocal() {
-  localResDict = UpdateResInfo::GetAllResInfoDict(Util::DataPath() + kListName);
-}
+void Md5Manager::InitLocal() { localResDict = UpdateResInfo::GetAllResInfoDict(Util::DataPath() + kListName); }
 
 UpdateResInfoPtr Md5Manager::AddServer(const std::string& name, const std::string& md5, std::int32_t size) {
   return addOrOverwrite(serverResDict, "AddServer", name, md5, size);
@@ -47,7 +45,8 @@ UpdateResInfoPtr Md5Manager::AddServer(const std::string& name, const std::strin
 
 std::size_t Md5Manager::AddServerList(std::string_view text, std::string_view source) {
   if (!serverResDict) serverResDict.emplace();
-  serverResDict->reserve(serverResDict->size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  serverResDict->reserve(serverResDict->size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                         1);
   std::size_t added = 0;
   UpdateResInfo::ReadRemoteList(text, source, [&](const RemoteResLineView& line) {
     if (addOrOverwrite(serverResDict, source, line.name, line.md5, line.size)) ++added;
@@ -86,9 +85,10 @@ bool Md5Manager::CanUpdate(const std::string& abfileName) {
   if (platform::isEditor(platform::device().platform)) return false;
   const UpdateResInfoPtr remote = GetServerRes(abfileName);
   if (!remote) {
-    throw std::logic_error(fmt::format("CanUpdate(\"{}\"): the remote list has no such entry; register it with "
-                                       "AddServer before asking",
-                                       Util::PrintableName(abfileName)));
+    throw std::logic_error(
+        fmt::format("CanUpdate(\"{}\"): the remote list has no such entry; register it with "
+                    "AddServer before asking",
+                    Util::PrintableName(abfileName)));
   }
   const std::string_view name = UpdateResInfo::Trim(abfileName);
   if (!Util::IsSafeResourceName(name)) {

@@ -36,7 +36,8 @@ void copyWhole(const std::string& from, const std::string& to) {
     std::unique_ptr<platform::FileReader> reader = files.openRead(from);
     std::unique_ptr<platform::FileWriter> writer = files.openWrite(temp);
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[Util::kHashChunkSize]);
-    for (std::size_t got; (got = reader->read(buffer.get(), Util::kHashChunkSize)) > 0;) writer->write(buffer.get(), got);
+    for (std::size_t got; (got = reader->read(buffer.get(), Util::kHashChunkSize)) > 0;)
+      writer->write(buffer.get(), got);
     writer->close();
     files.rename(temp, to);
   } catch (...) {
@@ -118,7 +119,8 @@ void UpdateKeeper::Restore() {
       files.rename(kept + name, *path);
     }
   }
-  if (files.exists(folder + kList)) Util::WriteTextAtomic(dataPath + Md5Manager::kListName, files.readText(folder + kList));
+  if (files.exists(folder + kList))
+    Util::WriteTextAtomic(dataPath + Md5Manager::kListName, files.readText(folder + kList));
   files.remove(folder + kMarker);
   files.removeAll(folder);
 }
@@ -137,8 +139,9 @@ bool UpdateKeeper::Repair() {
   try {
     if (ReadPending()) {
       Restore();
-      Util::LogWarning("UpdateKeeper: an update was cut off before its scripts reported ready; the version it "
-                       "replaced is back");
+      Util::LogWarning(
+          "UpdateKeeper: an update was cut off before its scripts reported ready; the version it "
+          "replaced is back");
       return true;
     }
     files.removeAll(folder);

@@ -26,8 +26,8 @@ class UpdateKeeper {
   static inline const std::string kFolderName = "files.txt.keep/";
 
   struct Pending {
-    std::string newDigest;  // the update's list
-    std::string oldDigest;  // the list it replaces
+    std::string newDigest;      // the update's list
+    std::string oldDigest;      // the list it replaces
     std::uint64_t version = 0;  // the update's signed version (0 when unsigned)
   };
 

@@ -93,8 +93,7 @@ bool ResInfoDict::add(UpdateResInfoPtr entry) {
   return true;
 }
 
-std::pair<UpdateResInfoPtr, bool> ResInfoDict::emplace(std::string_view name, std::string_view md5,
-                                                       std::int32_t size) {
+std::pair<UpdateResInfoPtr, bool> ResInfoDict::emplace(std::string_view name, std::string_view md5, std::int32_t size) {
   if (entries_.size() >= kNone - 1) throw std::length_error("resource list: too many entries");
   if ((entries_.size() + 1) * 2 > slots_.size()) rebuild(std::max<std::size_t>(entries_.size() + 1, slots_.size()));
   const std::uint32_t hash = hashOf(name);

@@ -3,8 +3,8 @@
 // A list is lines of name|md5|size. The name is relative to the data folder (and to the
 // CDN's "StreamingAssets/"), "/"-separated; md5 is an opaque version tag compared as text;
 // size is a 32-bit decimal. Readers drop a leading UTF-8 byte-order mark, accept LF, CR LF
-// and lone CR line ends and ignore fields after the third; lines with fewer than three fields are skipped, and so are names
-// that would leave the data folder (logged as errors, see IsSafeResourceName).
+// and lone CR line ends and ignore fields after the third; lines with fewer than three fields are skipped, and so are
+// names that would leave the data folder (logged as errors, see IsSafeResourceName).
 //
 // Entries are shared: a map hands out the same object to every holder, and updating an
 // entry in place is seen by all of them.

@@ -15,7 +15,8 @@ std::string tempPathAvoiding(const std::string& path, const ListedName& listed) 
   const std::string dataPath = DataPath();
   if (!path.starts_with(dataPath)) return path + ".tmp";
   const std::string name = path.substr(dataPath.size());
-  return TempPathFor(path, name, [&listed](const std::string& n) { return Md5Manager::IsListed(n) || (listed && listed(n)); });
+  return TempPathFor(path, name,
+                     [&listed](const std::string& n) { return Md5Manager::IsListed(n) || (listed && listed(n)); });
 }
 
 }  // namespace

@@ -208,10 +208,12 @@ bool RefusedNameSummary::Admit() {
 
 void LogRefusedName(std::string_view name, std::string_view where) {
   if (!RefusedNameSummary::Admit()) return;
-  LogError(fmt::format("{}{}resource name refused: \"{}\" is absolute, has a \"..\" segment, a backslash, "
-                       "NUL, \"|\", a line break or a leading byte-order mark, or names no file: it cannot stand for a file inside the data folder "
-                       "(damaged or forged resource list?)",
-                       where, where.empty() ? "" : ": ", PrintableName(name)));
+  LogError(
+      fmt::format("{}{}resource name refused: \"{}\" is absolute, has a \"..\" segment, a backslash, "
+                  "NUL, \"|\", a line break or a leading byte-order mark, or names no file: it cannot stand for a file "
+                  "inside the data folder "
+                  "(damaged or forged resource list?)",
+                  where, where.empty() ? "" : ": ", PrintableName(name)));
 }
 
 void ResetPaths() { dataPath.clear(); }

@@ -74,8 +74,8 @@ void checkTotalSize(zip_t* archive, zip_uint64_t count) {
     if (zip_stat_index(archive, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) continue;
     total += std::min<std::uint64_t>(stat.size, ZipHelper::kMaxTotalSize + 1);
     if (total > ZipHelper::kMaxTotalSize) {
-      throw ArchiveError("the entries hold more than the limit of " +
-                         std::to_string(ZipHelper::kMaxTotalSize >> 20) + " MiB in all");
+      throw ArchiveError("the entries hold more than the limit of " + std::to_string(ZipHelper::kMaxTotalSize >> 20) +
+                         " MiB in all");
     }
   }
 }
@@ -110,8 +110,8 @@ std::vector<std::uint8_t> readEntry(zip_t* archive, zip_uint64_t index, const st
     if (n > 0) throw ArchiveError("entry " + name + " holds more bytes than its recorded size");
   }
   if (got != 0 && got != buffer.size()) {
-    throw ArchiveError("entry " + name + " ends after " + std::to_string(got) + " of " +
-                       std::to_string(buffer.size()) + " bytes");
+    throw ArchiveError("entry " + name + " ends after " + std::to_string(got) + " of " + std::to_string(buffer.size()) +
+                       " bytes");
   }
   buffer.resize(got);
   return buffer;

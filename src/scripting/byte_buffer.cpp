@@ -41,8 +41,8 @@ const std::uint8_t* ByteBuffer::take(std::size_t n, const char* what) {
   checkReader(what);
   const std::size_t left = data_.size() - pos_;
   if (n > left) {
-    throw std::out_of_range(std::string("ByteBuffer.") + what + ": needs " + std::to_string(n) +
-                            " bytes at position " + std::to_string(pos_) + " but only " + std::to_string(left) +
+    throw std::out_of_range(std::string("ByteBuffer.") + what + ": needs " + std::to_string(n) + " bytes at position " +
+                            std::to_string(pos_) + " but only " + std::to_string(left) +
                             " are left (read past the end of the buffer)");
   }
   const std::uint8_t* p = data_.data() + pos_;

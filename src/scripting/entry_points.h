@@ -11,7 +11,7 @@ namespace Shell::EntryPoints {
 
 // Start of the scripts.
 inline constexpr const char* MainFile = "Main.lua";
-inline constexpr const char* MainFunction = "Main";  // global, after the state starts
+inline constexpr const char* MainFunction = "Main";    // global, after the state starts
 inline constexpr const char* GameFile = "Logic/Game";  // run as a file; defines the table "Game"
 
 // The "Game" table.

@@ -38,9 +38,7 @@ void LuaBehaviour::Call(const std::string& func, const std::vector<ScriptValue>&
 
 void LuaBehaviour::Destroy() { Call("Destroy"); }
 void LuaBehaviour::OnClick() { Call("OnClick"); }
-void LuaBehaviour::OnClickEvent(platform::GameObject* go) {
-  Call("OnClick", {SceneObjectValue(go)});
-}
+void LuaBehaviour::OnClickEvent(platform::GameObject* go) { Call("OnClick", {SceneObjectValue(go)}); }
 
 void LuaBehaviour::BindLangText(platform::Text* txt, const std::string& lang_id) {
   if (!txt) return;

@@ -86,10 +86,11 @@ std::vector<LuaValueInfo> LuaDebugTool::getUserDataInfo(lua_State* L, int idx) {
     }
     for (const std::string& name : names) {
       // obj[name] through the class's own __index, protected: a getter may throw.
-      lua_pushcfunction(L, +[](lua_State* S) -> int {
-        lua_gettable(S, 1);
-        return 1;
-      });
+      lua_pushcfunction(
+          L, +[](lua_State* S) -> int {
+            lua_gettable(S, 1);
+            return 1;
+          });
       lua_pushvalue(L, idx);
       lua_pushlstring(L, name.data(), name.size());
       if (lua_pcall(L, 2, 1, 0) == 0) {
@@ -109,9 +110,9 @@ std::vector<LuaValueInfo> LuaDebugTool::getUserDataInfo(lua_State* L, int idx) {
 }
 
 bool LuaDebugTool::checkIsValue(const std::string& type) {
-  static const std::set<std::string> values = {
-      "boolean", "number", "string",  "Boolean", "Byte",  "SByte",  "Int16",   "UInt16",
-      "Int32",   "UInt32", "Int64",   "UInt64",  "Single", "Double", "Decimal", "Char",
-      "String",  "Enum",   "bool",    "int",     "float",  "double", "decimal", "char"};
+  static const std::set<std::string> values = {"boolean", "number", "string",  "Boolean", "Byte",    "SByte",
+                                               "Int16",   "UInt16", "Int32",   "UInt32",  "Int64",   "UInt64",
+                                               "Single",  "Double", "Decimal", "Char",    "String",  "Enum",
+                                               "bool",    "int",    "float",   "double",  "decimal", "char"};
   return values.count(type) > 0;
 }

@@ -40,7 +40,8 @@ std::string DifferenceFromList(const std::string& name, std::span<const std::uin
   if (std::string refused = ListTrust::RefuseFetched(name, bytes); !refused.empty()) return refused;
   const UpdateResInfoPtr listed = Md5Manager::GetServerRes(name);
   if (!listed) {
-    Util::LogWarning("ReadLuaBundleFromCDN: the resource list has no entry for " + name + "; its bytes are not checked");
+    Util::LogWarning("ReadLuaBundleFromCDN: the resource list has no entry for " + name +
+                     "; its bytes are not checked");
     return "";
   }
   const std::string md5 = Util::md5file(bytes);

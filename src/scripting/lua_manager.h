@@ -65,7 +65,8 @@ class LuaManager : public Manager, public ScriptHost {
   std::vector<ScriptValue> DoFile(const std::string& filename);
   // Calls the function at a dotted global path: its results, or nullopt when there is no
   // state or no such function (the miss is logged). A script error throws Lua::LuaError.
-  std::optional<std::vector<ScriptValue>> CallFunction(const std::string& funcName, const std::vector<ScriptValue>& args);
+  std::optional<std::vector<ScriptValue>> CallFunction(const std::string& funcName,
+                                                       const std::vector<ScriptValue>& args);
   // Calls the "Network.OnSocket" found at start; nullopt when the scripts have none.
   std::optional<std::vector<ScriptValue>> CallLuaNetwork(const std::vector<ScriptValue>& args);
   // A full garbage collection cycle.

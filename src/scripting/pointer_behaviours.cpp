@@ -153,10 +153,11 @@ void DragBehaviour::onPointerEvent(PointerEventType type, platform::PointerEvent
   const float y = (py - static_cast<float>(H / 2)) * static_cast<float>(AppConst::GAME_HEIGHT) / static_cast<float>(H);
   switch (type) {
     case PointerEventType::PointerDown:
-      Util::Log("OnPointerDown................" + number(x - 57) + "_" + number(y + 57) + "_" + std::to_string(W) + "_" +
-                std::to_string(H) + "_" + number(px) + "_" + number(py));
+      Util::Log("OnPointerDown................" + number(x - 57) + "_" + number(y + 57) + "_" + std::to_string(W) +
+                "_" + std::to_string(H) + "_" + number(px) + "_" + number(py));
       return;
-    case PointerEventType::BeginDrag: return;
+    case PointerEventType::BeginDrag:
+      return;
     case PointerEventType::Drag: {
       GameObject* par = Par();
       GameObject* copy = copy_.get();
@@ -195,7 +196,8 @@ void DragBehaviour::onPointerEvent(PointerEventType type, platform::PointerEvent
       }
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 

@@ -25,8 +25,7 @@ namespace Shell {
 
 class ScriptRef;
 
-using ScriptValue =
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<ScriptRef>>;
+using ScriptValue = std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<ScriptRef>>;
 
 // A handle to a value held by the script state (a table, a function, user data).
 class ScriptRef {
@@ -70,9 +69,10 @@ class ScriptObject final : public ScriptRef {
   template <class T>
   explicit ScriptObject(std::shared_ptr<T> object)
       : type_(&typeid(T)), dynamicType_(&typeid(T)), dynamicObject_(const_cast<std::remove_const_t<T>*>(object.get())) {
-    static_assert(!requires(T* p) { p->weak_from_this(); },
-                  "scene objects and components reach the scripts by pointer through the bindings, which "
-                  "hold them weakly; a native value would keep them alive");
+    static_assert(
+        !requires(T * p) { p->weak_from_this(); },
+        "scene objects and components reach the scripts by pointer through the bindings, which "
+        "hold them weakly; a native value would keep them alive");
     if constexpr (std::is_polymorphic_v<T>) {
       if (object) {
         dynamicType_ = &typeid(*object);

@@ -73,9 +73,8 @@ float lerp(float a, float b, float k) { return a + (b - a) * k; }
 // A tween of some Vector3 of a transform: get reads the start value, set(object, start
 // value, eased progress) writes the current one.
 template <class Get, class Set, class CbTarget>
-void transformTween(const char* op, GameObject* go, const void* target, float duration, int ease,
-                    Get get, Set set, CbTarget cbTarget, TweenManager::ScriptFn s,
-                    TweenManager::ScriptFn u, TweenManager::ScriptFn c) {
+void transformTween(const char* op, GameObject* go, const void* target, float duration, int ease, Get get, Set set,
+                    CbTarget cbTarget, TweenManager::ScriptFn s, TweenManager::ScriptFn u, TweenManager::ScriptFn c) {
   TweenManager* m = live(op);
   if (!m || !go) return;
   Handle<GameObject> handle(go);
@@ -224,8 +223,8 @@ void TweenManager::DoMove(platform::Transform* t, Vector3 to, float duration, in
   GameObject* go = t ? &t->gameObject() : nullptr;
   transformTween(
       "DoMove", go, go, duration, ease, [](GameObject& g) { return g.transform().position(); },
-      [to](GameObject& g, Vector3 from, float k) { g.transform().setPosition(lerp(from, to, k)); }, transformOf(go),
-      s, u, c);
+      [to](GameObject& g, Vector3 from, float k) { g.transform().setPosition(lerp(from, to, k)); }, transformOf(go), s,
+      u, c);
 }
 
 void TweenManager::DoMoveX(platform::Transform* t, float to, float duration, int ease, ScriptFn s, ScriptFn u,

@@ -46,9 +46,9 @@ class TweenManager : public Manager {
     const void* target = nullptr;  // what DoKill matches
     float duration = 0;
     int ease = 0;
-    std::function<bool()> alive;          // false: the target is gone, end quietly
-    std::function<void()> capture;        // reads the start value (at start)
-    std::function<void(float)> apply;     // sets the value for eased progress 0..1
+    std::function<bool()> alive;       // false: the target is gone, end quietly
+    std::function<void()> capture;     // reads the start value (at start)
+    std::function<void(float)> apply;  // sets the value for eased progress 0..1
     std::function<void()> onStart, onUpdate, onComplete;
   };
   using TweenId = std::uint64_t;

@@ -144,9 +144,8 @@ void UIEventManager::Register(Component* ui, const Fn& luafunc, const Table& tab
     s = &behaviours_.emplace(ui, std::move(fresh)).first->second;
   }
   auto& entries = s->entries;
-  auto same = std::find_if(entries.begin(), entries.end(), [&](const LuaTableAndFunction& e) {
-    return e.luaf && e.luaf->sameValue(*luafunc);
-  });
+  auto same = std::find_if(entries.begin(), entries.end(),
+                           [&](const LuaTableAndFunction& e) { return e.luaf && e.luaf->sameValue(*luafunc); });
   if (same != entries.end()) {
     Release(std::move(*same));
     entries.erase(same);

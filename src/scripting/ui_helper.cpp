@@ -126,7 +126,8 @@ platform::Component* AddComponent(GameObject* go, const std::string& typeName) {
   if (!go) return nullptr;
   if (auto it = table.find(typeName); it != table.end()) return it->second(*go);
   for (const char* name : notBuilt)
-    if (typeName == name) throw std::invalid_argument("Util.AddComponent: the component '" + typeName + "' is not available yet");
+    if (typeName == name)
+      throw std::invalid_argument("Util.AddComponent: the component '" + typeName + "' is not available yet");
   throw std::invalid_argument("Util.AddComponent: no component named '" + typeName + "'");
 }
 
@@ -162,7 +163,8 @@ void autoSize(GameObject* go, int axis, float offset) {
 }  // namespace
 
 void UIHelper::FindAndSetGridLayoutGroupPadding(GameObject* go, int left, int right, int top, int bottom) {
-  if (auto* grid = go ? go->getComponent<platform::GridLayoutGroup>() : nullptr) grid->padding = {left, right, top, bottom};
+  if (auto* grid = go ? go->getComponent<platform::GridLayoutGroup>() : nullptr)
+    grid->padding = {left, right, top, bottom};
 }
 
 void UIHelper::FindAndSetGridLayoutGroupCell(GameObject* go, platform::Vector2 size) {

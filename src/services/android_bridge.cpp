@@ -83,8 +83,7 @@ namespace {
 // The text's root as a JSON object; throws naming the message when it is not one.
 JsonNodePtr parseObject(const std::string& method, const std::string& text) {
   JsonNodePtr root = MyJson::Parse(text);
-  if (!root || root->type() != jsontype::Object)
-    throw std::invalid_argument(method + ": the host sent no JSON object");
+  if (!root || root->type() != jsontype::Object) throw std::invalid_argument(method + ": the host sent no JSON object");
   return root;
 }
 
@@ -98,10 +97,14 @@ HostMessageReceiver* HostMessageReceiver::Attach() {
 
 bool HostMessageReceiver::onMessage(const std::string& method, const std::string& text) {
   void (*handler)(const std::string&) = nullptr;
-  if (method == "AndroidMessage") handler = &AndroidMessage;
-  else if (method == "AndroidJsonData") handler = &AndroidJsonData;
-  else if (method == "AndroidToLua") handler = &AndroidToLua;
-  else if (method == "GoogleLoginBack") handler = &GoogleLoginBack;
+  if (method == "AndroidMessage")
+    handler = &AndroidMessage;
+  else if (method == "AndroidJsonData")
+    handler = &AndroidJsonData;
+  else if (method == "AndroidToLua")
+    handler = &AndroidToLua;
+  else if (method == "GoogleLoginBack")
+    handler = &GoogleLoginBack;
   if (!handler) return false;
   try {
     handler(text);

@@ -10,8 +10,8 @@ void FBManager::ShareLink(const std::string&, const std::string&, const std::str
                           std::shared_ptr<ScriptFunction>) {}
 
 void FBManager::FeedShare(const std::string&, const std::string&, const std::string&, const std::string&,
-                          const std::string&, const std::string&, const std::string&,
-                          std::shared_ptr<ScriptFunction>) {}
+                          const std::string&, const std::string&, const std::string&, std::shared_ptr<ScriptFunction>) {
+}
 
 void FBManager::GetAppLink(std::shared_ptr<ScriptFunction>) {}
 

@@ -28,9 +28,8 @@ class FBManager {
                         const std::string& contentDescription, const std::string& photoURL,
                         std::shared_ptr<ScriptFunction> callback);
   static void FeedShare(const std::string& toId, const std::string& link, const std::string& linkName,
-                        const std::string& linkCaption, const std::string& linkDescription,
-                        const std::string& picture, const std::string& mediaSource,
-                        std::shared_ptr<ScriptFunction> callback);
+                        const std::string& linkCaption, const std::string& linkDescription, const std::string& picture,
+                        const std::string& mediaSource, std::shared_ptr<ScriptFunction> callback);
   static void GetAppLink(std::shared_ptr<ScriptFunction> callback);
   static void BuyProduct(const std::string& product_id, const std::string& pay_ext);
   static void GetProducts() {}

@@ -19,9 +19,7 @@ namespace {
 
 bool mobile() { return platform::isMobile(platform::device().platform); }
 
-bool facebookGate() {
-  return AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::gameroom) || mobile();
-}
+bool facebookGate() { return AppConst::socketType == static_cast<std::int32_t>(PlatformConfig::gameroom) || mobile(); }
 
 }  // namespace
 
@@ -139,9 +137,9 @@ void SDKManager::TapDB_onChargeFail(const std::string& orderId, const std::strin
   if (mobile()) platform::tapdb().onChargeFail(orderId, reason);
 }
 
-void SDKManager::TapDB_onChargeOnlySuccess(const std::string& orderId, const std::string& product,
-                                           std::int64_t amount, const std::string& currencyType,
-                                           std::int64_t virtualCurrencyAmount, const std::string& payment) {
+void SDKManager::TapDB_onChargeOnlySuccess(const std::string& orderId, const std::string& product, std::int64_t amount,
+                                           const std::string& currencyType, std::int64_t virtualCurrencyAmount,
+                                           const std::string& payment) {
   if (mobile())
     platform::tapdb().onChargeOnlySuccess(orderId, product, amount, currencyType, virtualCurrencyAmount, payment);
 }

@@ -62,8 +62,8 @@ platform::Color Colors::GetColorByOxStr(std::string_view hex) {
   bool ok = hex.size() == 6;
   for (std::size_t i = 0; ok && i < 6; ++i) ok = (v[i] = hexDigit(hex[i])) >= 0;
   if (!ok)
-    throw std::invalid_argument(fmt::format(
-        "Colors.GetColorByOxStr: '{}' is not a colour; expected six hex digits rrggbb (no '#')", hex));
+    throw std::invalid_argument(
+        fmt::format("Colors.GetColorByOxStr: '{}' is not a colour; expected six hex digits rrggbb (no '#')", hex));
   return {(v[0] * 16 + v[1]) / 255.0f, (v[2] * 16 + v[3]) / 255.0f, (v[4] * 16 + v[5]) / 255.0f, 1.0f};
 }
 

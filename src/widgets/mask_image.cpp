@@ -80,16 +80,20 @@ void MaskImage::populateMesh(platform::UIMesh& mesh) const {
   if (!rt) return;
   const platform::Rect r = rt->rect();
   auto v = [&](float x, float y) { return platform::UIVertex{{x, y}, color, {}}; };
-  const platform::UIVertex tl = v(r.x, r.y + r.height), tr = v(r.x + r.width, r.y + r.height), br = v(r.x + r.width, r.y),
-                           bl = v(r.x, r.y);
+  const platform::UIVertex tl = v(r.x, r.y + r.height), tr = v(r.x + r.width, r.y + r.height),
+                           br = v(r.x + r.width, r.y), bl = v(r.x, r.y);
   if (_targetMin == Vector3{} && _targetMax == Vector3{}) {
     mesh.addQuad(tl, tr, br, bl);
     return;
   }
-  const platform::UIVertex corners[8] = {
-      tl, tr, br, bl,
-      v(_targetMin.x - offsetX, _targetMax.y + offsetY), v(_targetMax.x + offsetX, _targetMax.y + offsetY),
-      v(_targetMax.x + offsetX, _targetMin.y - offsetY), v(_targetMin.x - offsetX, _targetMin.y - offsetY)};
+  const platform::UIVertex corners[8] = {tl,
+                                         tr,
+                                         br,
+                                         bl,
+                                         v(_targetMin.x - offsetX, _targetMax.y + offsetY),
+                                         v(_targetMax.x + offsetX, _targetMax.y + offsetY),
+                                         v(_targetMax.x + offsetX, _targetMin.y - offsetY),
+                                         v(_targetMin.x - offsetX, _targetMin.y - offsetY)};
   static constexpr int kTriangles[8][3] = {{4, 0, 1}, {4, 1, 5}, {5, 1, 2}, {5, 2, 6},
                                            {6, 2, 3}, {6, 3, 7}, {7, 3, 0}, {7, 0, 4}};
   for (const auto& t : kTriangles)
@@ -101,8 +105,8 @@ bool MaskImage::isRaycastLocationValid(Vector2, Vector2 localPoint) const {
   if (!target || !target->rectTransform()) return true;
   // The hole is where the target is now, in the mask's own space.
   const platform::Bounds2D b = platform::relativeRectBounds(*gameObject(), *target);
-  const bool inside = localPoint.x >= b.min.x && localPoint.x <= b.max.x && localPoint.y >= b.min.y &&
-                      localPoint.y <= b.max.y;
+  const bool inside =
+      localPoint.x >= b.min.x && localPoint.x <= b.max.x && localPoint.y >= b.min.y && localPoint.y <= b.max.y;
   return !inside;
 }
 

@@ -167,10 +167,10 @@ void RegisterWidgetComponents(platform::ComponentFactory& factory) {
     m.color = p.getColor("color", m.color);
     m.raycastTarget = p.getBool("raycastTarget", m.raycastTarget);
   });
-  factory.add<CustomImage>("CustomImage", [](CustomImage& c, const ComponentProps& p) {
-    c.m_state = p.getString("state", c.m_state);
-  });
-  factory.add<CustomButtonArea>("CustomButtonArea", [image](CustomButtonArea& c, const ComponentProps& p) { image(c, p); });
+  factory.add<CustomImage>(
+      "CustomImage", [](CustomImage& c, const ComponentProps& p) { c.m_state = p.getString("state", c.m_state); });
+  factory.add<CustomButtonArea>("CustomButtonArea",
+                                [image](CustomButtonArea& c, const ComponentProps& p) { image(c, p); });
   factory.add<ElasticButton>("ElasticButton", [](ElasticButton& e, const ComponentProps& p) {
     e.PowerMax = p.getFloat("PowerMax", e.PowerMax);
     e.NormalScale = p.getFloat("NormalScale", e.NormalScale);
@@ -186,7 +186,8 @@ void RegisterWidgetComponents(platform::ComponentFactory& factory) {
     d.isUI = p.getBool("isUI", d.isUI);
   });
   factory.add<Rotate>("Rotate");
-  factory.add<ImageMouseDisable>("ImageMouseDisable", [image](ImageMouseDisable& i, const ComponentProps& p) { image(i, p); });
+  factory.add<ImageMouseDisable>("ImageMouseDisable",
+                                 [image](ImageMouseDisable& i, const ComponentProps& p) { image(i, p); });
   factory.add<UVImage>("UVImage", [image](UVImage& i, const ComponentProps& p) { image(i, p); });
 }
 

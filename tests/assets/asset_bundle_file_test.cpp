@@ -107,10 +107,11 @@ TEST(AssetBundleFile, EveryKindOfAssetComesBackAsWritten) {
   EXPECT_EQ(bundle->name(), "ui/common.abpk");
 
   const std::vector<AssetInfo> listing = {
-      {"Panel", AssetType::GameObject}, {"icon_a", AssetType::Sprite},    {"atlas", AssetType::Texture2D},
-      {"icon_b", AssetType::Sprite},    {"table", AssetType::TextAsset},  {"Panel", AssetType::TextAsset},
-      {"beep", AssetType::AudioClip},   {"theme", AssetType::AudioClip},  {"main", AssetType::Font},
-      {"AssetBundleManifest", AssetType::AssetBundleManifest}};
+      {"Panel", AssetType::GameObject}, {"icon_a", AssetType::Sprite},
+      {"atlas", AssetType::Texture2D},  {"icon_b", AssetType::Sprite},
+      {"table", AssetType::TextAsset},  {"Panel", AssetType::TextAsset},
+      {"beep", AssetType::AudioClip},   {"theme", AssetType::AudioClip},
+      {"main", AssetType::Font},        {"AssetBundleManifest", AssetType::AssetBundleManifest}};
   EXPECT_EQ(bundle->assets(), listing);
 
   auto panel = bundle->loadAsset<GameObjectTemplate>("Panel");
@@ -166,15 +167,17 @@ TEST(AssetBundleFile, EveryKindOfAssetComesBackAsWritten) {
 
 TEST(AssetBundleFile, ManifestListsEveryBundleWithDirectAndAllDependencies) {
   // d -> c -> a, d -> b -> a: "all" holds each once, dependencies before their dependents.
-  const auto entries = AssetBundleWriter::manifestEntries(
-      {{"ui/a.abpk", {}}, {"ui/b.abpk", {"ui/a.abpk"}}, {"ui/c.abpk", {"ui/a.abpk"}},
-       {"ui/d.abpk", {"ui/c.abpk", "ui/b.abpk"}}});
+  const auto entries = AssetBundleWriter::manifestEntries({{"ui/a.abpk", {}},
+                                                           {"ui/b.abpk", {"ui/a.abpk"}},
+                                                           {"ui/c.abpk", {"ui/a.abpk"}},
+                                                           {"ui/d.abpk", {"ui/c.abpk", "ui/b.abpk"}}});
   AssetBundleWriter w("StreamingAssets");
   w.addManifest(entries);
   std::shared_ptr<AssetBundle> bundle = AssetBundleFile::open(w.finish());
   auto manifest = bundle->loadAsset<AssetBundleManifest>("AssetBundleManifest");
   ASSERT_TRUE(manifest);
-  EXPECT_EQ(manifest->allAssetBundles(), (std::vector<std::string>{"ui/a.abpk", "ui/b.abpk", "ui/c.abpk", "ui/d.abpk"}));
+  EXPECT_EQ(manifest->allAssetBundles(),
+            (std::vector<std::string>{"ui/a.abpk", "ui/b.abpk", "ui/c.abpk", "ui/d.abpk"}));
   EXPECT_EQ(manifest->directDependencies("ui/d.abpk"), (std::vector<std::string>{"ui/c.abpk", "ui/b.abpk"}));
   EXPECT_EQ(manifest->allDependencies("ui/d.abpk"), (std::vector<std::string>{"ui/a.abpk", "ui/c.abpk", "ui/b.abpk"}));
   EXPECT_EQ(manifest->allDependencies("ui/b.abpk"), (std::vector<std::string>{"ui/a.abpk"}));
@@ -278,19 +281,22 @@ TEST(AssetBundleFile, LengthsCountsAndIndicesOutOfRangeAreNamed) {
       {"other magic", [](Layout& l) { l.bytes[3] = 'X'; }, "UBND"},
       {"newer version", [](Layout& l) { l.bytes[4] = 2; }, "version 2"},
       {"flags set", [](Layout& l) { l.bytes[6] = 1; }, "flags"},
-      {"file length", [](Layout& l) { putU32(l.bytes, 8, static_cast<std::uint32_t>(l.bytes.size() + 1)); }, "header says"},
+      {"file length", [](Layout& l) { putU32(l.bytes, 8, static_cast<std::uint32_t>(l.bytes.size() + 1)); },
+       "header says"},
       {"asset count", [](Layout& l) { putU32(l.bytes, 12, kHuge); }, "asset count"},
       {"bundle name length", [](Layout& l) { putU32(l.bytes, 16, kHuge); }, "bundle name"},
       {"asset type", [](Layout& l) { l.bytes[l.entry] = 9; }, "unknown type 9"},
       {"asset name length", [](Layout& l) { putU32(l.bytes, l.entry + 1, kHuge); }, "asset name"},
       {"payload offset", [](Layout& l) { putU32(l.bytes, l.entry + 6, kHuge - 2); }, "outside the contents"},
-      {"payload offset inside the directory", [](Layout& l) { putU32(l.bytes, l.entry + 6, 0); }, "outside the contents"},
+      {"payload offset inside the directory", [](Layout& l) { putU32(l.bytes, l.entry + 6, 0); },
+       "outside the contents"},
       {"payload length", [](Layout& l) { putU32(l.bytes, l.entry + 10, kHuge); }, "outside the contents"},
       {"object name length", [](Layout& l) { putU32(l.bytes, l.payload, kHuge); }, "object name"},
       {"active flag", [](Layout& l) { l.bytes[l.payload + 5 + 12 + 11] = 2; }, "not 0 or 1"},
-      {"component count", [](Layout& l) { putU32(l.bytes, l.payload + 5 + 12 + 11 + 2 + 36, kHuge); }, "component count"},
-      {"non-finite float",
-       [](Layout& l) { putU32(l.bytes, l.payload + 5 + 12 + 11 + 2, 0x7FC00000u); }, "not a finite number"},
+      {"component count", [](Layout& l) { putU32(l.bytes, l.payload + 5 + 12 + 11 + 2 + 36, kHuge); },
+       "component count"},
+      {"non-finite float", [](Layout& l) { putU32(l.bytes, l.payload + 5 + 12 + 11 + 2, 0x7FC00000u); },
+       "not a finite number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -330,7 +336,8 @@ TEST(AssetBundleFile, DamagedPayloadsOfEachKindAreRefused) {
       {"audio format", single(AssetType::AudioClip, {0x40, 0x1F, 0, 0, 1, 0, 7, 0}), "sample format 7"},
       {"font size 0", single(AssetType::Font, {0, 0, 0, 0, 0, 0, 0, 0}), "font size 0"},
       {"manifest count", single(AssetType::AssetBundleManifest, {0xFF, 0xFF, 0xFF, 0x0F}), "bundle count"},
-      {"manifest index", single(AssetType::AssetBundleManifest, {1, 0, 0, 0, 1, 0, 0, 0, 'a', 1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0}),
+      {"manifest index",
+       single(AssetType::AssetBundleManifest, {1, 0, 0, 0, 1, 0, 0, 0, 'a', 1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0}),
        "dependency 5 of only 1"},
       {"trailing bytes", single(AssetType::Font, {1, 0, 0, 0, 0, 0, 0, 0, 9}), "unexpected bytes"},
   };
@@ -357,14 +364,25 @@ TEST(AssetBundleWriter, RefusesWhatCouldNotBeReadBack) {
   };
   const std::vector<Case> cases = {
       {"same name and type", [] { AssetBundleWriter("b").addText("t", "1").addText("t", "2").finish(); }},
-      {"sprite of a missing texture", [] { AssetBundleWriter("b").addSprite("s", "none", {0, 0, 1, 1}).finish(); }},
+      {"sprite of a missing texture",
+       [] {
+         AssetBundleWriter("b").addSprite("s", "none", {0, 0, 1, 1}).finish();
+       }},
       {"sprite outside its texture",
-       [] { AssetBundleWriter("b").addTexture("t", fakePng(4, 4)).addSprite("s", "t", {0, 0, 8, 8}).finish(); }},
-      {"texture that is no picture", [] { AssetBundleWriter("b").addTexture("t", {1, 2, 3}); }},
+       [] {
+         AssetBundleWriter("b").addTexture("t", fakePng(4, 4)).addSprite("s", "t", {0, 0, 8, 8}).finish();
+       }},
+      {"texture that is no picture",
+       [] {
+         AssetBundleWriter("b").addTexture("t", {1, 2, 3});
+       }},
       {"no name", [] { AssetBundleWriter("b").addText("", "x"); }},
       {"not a number", [] { AssetBundleWriter("b").addAudioClip("a", 100, 1, {std::nanf("")}); }},
       {"samples not in whole frames", [] { AssetBundleWriter("b").addAudioClip("a", 100, 2, {0.f}); }},
-      {"unknown dependency", [] { AssetBundleWriter("b").addManifest({{"a", {"z"}, {"z"}}}); }},
+      {"unknown dependency",
+       [] {
+         AssetBundleWriter("b").addManifest({{"a", {"z"}, {"z"}}});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

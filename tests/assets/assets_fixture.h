@@ -41,8 +41,8 @@ namespace assets_test {
 
 // A picture header that the texture reader takes for a 64 x 32 PNG.
 inline std::vector<std::uint8_t> fakePng(std::uint8_t width = 64, std::uint8_t height = 32) {
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                   0,    0,   0,   width, 0,  0,    0,    height, 8, 6, 0, 0, 0, 1, 2, 3, 4};
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N',   'G', '\r', '\n', 0x1A,   '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                                   0,    0,   width, 0,   0,    0,    height, 8,    6, 0, 0, 0,  1,   2,   3,   4};
   return png;
 }
 
@@ -163,7 +163,9 @@ class AssetsTest : public ::testing::Test {
     return done();
   }
 
-  void putFile(const std::string& name, const std::vector<std::uint8_t>& bytes) { writeFile(dataFolder() + name, bytes); }
+  void putFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    writeFile(dataFolder() + name, bytes);
+  }
   void putBundle(const std::string& fullName, const std::vector<std::string>& assets) {
     putFile(fullName, templateBundle(fullName, assets));
   }
@@ -185,7 +187,8 @@ class AssetsTest : public ::testing::Test {
   // A record made as the loader makes it, for the policy tests.
   std::shared_ptr<Shell::AssetBundleInfo> addRecord(const std::string& fullName, std::int32_t count = 0,
                                                     const std::string& bundleName = "") {
-    auto bundle = platform::loadAssetBundleFromMemory(templateBundle(bundleName.empty() ? fullName : bundleName, {"Main"}));
+    auto bundle =
+        platform::loadAssetBundleFromMemory(templateBundle(bundleName.empty() ? fullName : bundleName, {"Main"}));
     auto record = std::make_shared<Shell::AssetBundleInfo>(std::move(bundle), fullName);
     record->m_ReferencedCount = count;
     manager->m_LoadedAssetBundles[fullName] = record;
@@ -221,7 +224,8 @@ class AssetsTest : public ::testing::Test {
       const std::size_t at = line.find(marker);
       if (at == std::string::npos) continue;
       const std::size_t start = line.rfind(' ', at - 1);
-      out.push_back(line.substr(start == std::string::npos ? 0 : start + 1, at - (start == std::string::npos ? 0 : start + 1)));
+      out.push_back(
+          line.substr(start == std::string::npos ? 0 : start + 1, at - (start == std::string::npos ? 0 : start + 1)));
     }
     return out;
   }

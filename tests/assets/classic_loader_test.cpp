@@ -67,10 +67,13 @@ TEST_F(ClassicLoaderTest, RequestsForALoadingBundleAreAnsweredTogetherInOrder) {
     order.push_back("first");
     first = *a;
   });
-  manager->LoadAsset<platform::GameObjectTemplate>("panel.abpk", {"B", "Missing"}, [&](const AssetList* a) {
-    order.push_back("second");
-    second = *a;
-  }, func);
+  manager->LoadAsset<platform::GameObjectTemplate>(
+      "panel.abpk", {"B", "Missing"},
+      [&](const AssetList* a) {
+        order.push_back("second");
+        second = *a;
+      },
+      func);
   ASSERT_EQ(manager->m_LoadRequests.at("ui/panel.abpk").size(), 2u) << "the second request waits with the first";
 
   ASSERT_TRUE(runUntil([&] { return order.size() == 2; }));
@@ -226,12 +229,12 @@ TEST_F(ClassicLoaderTest, CallbacksThatFailDoNotStopTheOthers) {
   Shell::SetScriptAssetsCaller({});
   auto func = std::make_shared<RecordingFunction>();
   bool action = false;
-  manager->LoadAsset<platform::GameObjectTemplate>("font", {"Font"}, [&](const AssetList*) { action = true; }, func);
+  manager->LoadAsset<platform::GameObjectTemplate>(
+      "font", {"Font"}, [&](const AssetList*) { action = true; }, func);
   ASSERT_TRUE(runUntil([&] { return action; }));
   EXPECT_TRUE(func->calls.empty());
   EXPECT_TRUE(logged("no script binding for asset arrays", platform::LogLevel::Error));
 }
-
 
 // ---- sprites onto images ----
 
@@ -251,9 +254,7 @@ class ImageSourceTest : public AssetsTest {
     return [this](platform::Image* img) { shown.push_back(img); };
   }
   // The sprite "gem" is the 16-pixel square of its sheet.
-  std::string spriteName() const {
-    return image->sprite() && image->sprite()->rect().width == 16 ? "gem" : "";
-  }
+  std::string spriteName() const { return image->sprite() && image->sprite()->rect().width == 16 ? "gem" : ""; }
 
   platform::Image* image = nullptr;
   std::vector<platform::Image*> shown;

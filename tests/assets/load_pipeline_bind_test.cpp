@@ -67,8 +67,9 @@ TEST_F(PipelineScripts, ErrorsReachTheErrorCallbackAndRegistriesAreReadOnly) {
   EXPECT_EQ(run("return failure"), "HTTP/1.1 404 Not Found");
   EXPECT_NE(luaError("LoadManager.unitDict = {}").find("read-only"), std::string::npos);
   EXPECT_NE(luaError("LoadUnit.New('x.abpk').unitName = 'y'").find("read-only"), std::string::npos);
-  EXPECT_EQ(run("LoadManager.appendingToLocalResInfoList = true return tostring(LoadManager.appendingToLocalResInfoList)"),
-            "true");
+  EXPECT_EQ(
+      run("LoadManager.appendingToLocalResInfoList = true return tostring(LoadManager.appendingToLocalResInfoList)"),
+      "true");
 }
 
 TEST_F(PipelineScripts, UnscramblersAndEncryptedBytesCrossAsStrings) {

@@ -76,7 +76,8 @@ class PipelineTest : public assets_test::AssetsTest {
   Shell::AssetsAction recordInto(std::vector<std::string>& out, const std::string& tag) {
     return [&out, tag](const Shell::AssetList* assets) {
       std::string seen = tag + ":";
-      if (!assets) seen += "null";
+      if (!assets)
+        seen += "null";
       else
         for (const auto& a : *assets) seen += (a ? a->name() : std::string("<nil>")) + ",";
       out.push_back(seen);
@@ -102,8 +103,10 @@ class PipelineTest : public assets_test::AssetsTest {
     }
     if (holdCdn) return;
     auto it = cdn.find(url.substr(0, url.find('?')));
-    if (it == cdn.end()) request.fail("HTTP/1.1 404 Not Found");
-    else request.succeed(asText(it->second));
+    if (it == cdn.end())
+      request.fail("HTTP/1.1 404 Not Found");
+    else
+      request.succeed(asText(it->second));
   }
 };
 

@@ -78,11 +78,13 @@ TEST_F(LoadPipeline, AFailedDependencyFailsTheTaskWithItsError) {
   std::vector<std::string> seen;
   std::string errorText;
   manager->LoadPrefab("broken", "Broken", recordInto(seen, "action"));
-  LoadManager::CreateTask("broken", [&] { seen.push_back("success"); }, [&](const std::string& e) { errorText = e; });
+  LoadManager::CreateTask(
+      "broken", [&] { seen.push_back("success"); }, [&](const std::string& e) { errorText = e; });
   ASSERT_TRUE(runUntil([&] { return !seen.empty(); })) << console.str();
   EXPECT_EQ(seen, std::vector<std::string>{"action:null"});
   EXPECT_EQ(errorText, "HTTP/1.1 404 Not Found");
-  EXPECT_TRUE(logged("load assetbundle 'http://cdn.test/StreamingAssets/ui/missing.abpk' faild.reason = HTTP/1.1 404 Not Found"));
+  EXPECT_TRUE(logged(
+      "load assetbundle 'http://cdn.test/StreamingAssets/ui/missing.abpk' faild.reason = HTTP/1.1 404 Not Found"));
   EXPECT_TRUE(logged("cnd load.http://cdn.test/StreamingAssets/ui/missing.abpk"));
   EXPECT_TRUE(unit("ui/broken.abpk")->m_AssetBundle);  // its own unit still opened
 
@@ -266,8 +268,12 @@ TEST_F(Unscramble, OnlyTheLowEightBitsOfTheKeyCount) {
     std::uint8_t expectFirst;  // of {0x55, 0x0F}
   };
   const Case cases[] = {
-      {0xA5, true, false, 0x55 ^ 0xA5},  {0x7A5, true, false, 0x55 ^ 0xA5}, {-0x5B, true, false, 0x55 ^ 0xA5},
-      {0x100, true, false, 0x55},        {0, true, true, 0x55},             {0xA5, false, false, 0x55},
+      {0xA5, true, false, 0x55 ^ 0xA5},
+      {0x7A5, true, false, 0x55 ^ 0xA5},
+      {-0x5B, true, false, 0x55 ^ 0xA5},
+      {0x100, true, false, 0x55},
+      {0, true, true, 0x55},
+      {0xA5, false, false, 0x55},
       {0xA5, false, true, 0x55 ^ 0xA5},
   };
   for (const Case& c : cases) {

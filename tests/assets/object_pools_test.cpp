@@ -69,8 +69,8 @@ TEST_F(PoolTest, APoolKeepsAtMostMaxSizeIdleAndNeverRefuses) {
   for (GameObject* go : taken) pools->Release("numbers", go);
   frame();
   EXPECT_EQ(pool->idleCount(), 2u);
-  EXPECT_EQ(taken[0]->parent(), root);   // kept, parked inactive
-  EXPECT_EQ(fifth.get(), nullptr);      // beyond maxSize: destroyed
+  EXPECT_EQ(taken[0]->parent(), root);         // kept, parked inactive
+  EXPECT_EQ(fifth.get(), nullptr);             // beyond maxSize: destroyed
   EXPECT_EQ(pools->Get("numbers"), taken[1]);  // last returned first
 }
 

@@ -77,7 +77,8 @@ TEST_F(ResourceManagerTest, InitializeLoadsTheManifestThenSwitchesToTaskMode) {
   EXPECT_EQ(called, 1);
   EXPECT_TRUE(manager->newLoad);
   ASSERT_TRUE(manager->m_AssetBundleManifest);
-  EXPECT_EQ(manager->m_AllManifest, (std::vector<std::string>{"shaders/shader.abpk", "ui/atlas.abpk", "ui/common.abpk"}));
+  EXPECT_EQ(manager->m_AllManifest,
+            (std::vector<std::string>{"shaders/shader.abpk", "ui/atlas.abpk", "ui/common.abpk"}));
   EXPECT_EQ(*manager->GetDependencies("ui/common.abpk"), (std::vector<std::string>{"ui/atlas.abpk"}));
   EXPECT_TRUE(manager->GetDependencies("ui/other.abpk")->empty());
   // The seven forever names, resolved (those the manifest lacks keep their own name).
@@ -102,8 +103,9 @@ TEST_F(ResourceManagerTest, AManifestThatCannotLoadLeavesClassicModeAndNoCallbac
   bool called = false;
   manager->Initialize("StreamingAssets", [&] { called = true; });
   ASSERT_TRUE(runUntil([&] { return logged("OnLoadAsset--->>>StreamingAssets"); }, 5000)) << console.str();
-  EXPECT_TRUE(logged("gamelog   加载错误 .............file://" + folder.path() + "/cdn/StreamingAssets/StreamingAssets_",
-                     platform::LogLevel::Error));
+  EXPECT_TRUE(
+      logged("gamelog   加载错误 .............file://" + folder.path() + "/cdn/StreamingAssets/StreamingAssets_",
+             platform::LogLevel::Error));
   EXPECT_FALSE(called);
   EXPECT_FALSE(manager->newLoad);
   EXPECT_FALSE(manager->realPaths);
@@ -214,7 +216,8 @@ TEST_F(ResourceManagerTest, AReferenceAlsoTakesOneOfEachManifestDependency) {
 }
 
 TEST_F(ResourceManagerTest, FlushingUnloadsAtMostCountDueRecordsInListOrder) {
-  const std::vector<std::string> names = {"ui/a.abpk", "ui/late.abpk", "ui/b.abpk", "ui/c.abpk", "ui/d.abpk", "ui/e.abpk"};
+  const std::vector<std::string> names = {"ui/a.abpk", "ui/late.abpk", "ui/b.abpk",
+                                          "ui/c.abpk", "ui/d.abpk",    "ui/e.abpk"};
   useNames(names);
   for (const std::string& name : names) addRecord(name, 1);
   manager->SetAbSurvivalTime("late", 100);
@@ -258,9 +261,11 @@ TEST_F(ResourceManagerTest, ModelAndEffectPoliciesIgnoreCountsButNotForever) {
     std::vector<std::string> left;
   };
   const std::vector<Case> cases = {
-      {"UnLoadAllModel", [](Shell::ResourceManager& m) { m.UnLoadAllModel(); },
+      {"UnLoadAllModel",
+       [](Shell::ResourceManager& m) { m.UnLoadAllModel(); },
        {"3dmodel/r102.abpk", "effect/eff_fire.abpk", "effect/hit.abpk", "ui/main.abpk"}},
-      {"UnLoadAllBattleEff", [](Shell::ResourceManager& m) { m.UnLoadAllBattleEff(); },
+      {"UnLoadAllBattleEff",
+       [](Shell::ResourceManager& m) { m.UnLoadAllBattleEff(); },
        {"3dmodel/r101.abpk", "3dmodel/r102.abpk", "effect/hit.abpk", "ui/main.abpk"}},
   };
   for (const Case& c : cases) {
@@ -354,9 +359,9 @@ TEST_F(ResourceManagerTest, TaskModeHandsTheCallsToThePipeline) {
   manager->LoadAssetAsync("x", {"A"}, platform::AssetType::Sprite, nullptr);
   EXPECT_FALSE(manager->GetPrefab("x", "A"));
   manager->ShowAllBundle();
-  EXPECT_EQ(pipeline.calls, (std::vector<std::string>{"RemoveTask x 10", "UnloadUnusedTask", "UnloadUnusedTask",
-                                                      "SetUnitForever x", "GetUnit ui/a.abpk", "LoadAsset x",
-                                                      "LoadAssetAsync x", "GetUnitAsset x A"}));
+  EXPECT_EQ(pipeline.calls,
+            (std::vector<std::string>{"RemoveTask x 10", "UnloadUnusedTask", "UnloadUnusedTask", "SetUnitForever x",
+                                      "GetUnit ui/a.abpk", "LoadAsset x", "LoadAssetAsync x", "GetUnitAsset x A"}));
   EXPECT_TRUE(logged("ui/a.abpk 2"));
   EXPECT_EQ(record->m_ReferencedCount, 3) << "classic records are not released in task mode";
   EXPECT_EQ(manager->forerverList, std::vector<std::string>{"x"});

@@ -36,7 +36,8 @@ class SoundTest : public ::testing::Test {
     Shell::Facade::ResetRegistry();
   }
   static std::shared_ptr<AudioClip> clip(const std::string& name, float level, double seconds) {
-    return std::make_shared<AudioClip>(name, 48000, 1, std::vector<float>(static_cast<std::size_t>(seconds * 48000), level));
+    return std::make_shared<AudioClip>(name, 48000, 1,
+                                       std::vector<float>(static_cast<std::size_t>(seconds * 48000), level));
   }
   platform::Engine& engine() { return desktop->engine(); }
   void frames(int n) {

@@ -22,11 +22,11 @@
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using platform::AnimationClip;
 using platform::Animator;
 using platform::AnimatorState;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 // Records every message offered to its object with the clip time it came at.
 class Recorder final : public platform::Component {
@@ -105,8 +105,8 @@ TEST_F(AnimationTest, ClipEventsFireWhenTheirTimeIsPassed) {
 TEST_F(AnimationTest, PlayCrossFadeAndAnUnhandledEvent) {
   AnimationClip idle{"idle", 1, true, {{0.5f, "Unheard", ""}}};
   auto [animator, recorder] = animated(idle);
-  animator->addState(AnimatorState{"attack", std::make_shared<AnimationClip>(AnimationClip{
-                                                 "attack", 1, false, {{0.5f, "OnAttackTrigger", ""}}})});
+  animator->addState(AnimatorState{
+      "attack", std::make_shared<AnimationClip>(AnimationClip{"attack", 1, false, {{0.5f, "OnAttackTrigger", ""}}})});
   frames(1);
   EXPECT_EQ(animator->currentState(), "idle");
   frames(12);  // three rounds of an event nobody handles: one warning
@@ -137,8 +137,9 @@ platform::ObjectDesc heroTemplate() {
   desc.name = "Hero";
   desc.components.push_back({"Animator",
                              {{"states", "idle:1:loop; attack:0.8:1"},
-                              {"events", "attack:0.25:OnAttackStart; attack:0.5:OnAttackTrigger; attack:0.75:OnAttackEnd;"
-                                         "idle:0.5:OnEnd"},
+                              {"events",
+                               "attack:0.25:OnAttackStart; attack:0.5:OnAttackTrigger; attack:0.75:OnAttackEnd;"
+                               "idle:0.5:OnEnd"},
                               {"defaultState", "idle"}}});
   desc.components.push_back({"AnimationEvent", {}});
   desc.components.push_back({"ModelMgr", {{"weapon", "Body/Sword"}}});
@@ -234,8 +235,9 @@ TEST_F(AnimationTest, TaggedCamerasAreCachedAndMissingOnesLogged) {
   EXPECT_EQ(Shell::Util::GetGuiCamera(), nullptr);
   EXPECT_EQ(Shell::Util::GetForwardCamera(), nullptr);
   std::vector<std::string> errors = logLines(platform::LogLevel::Error);
-  EXPECT_THAT(errors, ElementsAre(HasSubstr("tag object 'GuiCamera' not found"), HasSubstr("tag object 'GuiCamera' not found"),
-                                  HasSubstr("tag object 'ForwardCamera' not found")));
+  EXPECT_THAT(errors,
+              ElementsAre(HasSubstr("tag object 'GuiCamera' not found"), HasSubstr("tag object 'GuiCamera' not found"),
+                          HasSubstr("tag object 'ForwardCamera' not found")));
 
   platform::GameObject* gui = scene().createObject("UICamera");
   gui->setTag("GuiCamera");
@@ -269,7 +271,8 @@ TEST_F(AnimationTest, ScreenAndBattleConversions) {
   EXPECT_NEAR(o.x, -4 * 1.7786666f, 1e-5f);
   EXPECT_NEAR(o.y, 8, 1e-5f);
   EXPECT_EQ(o.z, 3);
-  EXPECT_EQ(evalString("local v = Shell.Util.ScreenPostionToBattle(0, 375, 0) return string.format('%.2f', v.y)"), "4.00");
+  EXPECT_EQ(evalString("local v = Shell.Util.ScreenPostionToBattle(0, 375, 0) return string.format('%.2f', v.y)"),
+            "4.00");
 }
 
 }  // namespace

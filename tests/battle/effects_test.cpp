@@ -24,10 +24,10 @@
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using platform::GameObject;
 using platform::ParticleSystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 class EffectsTest : public lua_test::LuaTest {
  protected:
@@ -36,9 +36,8 @@ class EffectsTest : public lua_test::LuaTest {
     lua->binder().class_<Shell::ScriptApi::UtilClass>("Shell", "Util");
     Shell::BindBattleApi(lua->binder());
     Shell::Battle::RegisterEffectComponents(platform::ComponentFactory::global());
-    engine().setCallbackErrorHandler([this](const std::string& where, const std::string& what) {
-      callbackErrors.push_back(where + ": " + what);
-    });
+    engine().setCallbackErrorHandler(
+        [this](const std::string& where, const std::string& what) { callbackErrors.push_back(where + ": " + what); });
   }
   ~EffectsTest() override {
     Shell::Battle::SetTypedPoolRelease({});
@@ -76,7 +75,7 @@ TEST_F(EffectsTest, ParticleSystemsEmitAgeAndStopOnGameTime) {
     int wantCount;
     bool wantStopped;
   } cases[] = {
-      {"emitting", 1, 5, 40, 0, false, 1000, 2, 20, false},    // 0.5 s × 40
+      {"emitting", 1, 5, 40, 0, false, 1000, 2, 20, false},  // 0.5 s × 40
       {"capped", 1, 5, 40, 0, false, 7, 2, 7, false},
       {"delayed", 1, 5, 40, 0.5f, false, 1000, 3, 10, false},  // 0.25 s emitting
       {"ended", 0.5f, 0.5f, 40, 0, false, 1000, 4, 0, true},
@@ -95,7 +94,8 @@ TEST_F(EffectsTest, ParticleSystemsEmitAgeAndStopOnGameTime) {
     EXPECT_EQ(s->particleCount(), c.wantCount) << c.what;
     EXPECT_EQ(s->isStopped(), c.wantStopped) << c.what;
     EXPECT_EQ(s->isAlive(), !c.wantStopped) << c.what;
-    for (const auto& p : s->particles()) EXPECT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y)) << c.what;
+    for (const auto& p : s->particles())
+      EXPECT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y)) << c.what;
     scene().destroyImmediate(go);
   }
 }
@@ -314,10 +314,10 @@ TEST_F(EffectsTest, ASpriteSheetPlaysItsFramesThenEnds) {
   }
   EXPECT_EQ(mat->mainTextureScale(), (platform::Vector2{0.25f, 0.25f}));
   ASSERT_EQ(shown.size(), 16u);
-  EXPECT_EQ(shown.front(), (platform::Vector2{0, 0.5f}));       // frame 4: second row
-  EXPECT_EQ(shown[11], (platform::Vector2{0.75f, 0}));          // frame 15
-  EXPECT_EQ(shown[12], (platform::Vector2{0, 0.75f}));          // frame 0: top row
-  EXPECT_EQ(shown.back(), (platform::Vector2{0.75f, 0.75f}));   // frame 3
+  EXPECT_EQ(shown.front(), (platform::Vector2{0, 0.5f}));      // frame 4: second row
+  EXPECT_EQ(shown[11], (platform::Vector2{0.75f, 0}));         // frame 15
+  EXPECT_EQ(shown[12], (platform::Vector2{0, 0.75f}));         // frame 0: top row
+  EXPECT_EQ(shown.back(), (platform::Vector2{0.75f, 0.75f}));  // frame 3
   for (std::size_t i = 1; i < stepTimes.size(); ++i) EXPECT_GT(stepTimes[i] - stepTimes[i - 1], 0.05);
   EXPECT_EQ(evalString("return tostring(ends)"), "1");  // the 17th step ended it, once
   EXPECT_FALSE(uv->isStart);
@@ -351,8 +351,8 @@ TEST_F(EffectsTest, AnImageSheetMovesItsOwnCopyOfTheMaterial) {
     shown.push_back(image->material()->mainTextureOffset());
   }
   // Frames 2, 3, 0, 1, 2, ... of a looping 2 × 2 sheet (row 0 at the top).
-  const std::vector<platform::Vector2> want{{0, 0}, {0.5f, 0}, {0, 0.5f}, {0.5f, 0.5f}, {0, 0},
-                                            {0.5f, 0},   {0, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0.5f, 0}};
+  const std::vector<platform::Vector2> want{{0, 0},    {0.5f, 0}, {0, 0.5f},    {0.5f, 0.5f}, {0, 0},
+                                            {0.5f, 0}, {0, 0.5f}, {0.5f, 0.5f}, {0, 0},       {0.5f, 0}};
   EXPECT_EQ(shown, want);
   EXPECT_EQ(shared->offsetChanges(), 0);
 }

@@ -79,13 +79,13 @@ TEST(GeometryTest, StraightPathsMatchTheirClosedForm) {
     Vector2 s, e;
     float stop, speed;
   } cases[] = {
-      {{0, 0}, {10, 0}, 0, 3},    {{0, 0}, {10, 0}, 2, 3},     {{0, 0}, {0, 10}, 0, 1},
+      {{0, 0}, {10, 0}, 0, 3},     {{0, 0}, {10, 0}, 2, 3},     {{0, 0}, {0, 10}, 0, 1},
       {{0, 0}, {0, -10}, 1.5f, 1}, {{5, 5}, {-7, 13}, 0, 0.7f}, {{5, 5}, {-7, 13}, 3, 0.7f},
       {{-3, 4}, {9, -8}, 0, 2.5f}, {{0, 0}, {100, 37}, 4, 5},
   };
   for (const auto& c : cases) {
-    const std::string what = "path to (" + std::to_string(c.e.x) + "," + std::to_string(c.e.y) +
-                             ") stop " + std::to_string(c.stop) + " speed " + std::to_string(c.speed);
+    const std::string what = "path to (" + std::to_string(c.e.x) + "," + std::to_string(c.e.y) + ") stop " +
+                             std::to_string(c.stop) + " speed " + std::to_string(c.speed);
     expectNear(A::findPath(c.s, c.e, c.stop, c.speed), closedFormPath(c.s, c.e, c.stop, c.speed), what);
   }
   // The two examples written out.
@@ -199,11 +199,10 @@ TEST(GeometryTest, IntersectionsAndDistancesToALine) {
     Vector2 p;
     float degrees, want;
   } cases[] = {
-      {{2, 0}, 45, kSqrt2},  // foot (1, 1) on the segment
-      {{4, 0}, 45, 2 * kSqrt2},
-      {{10, 0}, 45, 1000},   // foot (5, 5) beyond the end
-      {{-4, 0}, 45, 1000},   // foot (−2, −2) before the start
-      {{2, 1}, 0, 1000},     // nearly parallel: they meet far outside
+      {{2, 0}, 45, kSqrt2},                           // foot (1, 1) on the segment
+      {{4, 0}, 45, 2 * kSqrt2}, {{10, 0}, 45, 1000},  // foot (5, 5) beyond the end
+      {{-4, 0}, 45, 1000},                            // foot (−2, −2) before the start
+      {{2, 1}, 0, 1000},                              // nearly parallel: they meet far outside
   };
   for (const auto& c : cases)
     EXPECT_NEAR(G::GetPointDistanceToLine({0, 0}, {4, 4}, c.degrees, c.p), c.want, kEps) << c.p.x << " " << c.degrees;
@@ -218,8 +217,8 @@ TEST(GeometryTest, Formations) {
   EXPECT_TRUE(A::GetRowMatrixVectors({0, 0}, -2, 10, 0).empty());
 
   // Rows at 90 degrees are laid out at 180 − 90 = 90; rows at or below 0 degrees along x.
-  expectNear(A::GetVectorTroopMatrix({0, 0}, 3, 2, 4, 2, 90),
-             {{0, -1}, {0, 1}, {0, 3}, {0, 5}, {0, 7}, {0, 9}}, "troop at 90");
+  expectNear(A::GetVectorTroopMatrix({0, 0}, 3, 2, 4, 2, 90), {{0, -1}, {0, 1}, {0, 3}, {0, 5}, {0, 7}, {0, 9}},
+             "troop at 90");
   const float c = std::cos(-30 * Bases::kPi / 180), s = std::sin(-30 * Bases::kPi / 180);
   expectNear(A::GetVectorTroopMatrix({1, 0}, 2, 3, 2, 4, -30),
              {{-1, 0}, {1, 0}, {3, 0}, {1 + 2 * c - 2, 2 * s}, {1 + 2 * c, 2 * s}, {1 + 2 * c + 2, 2 * s}},

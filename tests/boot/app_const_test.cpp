@@ -51,9 +51,7 @@ class DesktopAppConst : public shell_test::ConfigTest {};
 class AndroidAppConst : public shell_test::ConfigTest {
  protected:
   AndroidAppConst() : ConfigTest(RuntimePlatform::Android) {}
-  void setBuildType(const std::string& type) {
-    host().setResult("com.example.game.BuildConfig.BUILD_TYPE", type);
-  }
+  void setBuildType(const std::string& type) { host().setResult("com.example.game.BuildConfig.BUILD_TYPE", type); }
 };
 
 class EditorAppConst : public shell_test::ConfigTest {

@@ -48,7 +48,8 @@ TEST_F(ClientSettingsTest, SettingsDocumentsAreReadByKey) {
 TEST_F(ClientSettingsTest, PerLanguageTableFallsBackToEnglishThenToTheDefault) {
   ClientSettings::WriteLangSetttings(
       R"({"LUA_INIT":{"en":"Starting","fr":"Démarrage"},"ONLY_EN":{"en":"Only"},"NONE":{"de":"Nur"}})");
-  EXPECT_TRUE(loggedEnding(R"(WriteLangSetttings:{"LUA_INIT":{"en":"Starting","fr":"Démarrage"},"ONLY_EN":{"en":"Only"},"NONE":{"de":"Nur"}})"));
+  EXPECT_TRUE(loggedEnding(
+      R"(WriteLangSetttings:{"LUA_INIT":{"en":"Starting","fr":"Démarrage"},"ONLY_EN":{"en":"Only"},"NONE":{"de":"Nur"}})"));
   plat().prefs().setString("Language", "fr");
   struct Case {
     const char* key;

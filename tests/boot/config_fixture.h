@@ -49,8 +49,7 @@ struct TempFolder : testing_support::TempFolder {
 
 class ConfigTest : public ::testing::Test {
  protected:
-  explicit ConfigTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer,
-                      double step = 0.1) {
+  explicit ConfigTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer, double step = 0.1) {
     resetShellStatics();
     auto config = testing_support::desktopConfig(folder.path(), console, step, runtime);
     manualClock = static_cast<platform::ManualClock*>(config.clock.get());

@@ -109,7 +109,8 @@ TEST_F(ErrorLogTest, TheErrorFileKeepsItsNewestLinesUnderTheCap) {
   }
   ASSERT_FALSE(numbers.empty());
   EXPECT_EQ(numbers.back(), total - 1) << "the newest line survives";
-  for (std::size_t i = 1; i < numbers.size(); ++i) ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "no line lost in between";
+  for (std::size_t i = 1; i < numbers.size(); ++i)
+    ASSERT_EQ(numbers[i], numbers[i - 1] + 1) << "no line lost in between";
 
   // One line longer than the whole cap keeps its start.
   Shell::Util::LogError("huge " + std::string(3 * ErrorLog::kMaxFileBytes, 'x'));

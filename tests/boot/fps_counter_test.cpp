@@ -87,9 +87,7 @@ TEST_F(FpsCounterTest, OverlayShowsRateMemoryAndPing) {
   EXPECT_EQ(counter->bb->textColor, (platform::Color{1, 0.5f, 0, 1}));
 
   // The script heap, once its host reports it; odd widths divide as integers.
-  FpsCounter::ScriptHeapSource = [] {
-    return std::optional<FpsCounter::MemoryFigures>({3 * MiB + 1, 8 * MiB});
-  };
+  FpsCounter::ScriptHeapSource = [] { return std::optional<FpsCounter::MemoryFigures>({3 * MiB + 1, 8 * MiB}); };
   engine().setScreenSize(1335, 750);
   frames(1);
   EXPECT_EQ(engine().overlay().items()[0].text, "FPS: 8.00\nMEM: 12.0/100.0\nMono: 3.0/8.0\nPING:37");

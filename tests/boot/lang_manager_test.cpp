@@ -41,9 +41,9 @@ TEST_F(LangManagerTest, LinesBecomeKeysAndTexts) {
     EXPECT_EQ(LangManager::getLang(c.key), c.text) << c.key;
   EXPECT_EQ(LangManager::langDict.size(), 4u);
   const auto lines = logLines();
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.find("broken line") != std::string::npos; }))
-      << "the skipped line is reported";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("broken line") != std::string::npos;
+  })) << "the skipped line is reported";
 }
 
 TEST_F(LangManagerTest, ALaterFileAddsAndReplaces) {

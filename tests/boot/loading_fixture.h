@@ -51,10 +51,11 @@ inline ObjectDesc node(std::string name, RectDesc rect, std::vector<ComponentDes
 }
 
 inline ObjectDesc canvas(std::string name, std::string layer) {
-  ObjectDesc d = node(std::move(name), stretched(),
-                      {{"Canvas", {{"renderMode", "ScreenSpaceCamera"}}},
-                       {"CanvasScaler", {{"uiScaleMode", "ScaleWithScreenSize"}, {"referenceResolution", "1334,750"},
-                                         {"matchWidthOrHeight", "1"}}}});
+  ObjectDesc d = node(
+      std::move(name), stretched(),
+      {{"Canvas", {{"renderMode", "ScreenSpaceCamera"}}},
+       {"CanvasScaler",
+        {{"uiScaleMode", "ScaleWithScreenSize"}, {"referenceResolution", "1334,750"}, {"matchWidthOrHeight", "1"}}}});
   d.layer = std::move(layer);
   return d;
 }

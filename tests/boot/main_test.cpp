@@ -190,12 +190,11 @@ struct LangCase {
 
 TEST_F(MainTest, LanguageCodeIsSettled) {
   const LangCase cases[] = {
-      {"", false, 0, "fr"},        // the device language
-      {"en_US", false, 0, "en"},   // old codes migrate
-      {"zh_CN", false, 0, "zh-CN"},
-      {"ja", false, 0, "ja"},      // anything else stays
-      {"ja", true, 0, "zh-CN"},    // publisher builds always run in Chinese
-      {"en", false, 3, "zh-CN"},   // and so does environment 3
+      {"", false, 0, "fr"},                                  // the device language
+      {"en_US", false, 0, "en"},                             // old codes migrate
+      {"zh_CN", false, 0, "zh-CN"}, {"ja", false, 0, "ja"},  // anything else stays
+      {"ja", true, 0, "zh-CN"},                              // publisher builds always run in Chinese
+      {"en", false, 3, "zh-CN"},                             // and so does environment 3
   };
   device().language = platform::SystemLanguage::French;
   for (const auto& c : cases) {
@@ -411,7 +410,8 @@ TEST_F(EditorMainTest, EditorSkipsThePicturesAndProbesTheLanFirst) {
   EXPECT_EQ(StartLoading::Instance->imageBg->sprite(), nullptr);
   EXPECT_FALSE(logged("ReadImg success"));
   const auto all = lines();
-  auto lan = std::find_if(all.begin(), all.end(), [](const std::string& l) { return l.ends_with("ForceLog:CheckNetworkIsLAN"); });
+  auto lan = std::find_if(all.begin(), all.end(),
+                          [](const std::string& l) { return l.ends_with("ForceLog:CheckNetworkIsLAN"); });
   ASSERT_NE(lan, all.end());
   EXPECT_TRUE(std::any_of(lan, all.end(), isStatusRequest));
 }
@@ -459,8 +459,8 @@ TEST_F(MainTest, AnalyticsAndAttributionStartWhenAsked) {
   Main& main = boot();
   AppConst::resVer = "7";
   main.InitTapDB();
-  EXPECT_THAT(sdk().calls("TapDB"),
-              ::testing::ElementsAre(platform::SdkCall{"TapDB", "onStart", {"tap-app", "google", "v1.2.5.7", "false"}}));
+  EXPECT_THAT(sdk().calls("TapDB"), ::testing::ElementsAre(platform::SdkCall{
+                                        "TapDB", "onStart", {"tap-app", "google", "v1.2.5.7", "false"}}));
 
   main.InitAppsflyer();
   platform::GameObject* manager = bootObject->findChild("AppsFlyerManager");

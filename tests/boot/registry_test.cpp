@@ -25,11 +25,11 @@
 namespace registry_test {
 namespace {
 
-using ::testing::ElementsAre;
 using Shell::AppFacade;
 using Shell::Controller;
 using Shell::IMessage;
 using Shell::ManagerName;
+using ::testing::ElementsAre;
 
 class Plain : public platform::Component {};
 class Other : public platform::Component {};
@@ -38,7 +38,9 @@ class Other : public platform::Component {};
 class RecordingView : public Shell::View {
  public:
   std::vector<std::string> received;
-  void OnMessage(IMessage& message) override { received.push_back(message.Name() + "=" + Shell::BodyText(message.Body())); }
+  void OnMessage(IMessage& message) override {
+    received.push_back(message.Name() + "=" + Shell::BodyText(message.Body()));
+  }
 };
 
 // Counts the commands made and run.
@@ -214,9 +216,7 @@ class StartUpTest : public RegistryTest {
     FakeGameManager::inits = 0;
     FakeGameManager::translateExistedAtInit = false;
   }
-  ~StartUpTest() override {
-    platform::ComponentFactory::global() = savedFactory;
-  }
+  ~StartUpTest() override { platform::ComponentFactory::global() = savedFactory; }
   template <class T = RecordingManager>
   void provide(const std::string& type) {
     platform::ComponentFactory::global().add<T>(type, [type](T& m, const platform::ComponentProps&) { m.id = type; });
@@ -257,10 +257,10 @@ TEST_F(StartUpTest, RunsOnceAndCreatesTheManagersInOrder) {
   EXPECT_EQ(translate->gameObject()->name(), "TranslateManager");
   EXPECT_EQ(translate->gameObject()->parent(), parent);
 
-  const std::vector<std::string> order{"LuaManager",        "SDKManager",    "PanelManager",     "SoundManager",
-                                       "TimeManager",       "NetworkManager", "ResourceManager", "ThreadManager",
-                                       "ObjectPoolManager", "GameManager",   "BattleManager",    "TweenManager",
-                                       "EffectManager",     "SingletonObjectManager", "UIEventManager"};
+  const std::vector<std::string> order{
+      "LuaManager",     "SDKManager",      "PanelManager",  "SoundManager",           "TimeManager",
+      "NetworkManager", "ResourceManager", "ThreadManager", "ObjectPoolManager",      "GameManager",
+      "BattleManager",  "TweenManager",    "EffectManager", "SingletonObjectManager", "UIEventManager"};
   EXPECT_EQ(Shell::StartUpCommand::ManagerOrder(), order);
 
   EXPECT_TRUE(logged("ForceLog:StartUpCommand"));

@@ -113,7 +113,7 @@ TEST(ServerStatusTest, BodiesThatAreNoStatusDocument) {
   const std::string good = reply(R"({"ver": "1.0.0"})");
   const Case cases[] = {
       {"", Fault::NotMessagePack},
-      {"<html>502 Bad Gateway</html>", Fault::RootNotMap},  // '<' is a one-byte integer
+      {"<html>502 Bad Gateway</html>", Fault::RootNotMap},       // '<' is a one-byte integer
       {std::string("\xC1", 1), Fault::NotMessagePack},           // the byte MessagePack never uses
       {good.substr(0, good.size() - 3), Fault::NotMessagePack},  // cut short
       {packJson(R"([{"d": {}}])"), Fault::RootNotMap},
@@ -135,10 +135,16 @@ TEST(ServerStatusTest, BodiesThatAreNoStatusDocument) {
 
 TEST(ServerStatusTest, ForgedLengthsAndDeepNestingFailFast) {
   // An array header claiming 4 billion items in an 8-byte body.
-  const std::string forged("\x81\xa1" "d" "\xdd\xff\xff\xff\xff", 8);
+  const std::string forged(
+      "\x81\xa1"
+      "d"
+      "\xdd\xff\xff\xff\xff",
+      8);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(ServerStatus::Decode(forged).fault, Fault::NotMessagePack);
-  std::string deep = "\x81\xa1" "d";
+  std::string deep =
+      "\x81\xa1"
+      "d";
   for (std::size_t i = 0; i < ServerStatus::kMaxDepth + 10; ++i) deep += '\x91';  // [[[...
   deep += '\xc0';
   EXPECT_EQ(ServerStatus::Decode(deep).fault, Fault::NotMessagePack);
@@ -146,7 +152,10 @@ TEST(ServerStatusTest, ForgedLengthsAndDeepNestingFailFast) {
   // Maps used as keys of maps, 60 levels deep, around a key with a quote: refused (the JSON
   // reader cannot hold such keys) with a short reason, instead of a text form that doubles
   // with every level.
-  std::string keys = "\x81\xa1" "d" "\x81";
+  std::string keys =
+      "\x81\xa1"
+      "d"
+      "\x81";
   for (int i = 0; i < 60; ++i) keys += '\x81';
   keys += "\xa2\"x\xc0";
   for (int i = 0; i < 61; ++i) keys += '\xc0';

@@ -125,11 +125,9 @@ TEST_F(LoadingTest, SetLoadTipsShowsTheValueAndMovesTheLight) {
   // The bar is 1000 wide, so the light travels 942: from -476.5 to 465.5.
   const Case cases[] = {
       {50, 100, "50%", -5.5f, true},  // the middle, minus 5.5
-      {0, 100, "0%", -476.5f, false},
-      {1, 3, "33%", 942.0f / 3 - 476.5f, true},
-      {100, 100, "100%", 465.5f, true},
-      {0, 0, "0%", 0, false},   // no range: the position is not a number and goes to 0
-      {5, 0, "0%", 0, true},    // nor is an infinite one kept
+      {0, 100, "0%", -476.5f, false}, {1, 3, "33%", 942.0f / 3 - 476.5f, true}, {100, 100, "100%", 465.5f, true},
+      {0, 0, "0%", 0, false},  // no range: the position is not a number and goes to 0
+      {5, 0, "0%", 0, true},   // nor is an infinite one kept
   };
   boot();
   StartLoading& loading = create();
@@ -192,12 +190,18 @@ struct FixedText {
   std::string* text;
 };
 std::vector<FixedText> fixedTexts() {
-  return {{"Release_Tips", &StartLoading::Release_Tips},     {"Loading_Tips", &StartLoading::Loading_Tips},
-          {"UpdateRes_Tips", &StartLoading::UpdateRes_Tips}, {"Check_Loading", &StartLoading::Check_Loading},
-          {"NET_STATE1", &StartLoading::NET_STATE1},         {"NET_STATE2", &StartLoading::NET_STATE2},
-          {"APK_UPDATE", &StartLoading::APK_UPDATE},         {"GAME_UPDATEING", &StartLoading::GAME_UPDATEING},
-          {"QUIT_GAME", &StartLoading::QUIT_GAME},           {"WAIT_FOR_LOADING", &StartLoading::WAIT_FOR_LOADING},
-          {"SURE", &StartLoading::SURE},                     {"CANCEL", &StartLoading::CANCEL}};
+  return {{"Release_Tips", &StartLoading::Release_Tips},
+          {"Loading_Tips", &StartLoading::Loading_Tips},
+          {"UpdateRes_Tips", &StartLoading::UpdateRes_Tips},
+          {"Check_Loading", &StartLoading::Check_Loading},
+          {"NET_STATE1", &StartLoading::NET_STATE1},
+          {"NET_STATE2", &StartLoading::NET_STATE2},
+          {"APK_UPDATE", &StartLoading::APK_UPDATE},
+          {"GAME_UPDATEING", &StartLoading::GAME_UPDATEING},
+          {"QUIT_GAME", &StartLoading::QUIT_GAME},
+          {"WAIT_FOR_LOADING", &StartLoading::WAIT_FOR_LOADING},
+          {"SURE", &StartLoading::SURE},
+          {"CANCEL", &StartLoading::CANCEL}};
 }
 
 TEST_F(LoadingTest, InitLangShapesAllTwelveTextsInArabic) {
@@ -264,14 +268,14 @@ TEST_F(LoadingTest, TheLogoCornerSitsOnTheAlignedScreenCornerMovedByTheOffset) {
     EXPECT_TRUE(logo.activeSelf());
     const platform::Rect logoRect = logo.rectTransform()->rect();
     EXPECT_EQ(logoRect.size(), (Vector2{200, 100}));
-    const Vector2 logoCorner = logo.transform().position().xy() +
-                               Vector2{c.corner.x ? logoRect.max().x : logoRect.min().x,
-                                       c.corner.y ? logoRect.max().y : logoRect.min().y};
+    const Vector2 logoCorner =
+        logo.transform().position().xy() +
+        Vector2{c.corner.x ? logoRect.max().x : logoRect.min().x, c.corner.y ? logoRect.max().y : logoRect.min().y};
     GameObject* screen = scene().find("ForwardCanvas");
     const platform::Rect screenRect = screen->rectTransform()->rect();
-    const Vector2 screenCorner = screen->transform().position().xy() +
-                                 Vector2{c.corner.x ? screenRect.max().x : screenRect.min().x,
-                                         c.corner.y ? screenRect.max().y : screenRect.min().y};
+    const Vector2 screenCorner =
+        screen->transform().position().xy() + Vector2{c.corner.x ? screenRect.max().x : screenRect.min().x,
+                                                      c.corner.y ? screenRect.max().y : screenRect.min().y};
     EXPECT_NEAR(logoCorner.x - screenCorner.x, c.expectedShift.x, 1e-3);
     EXPECT_NEAR(logoCorner.y - screenCorner.y, c.expectedShift.y, 1e-3);
   }
@@ -444,12 +448,8 @@ TEST_F(LoadingTest, AnIncompleteTemplateIsNamedAndOptionalNodesMayBeMissing) {
     const char* named;  // in the error; null: optional
   };
   const Case cases[] = {
-      {"Slider", "light", "Slider/light"},
-      {"Load", "Slider", "'Slider'"},
-      {"Actions", "Btn2", "Content/Actions/Btn2"},
-      {"Load", "LoadBg", nullptr},
-      {"Load", "LogoT", nullptr},
-      {"Slider", "LoadTips", nullptr},
+      {"Slider", "light", "Slider/light"}, {"Load", "Slider", "'Slider'"}, {"Actions", "Btn2", "Content/Actions/Btn2"},
+      {"Load", "LoadBg", nullptr},         {"Load", "LogoT", nullptr},     {"Slider", "LoadTips", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.parent) + "/" + c.name);
@@ -491,7 +491,8 @@ TEST_F(LoadingTest, TheShippedFirstSceneCarriesTheLoadingScreen) {
   for (auto& desc : shipped)
     if (desc.name == "Main" || desc.name == "ErrorLog") desc.components.clear();
   boot({2340, 1080}, shipped);
-  for (const char* name : {"ForwardCanvas", "Canvas", "ErrorLog", "Main"}) EXPECT_NE(scene().find(name), nullptr) << name;
+  for (const char* name : {"ForwardCanvas", "Canvas", "ErrorLog", "Main"})
+    EXPECT_NE(scene().find(name), nullptr) << name;
   ASSERT_NE(scene().findWithTag("GuiCamera"), nullptr);
   EXPECT_NE(scene().findWithTag("GuiCamera")->getComponent<platform::Camera>(), nullptr);
 

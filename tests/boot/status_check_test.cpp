@@ -171,7 +171,7 @@ TEST_F(StatusCheckTest, NoReplyGivesFourAttemptsThenTheFailureTip) {
     if (tips() != changes.back().second) changes.emplace_back(sinceBoot(), tips());
   }
   const std::vector<std::pair<double, std::string>> expected = {
-      {0, "Detecting Server..."},    {7, "Detecting Server... 2"}, {14, "Detecting Server... 3"},
+      {0, "Detecting Server..."},    {7, "Detecting Server... 2"},  {14, "Detecting Server... 3"},
       {21, "Detecting Server... 4"}, {51, "Detecting Server Fail"},
   };
   ASSERT_EQ(changes.size(), expected.size());
@@ -204,9 +204,10 @@ TEST_F(StatusCheckTest, TransportErrorsAreLoggedAndRetriedByTheWatchdog) {
   boot();
   frames(2);
   EXPECT_EQ(web.status.size(), 1u) << "a failed attempt waits for its watchdog";
-  EXPECT_TRUE(logged("LoadServerVersion_url=https://gateway-a.example.com/api/v1/server/status/?cc=4&lang=en,"
-                     "HTTP/1.1 503 Service Unavailable,网络：ViaLocalAreaNetwork",
-                     LogLevel::Error));
+  EXPECT_TRUE(
+      logged("LoadServerVersion_url=https://gateway-a.example.com/api/v1/server/status/?cc=4&lang=en,"
+             "HTTP/1.1 503 Service Unavailable,网络：ViaLocalAreaNetwork",
+             LogLevel::Error));
   runFor(7);
   EXPECT_EQ(web.status.size(), 2u);
 }
@@ -243,13 +244,14 @@ const std::string kTestGateway = "https://gateway-test.example.com";
 
 INSTANTIATE_TEST_SUITE_P(
     Environments, GatewayRotationTest,
-    ::testing::Values(RotationCase{"production", 4, "", {kA, kB, kC, kA}, "4"},
-                      RotationCase{"onestore", 1011, "", {kA, kB, kC, kA}, "1011"},
-                      RotationCase{"fixedByMeta", 4, "http://gateway.fixed.test:8080", {kFixed, kFixed, kFixed, kFixed}, "4"},
-                      // 1010 rotates only with a list, and only the four others get one.
-                      RotationCase{"tutuHasNoList", 1010, "", {kLanDefault, kLanDefault, kLanDefault, kLanDefault}, "1010"},
-                      // A test server's address asks with environment code 1.
-                      RotationCase{"testServer", 0, "", {kTestGateway, kTestGateway, kTestGateway, kTestGateway}, "1"}),
+    ::testing::Values(
+        RotationCase{"production", 4, "", {kA, kB, kC, kA}, "4"},
+        RotationCase{"onestore", 1011, "", {kA, kB, kC, kA}, "1011"},
+        RotationCase{"fixedByMeta", 4, "http://gateway.fixed.test:8080", {kFixed, kFixed, kFixed, kFixed}, "4"},
+        // 1010 rotates only with a list, and only the four others get one.
+        RotationCase{"tutuHasNoList", 1010, "", {kLanDefault, kLanDefault, kLanDefault, kLanDefault}, "1010"},
+        // A test server's address asks with environment code 1.
+        RotationCase{"testServer", 0, "", {kTestGateway, kTestGateway, kTestGateway, kTestGateway}, "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusCheckTest, AShortGatewayListStartsOver) {
@@ -259,10 +261,9 @@ TEST_F(StatusCheckTest, AShortGatewayListStartsOver) {
   meta().setInt("apptype", 4);
   boot();
   runFor(30);
-  EXPECT_THAT(web.urls(), ::testing::ElementsAre(::testing::StartsWith("http://one.test/"),
-                                                 ::testing::StartsWith("http://two.test/"),
-                                                 ::testing::StartsWith("http://one.test/"),
-                                                 ::testing::StartsWith("http://two.test/")));
+  EXPECT_THAT(web.urls(), ::testing::ElementsAre(
+                              ::testing::StartsWith("http://one.test/"), ::testing::StartsWith("http://two.test/"),
+                              ::testing::StartsWith("http://one.test/"), ::testing::StartsWith("http://two.test/")));
 }
 
 TEST_F(StatusCheckTest, TheLanguageCannotAddQueryParameters) {
@@ -309,8 +310,8 @@ TEST_F(StatusCheckTest, AReplyIsAppliedThenTheStartUpCommandRuns) {
   for (const auto& line : lines())
     textLogged = textLogged || line.find("ForceLog:LoadServerVer:{\"r_ver\":\"20240101\"") != std::string::npos;
   EXPECT_TRUE(textLogged);
-  EXPECT_THAT(sdk().calls("TapDB"), ::testing::Contains(::testing::Field(&platform::SdkCall::args,
-                                                                       ::testing::Contains("game_main_start"))));
+  EXPECT_THAT(sdk().calls("TapDB"),
+              ::testing::Contains(::testing::Field(&platform::SdkCall::args, ::testing::Contains("game_main_start"))));
   EXPECT_NE(Shell::AppFacade::Instance().GetManager<Shell::AppsFlyerManager>("AppsFlyerManager"), nullptr);
   EXPECT_TRUE(handedOver());
   EXPECT_FALSE(popupShown());
@@ -479,8 +480,8 @@ TEST_F(StatusCheckTest, UnusableRepliesAreRetriedAndNeverHalfApplied) {
     notMsgpack = notMsgpack || line.find("is not usable: the body is not one MessagePack value") != std::string::npos;
   for (const auto& line : lines(LogLevel::Error)) {
     nilLogged = nilLogged || line.ends_with("loadServer failed. info:" + nilD);
-    memberNamed = memberNamed || line.find("the member \"cdn_status\" of \"d\" must be an integer, not a string") !=
-                                     std::string::npos;
+    memberNamed = memberNamed ||
+                  line.find("the member \"cdn_status\" of \"d\" must be an integer, not a string") != std::string::npos;
   }
   EXPECT_TRUE(notMsgpack);
   EXPECT_TRUE(nilLogged);
@@ -540,16 +541,13 @@ TEST_F(StatusCheckTest, PackageUpdateRule) {
     bool expected;
   };
   const Case cases[] = {
-      {"1.2.5", "1.2.9", false},  // a third part never forces an update
-      {"1.2.5", "1.3.0", true},
-      {"1.3.0", "1.2.0", true},    // older on the server forces it too
-      {"900.0.1", "1.0.0", false},  // installed versions from 900 on never update
-      {"899.0.1", "1.0.0", true},
-      {"123456789012345678901.0", "1.0", false},
-      {"1.2.5", "", false},
-      {"1.2", "1.2", false},
-      {"x.2.5", "y.2.5", true},     // a first part that is no number is compared as text
-      {"1", "1.2.0", false},        // cannot be compared
+      {"1.2.5", "1.2.9", false},                              // a third part never forces an update
+      {"1.2.5", "1.3.0", true},    {"1.3.0", "1.2.0", true},  // older on the server forces it too
+      {"900.0.1", "1.0.0", false},                            // installed versions from 900 on never update
+      {"899.0.1", "1.0.0", true},  {"123456789012345678901.0", "1.0", false},
+      {"1.2.5", "", false},        {"1.2", "1.2", false},
+      {"x.2.5", "y.2.5", true},  // a first part that is no number is compared as text
+      {"1", "1.2.0", false},     // cannot be compared
       {"1.2.5", "2", false},
   };
   for (const auto& c : cases) {
@@ -558,9 +556,10 @@ TEST_F(StatusCheckTest, PackageUpdateRule) {
     EXPECT_EQ(Main::NeedDownLoadApp(c.server), c.expected);
   }
   EXPECT_TRUE(logged("ForceLog:LogOnScreen:检测app版本：1.3.0__1.2.5_True"));
-  EXPECT_TRUE(logged("NeedDownLoadApp: cannot compare the server version '1.2.0' with the installed version '1' "
-                     "(a version needs at least two dot-separated parts); no package update is asked for",
-                     LogLevel::Warning));
+  EXPECT_TRUE(
+      logged("NeedDownLoadApp: cannot compare the server version '1.2.0' with the installed version '1' "
+             "(a version needs at least two dot-separated parts); no package update is asked for",
+             LogLevel::Warning));
 
   device().appVersion = "1.2.5";
   AppConst::TestAddress = "http://tester.local";

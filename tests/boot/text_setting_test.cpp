@@ -42,7 +42,8 @@ TEST(Colors, TableHoldsEachTypesColourAndTag) {
 TEST(Colors, ConversionsFromTextAndChannels) {
   EXPECT_EQ(Colors::GetColorByOxStr(""), platform::Color::white());
   EXPECT_EQ(Colors::GetColorByOxStr("F0db2B"), rgb(0xf0, 0xdb, 0x2b));
-  for (const char* bad : {"#ff0000", "ff00", "gg0000", "ff00001"}) EXPECT_THROW(Colors::GetColorByOxStr(bad), std::invalid_argument) << bad;
+  for (const char* bad : {"#ff0000", "ff00", "gg0000", "ff00001"})
+    EXPECT_THROW(Colors::GetColorByOxStr(bad), std::invalid_argument) << bad;
   EXPECT_EQ(Colors::GetColorByFloat(255, 0, 51, 255), (platform::Color{1.0f, 0.0f, 0.2f, 1.0f}));
 }
 

@@ -171,15 +171,16 @@ TEST_F(ThreadManagerTest, UnknownSizeNeverReportsCompletion) {
   EXPECT_EQ(platform_test::readFile(file("b.bin")), body);
   EXPECT_FALSE(reports.named("UpdateProgress").empty());
   // The only "UpdateDownload" is the extract job's, without a parameter.
-  EXPECT_THAT(reports.named("UpdateDownload"), ::testing::ElementsAre(std::make_pair(std::string("UpdateDownload"),
-                                                                                     std::string("null"))));
+  EXPECT_THAT(reports.named("UpdateDownload"),
+              ::testing::ElementsAre(std::make_pair(std::string("UpdateDownload"), std::string("null"))));
 }
 
 TEST_F(ThreadManagerTest, ExtractOnlyReportsBack) {
   Shell::ThreadManager& tm = manager();
   tm.AddEvent(ThreadEvent("UpdateExtract", {std::string("x"), std::string("y")}), reports.callback());
   ASSERT_TRUE(platform_test::waitFor([&] { return !reports.items().empty(); }));
-  EXPECT_THAT(reports.items(), ::testing::ElementsAre(std::make_pair(std::string("UpdateDownload"), std::string("null"))));
+  EXPECT_THAT(reports.items(),
+              ::testing::ElementsAre(std::make_pair(std::string("UpdateDownload"), std::string("null"))));
   EXPECT_TRUE(logged("Thread evParams: >>2", platform::LogLevel::Warning));
 }
 
@@ -187,9 +188,10 @@ TEST_F(ThreadManagerTest, FailedJobsAreLoggedAndTheWorkerGoesOn) {
   Shell::ThreadManager& tm = manager();
   download(tm, "/missing", "c.bin");
   tm.AddEvent(ThreadEvent("UpdateDownload", {url("/file")}), reports.callback());  // no destination
-  tm.AddEvent(ThreadEvent("SomethingElse", {}), reports.callback());              // dropped
+  tm.AddEvent(ThreadEvent("SomethingElse", {}), reports.callback());               // dropped
   drain(tm);
-  EXPECT_TRUE(logged("UpdateDownload " + url("/missing") + " failed: HTTP/1.1 404 Not Found", platform::LogLevel::Error));
+  EXPECT_TRUE(
+      logged("UpdateDownload " + url("/missing") + " failed: HTTP/1.1 404 Not Found", platform::LogLevel::Error));
   EXPECT_TRUE(logged("UpdateDownload needs [url, file]; file is missing", platform::LogLevel::Error));
   EXPECT_FALSE(std::filesystem::exists(file("c.bin")));
   EXPECT_EQ(reports.items().size(), 1u);  // only the extract's report

@@ -77,7 +77,8 @@ class TranslateManagerTest : public lang_test::PlatformTest {
   }
 
   TranslateManager* manager = nullptr;
-  static constexpr const char* kQueryShown = "?q=Hello%20world%20%26%20%D8%B3%D9%84%D8%A7%D9%85&target=ar&source=en&key=&cid=client%2F7";
+  static constexpr const char* kQueryShown =
+      "?q=Hello%20world%20%26%20%D8%B3%D9%84%D8%A7%D9%85&target=ar&source=en&key=&cid=client%2F7";
 
  private:
   std::string savedUrl_;
@@ -105,9 +106,9 @@ TEST_F(TranslateManagerTest, DirectTranslationSendsTheQueryAndHandsTheTextToTheS
 
 TEST_F(TranslateManagerTest, ReplyWithoutTranslationCallsNothing) {
   serve(200, "");
-  for (const char* body : {R"({"error":"quota"})", R"({"data":{"translations":[]}})",
-                           R"({"data":{"translations":[{"text":"x"}]}})", R"({"data":"x"})", "[1,2]",
-                           R"({"a":1,"a":2})"}) {
+  for (const char* body :
+       {R"({"error":"quota"})", R"({"data":{"translations":[]}})", R"({"data":{"translations":[{"text":"x"}]}})",
+        R"({"data":"x"})", "[1,2]", R"({"a":1,"a":2})"}) {
     SCOPED_TRACE(body);
     reply(200, body);
     auto fn = std::make_shared<RecordingFunction>();
@@ -132,8 +133,8 @@ TEST_F(TranslateManagerTest, UnreachableServiceLogsWithoutTheKey) {
   auto fn = std::make_shared<RecordingFunction>();
   translate(fn);
   EXPECT_TRUE(fn->calls.empty());
-  EXPECT_TRUE(logged("ForceLog:LogOnScreen:ERROR:Cannot connect to destination host_" +
-                     TranslateManager::TranslateUrl + kQueryShown));
+  EXPECT_TRUE(logged("ForceLog:LogOnScreen:ERROR:Cannot connect to destination host_" + TranslateManager::TranslateUrl +
+                     kQueryShown));
   expectKeyNeverLogged();
 }
 
@@ -166,7 +167,7 @@ TEST_F(HostTranslateTest, RequestsAreNumberedAndEachAnswerIsDeliveredOnce) {
   hostAnswers("Monde||2");
   hostAnswers("Bonjour||3");  // never asked
   hostAnswers("Bonjour||1");
-  hostAnswers("Encore||1");   // already answered
+  hostAnswers("Encore||1");  // already answered
   hostAnswers("garbage");
   EXPECT_EQ(first, std::vector<std::string>{"Bonjour"});
   EXPECT_EQ(second, std::vector<std::string>{"Monde"});

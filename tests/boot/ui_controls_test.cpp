@@ -42,7 +42,7 @@ TEST_F(UiTest, SliderKeepsItsValueInsideTheRangeAndReportsEachChange) {
   EXPECT_EQ(slider->value(), 1);
 
   slider->setValue(40);
-  slider->setValue(40);   // unchanged: no event
+  slider->setValue(40);     // unchanged: no event
   slider->setMaxValue(30);  // clamps the current value down
   slider->setMinValue(35);  // an inverted range: the minimum wins
   EXPECT_EQ(slider->value(), 35);
@@ -166,7 +166,8 @@ std::vector<std::uint8_t> pngHeader(std::uint32_t w, std::uint32_t h) {
 // SOI, an APP0 segment, optional fill bytes, then a frame header of the given marker.
 std::vector<std::uint8_t> jpegHeader(std::uint8_t sof, std::uint16_t w, std::uint16_t h) {
   std::vector<std::uint8_t> b = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
-  for (std::uint8_t x : {std::uint8_t{0xFF}, std::uint8_t{0xFF}, sof, std::uint8_t{0x00}, std::uint8_t{0x11}, std::uint8_t{0x08}})
+  for (std::uint8_t x :
+       {std::uint8_t{0xFF}, std::uint8_t{0xFF}, sof, std::uint8_t{0x00}, std::uint8_t{0x11}, std::uint8_t{0x08}})
     b.push_back(x);
   b.push_back(static_cast<std::uint8_t>(h >> 8));
   b.push_back(static_cast<std::uint8_t>(h));
@@ -261,7 +262,8 @@ TEST_F(UiTest, TextWrapsAtTheWidthOnSpacesAndAtNewlines) {
       {"one\ntwo three", 5, {"one", "two", "three"}},
       {"", 5, {""}},
       // Width counts characters, not bytes: four three-byte characters fit in 4.
-      {"\xE6\xA3\x80\xE6\xB5\x8B\xE4\xB8\x8D\xE5\x88\xB0\xE7\xBD\x91", 4,
+      {"\xE6\xA3\x80\xE6\xB5\x8B\xE4\xB8\x8D\xE5\x88\xB0\xE7\xBD\x91",
+       4,
        {"\xE6\xA3\x80\xE6\xB5\x8B\xE4\xB8\x8D\xE5\x88\xB0", "\xE7\xBD\x91"}},
   };
   for (const auto& c : cases) {
@@ -278,8 +280,13 @@ TEST_F(UiTest, TheControlsAreAuthoredFromTheirPropertiesAndMisspeltOnesFail) {
   desc.name = "Popup";
   desc.layer = "UI";
   desc.components = {
-      {"Text", {{"text", "Sure"}, {"color", "#FF000080"}, {"fontSize", "28"}, {"alignment", "MiddleCenter"},
-                {"charactersPerLine", "40"}, {"richText", "false"}}},
+      {"Text",
+       {{"text", "Sure"},
+        {"color", "#FF000080"},
+        {"fontSize", "28"},
+        {"alignment", "MiddleCenter"},
+        {"charactersPerLine", "40"},
+        {"richText", "false"}}},
       {"Image", {{"color", "0,0,0,0.5"}, {"raycastTarget", "false"}}},
       {"Slider", {{"minValue", "10"}, {"maxValue", "20"}, {"value", "15"}, {"interactable", "false"}}},
       {"Button", {{"interactable", "false"}}},

@@ -13,8 +13,8 @@
 namespace {
 
 namespace Util = Shell::Util;
-using Shell::ScriptValue;
 using platform::NetworkReachability;
+using Shell::ScriptValue;
 
 class UtilDevice : public shell_test::ConfigTest {};
 
@@ -49,9 +49,9 @@ TEST_F(UtilDevice, ResolutionRatioComparesWithTheDesignAspect) {
     float ratio;
   };
   const std::vector<Case> cases = {
-      {1334, 750, 0.99999f},     // the design screen
-      {1024, 768, 1.3340f},      // 4:3, narrower: above 1
-      {2340, 1080, 0.82092f},    // a tall phone: below 1
+      {1334, 750, 0.99999f},   // the design screen
+      {1024, 768, 1.3340f},    // 4:3, narrower: above 1
+      {2340, 1080, 0.82092f},  // a tall phone: below 1
   };
   for (const Case& c : cases) {
     engine().setScreenSize(c.width, c.height);
@@ -77,7 +77,7 @@ TEST(UtilValues, IntegerConversions) {
       {ScriptValue{}, 0},
       {true, 1},
       {std::int64_t{-42}, -42},
-      {2.5, 2},   // ties to even
+      {2.5, 2},  // ties to even
       {3.5, 4},
       {-2.5, -2},
       {2.6, 3},
@@ -105,10 +105,7 @@ TEST(UtilValues, FloatRoundsToTwoDecimalsTiesToEven) {
   const std::vector<Case> cases = {
       {0.125, 0.12f},  // exact tie: down to even
       {0.375, 0.38f},  // exact tie: up to even
-      {1.23456, 1.23f},
-      {-1.236, -1.24f},
-      {std::int64_t{7}, 7.0f},
-      {std::string("3.14159"), 3.14f},
+      {1.23456, 1.23f},      {-1.236, -1.24f}, {std::int64_t{7}, 7.0f}, {std::string("3.14159"), 3.14f},
       {ScriptValue{}, 0.0f},
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(Util::Float(c.value), c.expected);

@@ -35,7 +35,11 @@ TEST_F(UtilLog, EachOperationHasItsGateLevelAndForm) {
       {"Log", [] { Util::Log("hello"); }, LogLevel::Log, "0 hello", &Util::EnableLog},
       {"LogWarning", [] { Util::LogWarning("careful"); }, LogLevel::Warning, "careful", &Util::EnableLogWarning},
       {"LogError", [] { Util::LogError("broken"); }, LogLevel::Error, "broken", &Util::EnableLogError},
-      {"LogFormat", [] { Util::LogFormat("{0}+{1}", {"a", "b"}); }, LogLevel::Log, "a+b", &Util::EnableLogWarning},
+      {"LogFormat",
+       [] {
+         Util::LogFormat("{0}+{1}", {"a", "b"});
+       },
+       LogLevel::Log, "a+b", &Util::EnableLogWarning},
       {"LogWarningFormat", [] { Util::LogWarningFormat("w{0}", {"1"}); }, LogLevel::Warning, "w1",
        &Util::EnableLogWarning},
       {"LogErrorFormat", [] { Util::LogErrorFormat("e{0}", {"2"}); }, LogLevel::Error, "e2", &Util::EnableLogError},

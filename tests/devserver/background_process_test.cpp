@@ -72,7 +72,8 @@ TEST(BackgroundProcess, WaitForStderrFindsALogLine) {
 
 // A full pipe would block the program before its ready line if nobody drained it.
 TEST(BackgroundProcess, ChattyOutputDoesNotBlockTheProgram) {
-  auto p = Shell("head -c 1000000 /dev/zero | tr '\\0' x >&2; head -c 300000 /dev/zero | tr '\\0' y; echo; echo ready; sleep 30");
+  auto p = Shell(
+      "head -c 1000000 /dev/zero | tr '\\0' x >&2; head -c 300000 /dev/zero | tr '\\0' y; echo; echo ready; sleep 30");
   EXPECT_EQ(p.WaitForLine("ready", 20), "ready");
   EXPECT_EQ(p.Stderr().size(), 1000000u);
 }

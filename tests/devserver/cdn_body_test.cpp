@@ -19,8 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 struct Drained {
   std::string bytes;
-  bool complete = false;     // every announced byte arrived
-  std::size_t largest = 0;   // the largest single write
+  bool complete = false;    // every announced byte arrived
+  std::size_t largest = 0;  // the largest single write
 };
 
 // Calls the provider the way httplib does: from the current offset until the announced length
@@ -91,8 +91,11 @@ TEST_F(CdnBodyTest, FaultShapes) {
       {"truncate keeps the full length and cuts", 1000, {1000, 100, {}, 0}, 100, false},
       {"truncate to nothing", 1000, {1000, 0, {}, 0}, 0, false},
       {"truncate past the end sends it all", 1000, {1000, 5000, {}, 0}, 1000, true},
-      {"truncate across chunks", CdnBody::kChunk + 10, {CdnBody::kChunk + 10, CdnBody::kChunk + 3, {}, 0},
-       CdnBody::kChunk + 3, false},
+      {"truncate across chunks",
+       CdnBody::kChunk + 10,
+       {CdnBody::kChunk + 10, CdnBody::kChunk + 3, {}, 0},
+       CdnBody::kChunk + 3,
+       false},
       {"wrong_size shorter", 1000, {40, UINT64_MAX, {}, 0}, 40, true},
       {"wrong_size longer pads with zeros", 1000, {2500, UINT64_MAX, {}, 0}, 2500, true},
   };

@@ -47,10 +47,11 @@ class Client {
     curl_easy_setopt(curl_, CURLOPT_PATH_AS_IS, raw ? 1L : 0L);
     curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSeconds * 1000));
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* body) {
-      static_cast<std::string*>(body)->append(data, n);
-      return n;
-    });
+    curl_easy_setopt(
+        curl_, CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t n, void* body) {
+          static_cast<std::string*>(body)->append(data, n);
+          return n;
+        });
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &out.body);
     const auto start = std::chrono::steady_clock::now();
     out.code = curl_easy_perform(curl_);
@@ -137,7 +138,8 @@ TEST_F(CdnE2E, ServesEveryHostsFilesWithOrWithoutStampAndPrefix) {
   EXPECT_EQ(Get(server.Url(2, "/StreamingAssets/files.txt"), 5).code, CURLE_COULDNT_CONNECT);
 
   server.process.Stop();
-  EXPECT_NE(server.process.Stderr().find("cdn a GET /assets/Norvax/StreamingAssets/lua/game_lua.abpk?v=0cc1-10005 -> 200, 7 bytes"),
+  EXPECT_NE(server.process.Stderr().find(
+                "cdn a GET /assets/Norvax/StreamingAssets/lua/game_lua.abpk?v=0cc1-10005 -> 200, 7 bytes"),
             std::string::npos)
       << server.process.Stderr();
 }
@@ -161,8 +163,9 @@ TEST_F(CdnE2E, RefusesPathsThatLeaveTheRoot) {
   for (const char* path :
        {"/StreamingAssets/../secret.txt", "/StreamingAssets/../../secret.txt", "/StreamingAssets/%2e%2e/secret.txt",
         "/StreamingAssets/%2E%2E%2F%2E%2E%2Fsecret.txt", "/StreamingAssets/..%5csecret.txt",
-        "/StreamingAssets/%2f" "etc/passwd", "/StreamingAssets//etc/passwd", "/StreamingAssets/files.txt%00",
-        "/StreamingAssets/%zz", "/a/../secret.txt"}) {
+        "/StreamingAssets/%2f"
+        "etc/passwd",
+        "/StreamingAssets//etc/passwd", "/StreamingAssets/files.txt%00", "/StreamingAssets/%zz", "/a/../secret.txt"}) {
     const Fetched got = Get(server.Url(0, path), 10, true);
     EXPECT_EQ(got.code, CURLE_OK) << path;
     EXPECT_TRUE(got.status == 404 || got.status == 400) << path << " -> " << got.status;
@@ -218,7 +221,8 @@ TEST_F(CdnFaultE2E, TransferErrorsAsTheClientSeesThem) {
   EXPECT_EQ(stall.status, 200);
   EXPECT_EQ(stall.contentLength, 1000);
   EXPECT_TRUE(stall.body.empty());
-  EXPECT_TRUE(server->process.WaitForStderr("cdn a GET /StreamingAssets/stall/f.abpk?v=1 -> 200, 0 of 1000 bytes sent, client gone", 5))
+  EXPECT_TRUE(server->process.WaitForStderr(
+      "cdn a GET /StreamingAssets/stall/f.abpk?v=1 -> 200, 0 of 1000 bytes sent, client gone", 5))
       << server->process.Stderr();
 
   const Fetched fine = Fetch("fine");
@@ -278,8 +282,7 @@ TEST_F(CdnE2E, StopsPromptlyDuringStalledAndSlowTransfers) {
 TEST_F(CdnE2E, SeedMakesTheFaultSequenceRepeatable) {
   tmp.Write("cdn/StreamingAssets/files.txt", "list");
   const auto config = [&](int seed) {
-    return tmp.Write("seed" + std::to_string(seed) + ".json",
-                     R"({"seed": )" + std::to_string(seed) + R"(,
+    return tmp.Write("seed" + std::to_string(seed) + ".json", R"({"seed": )" + std::to_string(seed) + R"(,
                         "gateway": {"status": {"*": {"*": {}}}, "faults": [{"kind": "http_error", "status": 502, "probability": 0.5}]},
                         "cdn": {"hosts": [{"name": "a", "root": "cdn"}, {"name": "b", "root": "cdn"}],
                                 "faults": [{"kind": "http_error", "status": 500, "probability": 0.5}]}})");
@@ -309,8 +312,9 @@ TEST_F(CdnE2E, StartErrors) {
   tmp.Write("cdn/StreamingAssets/files.txt", "list");
   CdnServer first(Config(R"({"cdn": {"hosts": [{"name": "a", "root": "cdn"}]}})"));
   const std::string busy = std::to_string(first.cdnPorts.at(0));
-  const auto taken = tmp.Write("taken.json", R"({"cdn": {"hosts": [{"name": "a", "root": "cdn"}, {"name": "z", "root": "cdn", "port": )" +
-                                                busy + "}]}}");
+  const auto taken = tmp.Write(
+      "taken.json",
+      R"({"cdn": {"hosts": [{"name": "a", "root": "cdn"}, {"name": "z", "root": "cdn", "port": )" + busy + "}]}}");
   const auto second = testing_support::runProcess({DEVSERVER_PATH, "--config", taken.string()}, 20);
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_TRUE(second.out.empty()) << second.out;

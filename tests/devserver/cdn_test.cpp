@@ -103,7 +103,8 @@ class CdnAnswerTest : public ::testing::Test {
     return *cdn;
   }
 
-  static constexpr const char* kTwoHosts = R"({"hosts": [{"name": "a", "root": "cdn"}, {"name": "b", "root": "other"}])";
+  static constexpr const char* kTwoHosts =
+      R"({"hosts": [{"name": "a", "root": "cdn"}, {"name": "b", "root": "other"}])";
 
   TempDir tmp;
   Config config;
@@ -121,7 +122,8 @@ TEST_F(CdnAnswerTest, ServesEachHostsRootUnderStreamingAssets) {
   EXPECT_EQ(BodyOf(c.Answer(0, "/StreamingAssets/StreamingAssets")), "manifest");
   EXPECT_EQ(BodyOf(c.Answer(1, "/StreamingAssets/files.txt")), "other host");
 
-  for (const char* missing : {"/StreamingAssets/nothing.abpk", "/StreamingAssets/ui", "/StreamingAssets/lua/game_lua.abpk/x"}) {
+  for (const char* missing :
+       {"/StreamingAssets/nothing.abpk", "/StreamingAssets/ui", "/StreamingAssets/lua/game_lua.abpk/x"}) {
     const CdnAnswer a = c.Answer(0, missing);
     EXPECT_EQ(a.status, 404) << missing;
     EXPECT_FALSE(a.body) << missing;
@@ -135,8 +137,11 @@ TEST_F(CdnAnswerTest, ServesEachHostsRootUnderStreamingAssets) {
 TEST_F(CdnAnswerTest, PathsThatLeaveTheFolderAreRefused) {
   Cdn& c = Make(std::string(kTwoHosts) + "}");
   for (const char* target :
-       {"/StreamingAssets/../secret.txt", "/StreamingAssets/%2e%2e/secret.txt", "/StreamingAssets/%2E%2E/%2E%2E/secret.txt",
-        "/StreamingAssets/lua/../../secret.txt", "/StreamingAssets/..%5csecret.txt", "/StreamingAssets/%2f" "tmp/x",
+       {"/StreamingAssets/../secret.txt", "/StreamingAssets/%2e%2e/secret.txt",
+        "/StreamingAssets/%2E%2E/%2E%2E/secret.txt", "/StreamingAssets/lua/../../secret.txt",
+        "/StreamingAssets/..%5csecret.txt",
+        "/StreamingAssets/%2f"
+        "tmp/x",
         "/StreamingAssets/../../other/StreamingAssets/files.txt", "/StreamingAssets/../StreamingAssets/files.txt"}) {
     const CdnAnswer a = c.Answer(0, target);
     EXPECT_EQ(a.status, 404) << target;

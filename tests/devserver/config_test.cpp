@@ -122,26 +122,31 @@ TEST_F(ConfigTest, RejectsMistakesNamingTheMember) {
       {R"({"gateway": {"status": {"4": []}}})", "gateway.status[\"4\"]: must be an object, not a list"},
       {R"({"gateway": {"reply": {"d": {}}}})", "gateway.reply.d: the status document goes under gateway.status"},
       {R"({"gateway": {"faults": {}}})", "gateway.faults: must be a list, not an object"},
-      {R"({"gateway": {"faults": [{"probability": 1}]}})", "gateway.faults[0].kind: missing (one of: delay, http_error"},
+      {R"({"gateway": {"faults": [{"probability": 1}]}})",
+       "gateway.faults[0].kind: missing (one of: delay, http_error"},
       {R"({"gateway": {"faults": [{"kind": "timeout"}]}})", "gateway.faults[0].kind: unknown fault kind \"timeout\""},
       {R"({"gateway": {"faults": [{"kind": "delay"}]}})", "gateway.faults[0].seconds: missing"},
-      {R"({"gateway": {"faults": [{"kind": "delay", "seconds": -1}]}})", "gateway.faults[0].seconds: must be a number from 0 to 3600"},
+      {R"({"gateway": {"faults": [{"kind": "delay", "seconds": -1}]}})",
+       "gateway.faults[0].seconds: must be a number from 0 to 3600"},
       {R"({"gateway": {"faults": [{"kind": "missing_d"}, {"kind": "http_error", "status": 200}]}})",
        "gateway.faults[1].status: must be a number from 400 to 599"},
       {R"({"gateway": {"faults": [{"kind": "missing_d", "probability": 1.5}]}})",
        "gateway.faults[0].probability: must be a number from 0 to 1"},
       {R"({"gateway": {"faults": [{"kind": "missing_d", "probability": "half"}]}})",
        "gateway.faults[0].probability: must be a number, not a text"},
-      {R"({"gateway": {"faults": [{"kind": "missing_d", "times": 1.5}]}})", "gateway.faults[0].times: must be a whole number"},
+      {R"({"gateway": {"faults": [{"kind": "missing_d", "times": 1.5}]}})",
+       "gateway.faults[0].times: must be a whole number"},
       {R"({"gateway": {"faults": [{"kind": "missing_d", "cc": true}]}})", "gateway.faults[0].cc: must be a code"},
       // A member of another kind is a mistake, not something to ignore.
-      {R"({"gateway": {"faults": [{"kind": "not_msgpack", "seconds": 3}]}})", "gateway.faults[0].seconds: unknown member"},
+      {R"({"gateway": {"faults": [{"kind": "not_msgpack", "seconds": 3}]}})",
+       "gateway.faults[0].seconds: unknown member"},
       {R"({"cdn": {}})", "cdn.hosts: missing"},
       {R"({"cdn": {"hosts": []}})", "cdn.hosts: must list at least one host"},
       {R"({"cdn": {"hosts": [{"name": "a", "root": "nowhere"}]}})", "cdn.hosts[0].root: no such folder"},
       {R"({"cdn": {"hosts": [{"name": "a", "root": "cdn-a"}, {"name": "a", "root": "cdn-a"}]}})",
        "cdn.hosts[1].name: \"a\" is used by an earlier host"},
-      {R"({"cdn": {"hosts": [{"name": "a", "root": "cdn-a", "down": 1}]}})", "cdn.hosts[0].down: must be true or false"},
+      {R"({"cdn": {"hosts": [{"name": "a", "root": "cdn-a", "down": 1}]}})",
+       "cdn.hosts[0].down: must be true or false"},
       {R"({"cdn": {"hosts": [{"name": "a", "root": "cdn-a"}], "faults": [{"kind": "drop", "host": "b"}]}})",
        "cdn.faults[0].host: no host is named \"b\""},
       {R"({"cdn": {"hosts": [{"name": "a", "root": "cdn-a"}], "faults": [{"kind": "slow"}]}})",
@@ -149,17 +154,22 @@ TEST_F(ConfigTest, RejectsMistakesNamingTheMember) {
       {R"({"game": {"replies": {"abc": {}}}})", "game.replies[\"abc\"]: the key must be a request code"},
       {R"({"game": {"replies": {"1001": {"m": 1002}}}})", "game.replies[\"1001\"].m: the server sets \"m\""},
       {R"({"game": {"pushes": [{"m": 5}]}})", "game.pushes[0]: needs exactly one of after_connect"},
-      {R"({"game": {"pushes": [{"m": 5, "after_connect": 1, "after_request": "1"}]}})", "game.pushes[0]: needs exactly one"},
+      {R"({"game": {"pushes": [{"m": 5, "after_connect": 1, "after_request": "1"}]}})",
+       "game.pushes[0]: needs exactly one"},
       {R"({"game": {"pushes": [{"m": 5.5, "after_connect": 1}]}})", "game.pushes[0].m: must be a whole number"},
-      {R"({"game": {"faults": [{"kind": "split", "bytes": 0}]}})", "game.faults[0].bytes: must be a number of at least 1"},
-      {R"({"game": {"faults": [{"kind": "coalesce", "frames": 1}]}})", "game.faults[0].frames: must be a number from 2 to"},
-      {R"({"game": {"faults": [{"kind": "garbage", "form": "header"}]}})", "game.faults[0].form: must be \"body\" or \"length\""},
+      {R"({"game": {"faults": [{"kind": "split", "bytes": 0}]}})",
+       "game.faults[0].bytes: must be a number of at least 1"},
+      {R"({"game": {"faults": [{"kind": "coalesce", "frames": 1}]}})",
+       "game.faults[0].frames: must be a number from 2 to"},
+      {R"({"game": {"faults": [{"kind": "garbage", "form": "header"}]}})",
+       "game.faults[0].form: must be \"body\" or \"length\""},
       {R"({"game": {"port": 70000}})", "game.port: must be a number from 0 to 65535"},
   };
   for (const auto& c : cases) {
     const std::string message = ErrorOf(c.json);
     EXPECT_EQ(message.rfind(file.string() + ": ", 0), 0u) << c.json << " -> " << message;
-    EXPECT_NE(message.find(c.message), std::string::npos) << c.json << "\n  gave: " << message << "\n  want: " << c.message;
+    EXPECT_NE(message.find(c.message), std::string::npos)
+        << c.json << "\n  gave: " << message << "\n  want: " << c.message;
   }
 }
 

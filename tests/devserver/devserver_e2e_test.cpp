@@ -53,7 +53,8 @@ struct GatewayServer : devserver_test::RunningDevserver {
 
 TEST(DevserverE2E, ServesTheStatusAsMessagePackAndStopsOnSigterm) {
   TempDir tmp;
-  GatewayServer server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs + R"(, "reply": {"code": 0}}})"));
+  GatewayServer server(
+      tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs + R"(, "reply": {"code": 0}}})"));
   ASSERT_GT(server.port, 0);
 
   // The shell's gateway address may carry a path and a trailing slash.
@@ -82,14 +83,15 @@ TEST(DevserverE2E, ServesTheStatusAsMessagePackAndStopsOnSigterm) {
   server.process.Signal(SIGTERM);
   EXPECT_EQ(server.process.Wait(10), 0);
   // Each request left a line in the log on standard error.
-  EXPECT_NE(server.process.Stderr().find("gateway GET /appz//api/v1/server/status/?cc=4&lang=en -> 200"), std::string::npos)
+  EXPECT_NE(server.process.Stderr().find("gateway GET /appz//api/v1/server/status/?cc=4&lang=en -> 200"),
+            std::string::npos)
       << server.process.Stderr();
 }
 
 TEST(DevserverE2E, FailsTheFirstTwoAttemptsThenAnswers) {
   TempDir tmp;
   GatewayServer server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs +
-                                           R"(, "faults": [{"kind": "http_error", "status": 503, "times": 2}]}})"));
+                                               R"(, "faults": [{"kind": "http_error", "status": 503, "times": 2}]}})"));
   EXPECT_EQ(server.Statuses(4), "503 503 200 200");
 }
 
@@ -123,7 +125,7 @@ TEST(DevserverE2E, SeedMakesRunsRepeatableAndTheOptionOverridesTheFile) {
 TEST(DevserverE2E, StopsPromptlyDuringADelay) {
   TempDir tmp;
   GatewayServer server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs +
-                                           R"(, "faults": [{"kind": "delay", "seconds": 600}]}})"));
+                                               R"(, "faults": [{"kind": "delay", "seconds": 600}]}})"));
   auto pending = std::async(std::launch::async, [&] { return server.Get("/api/v1/server/status/?cc=4&lang=en"); });
   ASSERT_TRUE(server.process.WaitForStderr("holding the answer for 600 s", 10)) << server.process.Stderr();
   const auto start = std::chrono::steady_clock::now();
@@ -139,7 +141,8 @@ TEST(DevserverE2E, ConfigErrorsExitWithTwoNamingFileAndMember) {
   const auto result = testing_support::runProcess({DEVSERVER_PATH, "--config", bad.string(), "--port", "0"}, 20);
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_TRUE(result.out.empty()) << result.out;  // no ready line
-  EXPECT_NE(result.err.find(bad.string() + ": gateway.faults[0].status: must be a number from 400 to 599"), std::string::npos)
+  EXPECT_NE(result.err.find(bad.string() + ": gateway.faults[0].status: must be a number from 400 to 599"),
+            std::string::npos)
       << result.err;
 
   const auto empty = tmp.Write("empty.json", "{}");
@@ -162,21 +165,25 @@ TEST(DevserverE2E, PortInUseExitsWithOne) {
       {DEVSERVER_PATH, "--config", config.string(), "--port", std::to_string(first.port)}, 20);
   EXPECT_EQ(second.exitCode, 1);
   EXPECT_TRUE(second.out.empty()) << second.out;
-  EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:" + std::to_string(first.port)), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:" + std::to_string(first.port)), std::string::npos)
+      << second.err;
 }
 
 TEST(DevserverE2E, RunsAllThreeHalvesTogether) {
   TempDir tmp;
   tmp.Write("cdn/StreamingAssets/files.txt", "");
-  GatewayServer server(tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs +
-                                           R"(}, "cdn": {"hosts": [{"name": "a", "root": "cdn"}, {"name": "b", "root": "cdn"}]},
+  GatewayServer server(
+      tmp.Write("c.json", std::string(R"({"gateway": {)") + kStatusDocs +
+                              R"(}, "cdn": {"hosts": [{"name": "a", "root": "cdn"}, {"name": "b", "root": "cdn"}]},
                                               "game": {"replies": {"*": {}}}})"),
-                   {"--log", (tmp.path() / "requests.log").string()});
+      {"--log", (tmp.path() / "requests.log").string()});
   EXPECT_EQ(server.Statuses(1), "200");
   // The ready line: gateway first, then the CDN hosts in file order, then the game server.
   const std::string ready = server.process.Stdout();
   EXPECT_TRUE(std::regex_search(
-      ready, std::regex(R"(^devserver ready gateway=127\.0\.0\.1:\d+ cdn=127\.0\.0\.1:\d+,127\.0\.0\.1:\d+ game=127\.0\.0\.1:\d+\n$)")))
+      ready,
+      std::regex(
+          R"(^devserver ready gateway=127\.0\.0\.1:\d+ cdn=127\.0\.0\.1:\d+,127\.0\.0\.1:\d+ game=127\.0\.0\.1:\d+\n$)")))
       << ready;
   server.process.Stop();
   std::ifstream in(tmp.path() / "requests.log");

@@ -27,7 +27,9 @@ std::string Outcomes(GatewayFaults& faults, int n, const std::string& cc = "4") 
     if (!d.answer) {
       out += '.';
     } else {
-      out += d.answer->kind == GatewayFaultKind::HttpError ? 'E' : d.answer->kind == GatewayFaultKind::NotMsgpack ? 'N' : 'M';
+      out += d.answer->kind == GatewayFaultKind::HttpError    ? 'E'
+             : d.answer->kind == GatewayFaultKind::NotMsgpack ? 'N'
+                                                              : 'M';
     }
   }
   return out;
@@ -53,7 +55,8 @@ TEST(FaultDice, HalvesDrawFromSeparateStreams) {
 }
 
 TEST(GatewayFaults, SeededChoicesRepeat) {
-  const std::vector<GatewayFault> list = {Fault(GatewayFaultKind::HttpError, 0.3), Fault(GatewayFaultKind::NotMsgpack, 0.3)};
+  const std::vector<GatewayFault> list = {Fault(GatewayFaultKind::HttpError, 0.3),
+                                          Fault(GatewayFaultKind::NotMsgpack, 0.3)};
   GatewayFaults first(list, 11), second(list, 11), other(list, 12);
   const std::string run = Outcomes(first, 200);
   EXPECT_EQ(run, Outcomes(second, 200));
@@ -99,9 +102,9 @@ TEST(GatewayFaults, CcFilterAndItsCount) {
 TEST(GatewayFaults, DelaysAddUpAndTheFirstAnswerWins) {
   GatewayFault longer = Fault(GatewayFaultKind::Delay);
   longer.seconds = 2;
-  GatewayFaults faults({Fault(GatewayFaultKind::Delay), Fault(GatewayFaultKind::MissingD), longer,
-                        Fault(GatewayFaultKind::HttpError)},
-                       1);
+  GatewayFaults faults(
+      {Fault(GatewayFaultKind::Delay), Fault(GatewayFaultKind::MissingD), longer, Fault(GatewayFaultKind::HttpError)},
+      1);
   const auto d = faults.Decide("4");
   EXPECT_DOUBLE_EQ(d.delaySeconds, 3.5);
   ASSERT_NE(d.answer, nullptr);
@@ -137,7 +140,7 @@ TEST(GlobMatch, StarCrossesSlashesAndTheWholeNameMustMatch) {
 }
 
 CdnFault CdnFaultOf(CdnFaultKind kind, std::optional<std::string> host, std::optional<std::string> path,
-             std::optional<std::uint64_t> times = std::nullopt, double probability = 1.0) {
+                    std::optional<std::uint64_t> times = std::nullopt, double probability = 1.0) {
   CdnFault f;
   f.kind = kind;
   f.host = std::move(host);
@@ -158,17 +161,24 @@ std::string Outcomes(CdnFaults& faults, const std::vector<std::pair<std::string,
 }
 
 TEST(CdnFaults, FiltersAndTheirCounts) {
-  CdnFaults faults({CdnFaultOf(CdnFaultKind::Truncate, "b", "lua/*", 1), CdnFaultOf(CdnFaultKind::HttpError, std::nullopt, "*.abpk", 2)}, 1);
+  CdnFaults faults({CdnFaultOf(CdnFaultKind::Truncate, "b", "lua/*", 1),
+                    CdnFaultOf(CdnFaultKind::HttpError, std::nullopt, "*.abpk", 2)},
+                   1);
   // Host a's requests pass only the second filter; files.txt passes neither and counts for none.
-  EXPECT_EQ(Outcomes(faults, {{"a", "files.txt"}, {"a", "lua/x.abpk"}, {"b", "files.txt"}, {"b", "lua/x.abpk"},
-                              {"b", "lua/x.abpk"}, {"a", "ui/y.abpk"}}),
+  EXPECT_EQ(Outcomes(faults, {{"a", "files.txt"},
+                              {"a", "lua/x.abpk"},
+                              {"b", "files.txt"},
+                              {"b", "lua/x.abpk"},
+                              {"b", "lua/x.abpk"},
+                              {"a", "ui/y.abpk"}}),
             ".E.T..");
   // The fourth request fired the truncate and still used up the http_error's second turn.
 }
 
 TEST(CdnFaults, SeededChoicesRepeatAndOddsHold) {
-  const std::vector<CdnFault> list = {CdnFaultOf(CdnFaultKind::HttpError, std::nullopt, std::nullopt, std::nullopt, 0.3),
-                                      CdnFaultOf(CdnFaultKind::Drop, std::nullopt, "lua/*", std::nullopt, 0.5)};
+  const std::vector<CdnFault> list = {
+      CdnFaultOf(CdnFaultKind::HttpError, std::nullopt, std::nullopt, std::nullopt, 0.3),
+      CdnFaultOf(CdnFaultKind::Drop, std::nullopt, "lua/*", std::nullopt, 0.5)};
   std::vector<std::pair<std::string, std::string>> requests;
   for (int i = 0; i < 200; ++i) requests.emplace_back(i % 2 ? "a" : "b", i % 3 ? "lua/g.abpk" : "files.txt");
   CdnFaults first(list, 11), second(list, 11), other(list, 12);

@@ -73,7 +73,9 @@ class GameClient {
   }
   ~GameClient() { ::close(fd_); }
 
-  void Send(const std::string& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
 
   // Sends {"c": code} as the shell does (a string) and the delimiter.
   void Request(const std::string& code) {
@@ -88,7 +90,8 @@ class GameClient {
   // The next frame, or nullopt when the connection closes or nothing complete arrives in time.
   // A header with a negative length is returned without a body.
   std::optional<Frame> Read(double seconds = 10) {
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     for (;;) {
       if (pending_.size() >= 5) {
         Frame f;
@@ -112,7 +115,8 @@ class GameClient {
 
   // Whether the server closes the connection within the time (bytes that arrive are kept).
   bool ClosedWithin(double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     while (Fill(deadline)) {
     }
     return closed_;
@@ -160,7 +164,8 @@ struct GameServer : devserver_test::RunningDevserver {
 constexpr const char* kReplies = R"("replies": {"1001": {"uid": 7, "name": "demo"}, "10229": {}, "*": {"ok": 1}})";
 
 std::filesystem::path GameConfig(TempDir& tmp, const std::string& members) {
-  return tmp.Write("game.json", std::string(R"({"seed": 3, "game": {)") + kReplies + (members.empty() ? "" : ", ") + members + "}}");
+  return tmp.Write("game.json",
+                   std::string(R"({"seed": 3, "game": {)") + kReplies + (members.empty() ? "" : ", ") + members + "}}");
 }
 
 void ExpectDemoReply(const Frame& f) {
@@ -173,7 +178,8 @@ void ExpectDemoReply(const Frame& f) {
 TEST(GameE2E, AnswersRequestsWithPushesAndGzipAndStopsWithConnectionsOpen) {
   TempDir tmp;
   GameServer server(tmp.Write("game.json", R"({"game": {"gzip_above": 200,
-      "replies": {"1001": {"uid": 7, "name": "demo"}, "2001": {"list": ")" + std::string(500, 'q') + R"("}, "*": {"ok": 1}},
+      "replies": {"1001": {"uid": 7, "name": "demo"}, "2001": {"list": ")" +
+                                               std::string(500, 'q') + R"("}, "*": {"ok": 1}},
       "pushes": [{"m": 20001, "body": {"notice": "welcome"}, "after_request": 1001},
                  {"m": 30001, "after_connect": 0.05}]}})"));
   EXPECT_TRUE(std::regex_match(server.ready, std::regex(R"(devserver ready game=127\.0\.0\.1:\d+)"))) << server.ready;
@@ -224,7 +230,8 @@ TEST(GameE2E, AnswersRequestsWithPushesAndGzipAndStopsWithConnectionsOpen) {
 
 TEST(GameE2E, SplitAndCoalescedFramesDecodeToTheSameMessages) {
   TempDir tmp;
-  GameServer server(GameConfig(tmp, R"("faults": [{"kind": "split", "bytes": 3, "pause_seconds": 0.02, "code": 1001, "times": 1},
+  GameServer server(
+      GameConfig(tmp, R"("faults": [{"kind": "split", "bytes": 3, "pause_seconds": 0.02, "code": 1001, "times": 1},
                                                    {"kind": "coalesce", "frames": 3, "code": 5, "times": 1}])"));
   GameClient client(server.port);
   client.Request("1001");

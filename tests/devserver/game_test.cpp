@@ -71,8 +71,8 @@ std::vector<std::int64_t> ReadAll(GameRequestReader& reader) {
 
 TEST(GameRequestReader, SplitsTheStreamAtEveryPointTheSame) {
   // The second request holds the delimiter bytes inside a string: it must not end there.
-  const std::string stream = Request({{"c", "1001"}, {"a", "{\"b\":2}"}}) + Request({{"note", "x\r\r\ny"}, {"c", "10229"}}) +
-                             Request({{"c", "01001"}});
+  const std::string stream = Request({{"c", "1001"}, {"a", "{\"b\":2}"}}) +
+                             Request({{"note", "x\r\r\ny"}, {"c", "10229"}}) + Request({{"c", "01001"}});
   for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
     GameRequestReader reader;
     reader.Feed(std::string_view(stream).substr(0, cut));
@@ -145,7 +145,8 @@ TEST(GameRequestReader, RefusesWhatCannotBeARequestButWaitsForAnIncompleteOne) {
   }
 
   const std::string whole = Request({{"c", "1001"}});
-  for (const std::string& partial : {whole.substr(0, 3), whole.substr(0, whole.size() - 3), whole.substr(0, whole.size() - 1)}) {
+  for (const std::string& partial :
+       {whole.substr(0, 3), whole.substr(0, whole.size() - 3), whole.substr(0, whole.size() - 1)}) {
     GameRequestReader reader;
     reader.Feed(partial);
     EXPECT_FALSE(reader.Next()) << partial.size();
@@ -154,7 +155,13 @@ TEST(GameRequestReader, RefusesWhatCannotBeARequestButWaitsForAnIncompleteOne) {
   // A request that keeps growing is refused once it passes the limit, not buffered for ever.
   const std::string nearLimit("\xDB\x00\x0F\xFF\xF0", 5);  // a string of 1048560 bytes
   GameRequestReader endless;
-  endless.Feed(std::string("\x82\xA1" "c", 3) + nearLimit + std::string(0xFFFF0, 'x') + "\xA1" "d" + nearLimit);
+  endless.Feed(std::string("\x82\xA1"
+                           "c",
+                           3) +
+               nearLimit + std::string(0xFFFF0, 'x') +
+               "\xA1"
+               "d" +
+               nearLimit);
   EXPECT_FALSE(endless.Next());  // still within the limit: waiting
   endless.Feed(std::string(100000, 'x'));
   try {
@@ -171,7 +178,8 @@ TEST(GameFrames, GzipFlagOnlyAboveTheLimitAndTheSameBodyEitherWay) {
     std::optional<std::uint64_t> gzipAbove;
     bool gzip;
   };
-  for (const Case& c : {Case{std::nullopt, false}, Case{body.size(), false}, Case{body.size() - 1, true}, Case{0, true}}) {
+  for (const Case& c :
+       {Case{std::nullopt, false}, Case{body.size(), false}, Case{body.size() - 1, true}, Case{0, true}}) {
     const std::string frame = BuildGameFrame(body, c.gzipAbove);
     bool gzip = false;
     EXPECT_EQ(FrameBody(frame, &gzip), body);

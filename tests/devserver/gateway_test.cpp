@@ -129,7 +129,6 @@ TEST_F(GatewayTest, FaultAnswers) {
   EXPECT_DOUBLE_EQ(gw.Answer("4", "en").delaySeconds, 0);
 }
 
-
 TEST_F(GatewayTest, PurchaseVerificationChecksTheStoresSignature) {
   Gateway gw = Make(R"({"gateway": {"store": {"signing_key": "k-dev"}}})");
   const std::string good = platform::StandInStore::sign("k-dev", "GPA.0001", "gems_100", "token-0001");
@@ -141,7 +140,9 @@ TEST_F(GatewayTest, PurchaseVerificationChecksTheStoresSignature) {
        R"({"orderId":"GPA.0001","result":"verified"})"},
       {{{"orderId", "GPA.0001"}, {"productId", "gems_500"}, {"purchaseToken", "token-0001"}, {"signature", good}},
        R"({"orderId":"GPA.0001","result":"rejected","reason":"bad signature"})"},
-      {{{"orderId", "GPA.0001"}, {"productId", "gems_100"}, {"purchaseToken", "token-0001"},
+      {{{"orderId", "GPA.0001"},
+        {"productId", "gems_100"},
+        {"purchaseToken", "token-0001"},
         {"signature", platform::StandInStore::sign("other", "GPA.0001", "gems_100", "token-0001")}},
        R"({"orderId":"GPA.0001","result":"rejected","reason":"bad signature"})"},
       {{{"productId", "gems_100"}, {"signature", good}}, R"({"orderId":"","result":"rejected","reason":"no orderId"})"},

@@ -41,14 +41,15 @@ class DemoE2E : public ::testing::Test {
     const fs::path config = root_ / "devserver.json";
     std::ofstream(config) << R"({"seed": 7,
       "gateway": {"status": {"*": {"*": {"r_ver": "10001", "ver": "1.0.0", "res_ver": 1, "cdn_dir": "Norvax"}}}},
-      "cdn": {"hosts": [{"name": "main", "root": ")" << (root_ / "out/cdn").string() << R"("}]}})";
+      "cdn": {"hosts": [{"name": "main", "root": ")"
+                          << (root_ / "out/cdn").string() << R"("}]}})";
     server_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0"});
     const std::string ready = server_->WaitForLine("devserver ready", 20);
     const std::string gateway = ReadyAddress(ready, "gateway");
     // "enableLog" lets the ordinary log lines through: the scripts' Debug.Log and each transfer.
-    std::ofstream(root_ / "meta.json") << R"({"address": "http://)" << gateway << R"(/", "web": "http://)" << ReadyAddress(ready, "cdn")
-                                       << R"(/assets/Norvax/", "enableLog": 1})";
+    std::ofstream(root_ / "meta.json") << R"({"address": "http://)" << gateway << R"(/", "web": "http://)"
+                                       << ReadyAddress(ready, "cdn") << R"(/assets/Norvax/", "enableLog": 1})";
   }
   void TearDown() override {
     server_.reset();
@@ -82,7 +83,9 @@ class DemoE2E : public ::testing::Test {
       from = at + text.size();
     }
   }
-  static std::string tail(const std::string& text) { return text.size() > 20000 ? text.substr(text.size() - 20000) : text; }
+  static std::string tail(const std::string& text) {
+    return text.size() > 20000 ? text.substr(text.size() - 20000) : text;
+  }
 
   static constexpr const char* kReady = "Game ready: LuaOK = true";
   fs::path root_;

@@ -53,10 +53,11 @@ class DemoNetworkE2E : public ::testing::Test {
       "cdn": {"hosts": [{"name": "main", "root": ")"
                           << (root_ / "out/cdn").string() << R"("}]},
       "game": {"replies": {"*": {"ok": 1, "text": "a reply long enough to be cut into many pieces"}},
-               "faults": )" << gameFaults << "}}";
-    server_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
-        DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0", "--log",
-        (root_ / "devserver.log").string()});
+               "faults": )"
+                          << gameFaults << "}}";
+    server_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0",
+                                 "--log", (root_ / "devserver.log").string()});
     const std::string ready = server_->WaitForLine("devserver ready", 20);
     gameAddress_ = ReadyAddress(ready, "game");
     std::ofstream(root_ / "meta.json") << R"({"address": "http://)" << ReadyAddress(ready, "gateway")
@@ -96,9 +97,7 @@ class DemoNetworkE2E : public ::testing::Test {
   // The request number of every "[network] reply i/N" line, in output order, and the lines
   // of replies the module did not expect.
   static std::vector<int> replyOrder(const std::string& log) { return matches(log, R"(\[network\] reply (\d+)/)"); }
-  static std::vector<int> unexpected(const std::string& log) {
-    return matches(log, R"(\[network\] message m=(\d+))");
-  }
+  static std::vector<int> unexpected(const std::string& log) { return matches(log, R"(\[network\] message m=(\d+))"); }
   static std::vector<int> matches(const std::string& log, const std::string& pattern) {
     std::vector<int> out;
     const std::regex re(pattern);

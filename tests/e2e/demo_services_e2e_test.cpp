@@ -50,9 +50,9 @@ class DemoServicesE2E : public ::testing::Test {
       "cdn": {"hosts": [{"name": "main", "root": ")"
                           << (root_ / "out/cdn").string() << R"("}]},
       "game": {"replies": {"*": {"ok": 1}}}})";
-    server_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
-        DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0", "--log",
-        (root_ / "devserver.log").string()});
+    server_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0",
+                                 "--log", (root_ / "devserver.log").string()});
     const std::string ready = server_->WaitForLine("devserver ready", 20);
     gateway_ = ReadyAddress(ready, "gateway");
     game_ = ReadyAddress(ready, "game");
@@ -72,11 +72,11 @@ class DemoServicesE2E : public ::testing::Test {
     options.environment = environment;
     options.environment.push_back("DEMO_GAME_ADDRESS=" + game_);
     options.environment.push_back("DEMO_SHOP_VERIFY=http://" + gateway_ + "/api/v1/store/verify");
-    BackgroundProcess shell({GAMESHELL_PATH, "--content", (root_ / "out/packaged/StreamingAssets").string(), "--data",
-                             (root_ / "data").string(), "--platform", "android", "--meta",
-                             (root_ / "meta.json").string(), "--host-script", (root_ / "store.json").string(),
-                             "--speed", "10", "--frame-rate", "100"},
-                            options);
+    BackgroundProcess shell(
+        {GAMESHELL_PATH, "--content", (root_ / "out/packaged/StreamingAssets").string(), "--data",
+         (root_ / "data").string(), "--platform", "android", "--meta", (root_ / "meta.json").string(), "--host-script",
+         (root_ / "store.json").string(), "--speed", "10", "--frame-rate", "100"},
+        options);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline && !shell.Poll()) {
       const std::string all = shell.Stderr() + shell.Stdout();

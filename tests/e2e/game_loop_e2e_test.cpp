@@ -107,7 +107,8 @@ TEST_F(GameLoop, WatchReRunsChangedScriptsAndRestartsForOtherChanges) {
   shell.WaitForLine("ready: scripts running", 60);
 
   // A script: re-run in the running state, since the game defines Game.OnReload.
-  replaceIn(game / "scripts/Logic/Game.lua", "function Game.ShowLoad()", "Debug.Log(\"Game.lua ran again\")\nfunction Game.ShowLoad()");
+  replaceIn(game / "scripts/Logic/Game.lua", "function Game.ShowLoad()",
+            "Debug.Log(\"Game.lua ran again\")\nfunction Game.ShowLoad()");
   std::string reload = shell.WaitForLine("reload: ", 60);
   EXPECT_TRUE(std::regex_search(
       reload, std::regex(R"(^reload: scripts/Logic/Game.lua changed; re-ran in the running Lua state in [0-9.]+ s$)")))
@@ -118,14 +119,17 @@ TEST_F(GameLoop, WatchReRunsChangedScriptsAndRestartsForOtherChanges) {
   // A bundle source: re-packed, and the shell restarts on the same data folder.
   writeFile(game / "bundles/text/welcome.txt", "Welcome back!\n");
   reload = shell.WaitForLine("reload: ", 60);
-  EXPECT_TRUE(std::regex_search(reload, std::regex(R"(^reload: bundles/text/welcome.txt changed; restarted, ready after [0-9.]+ s$)")))
+  EXPECT_TRUE(std::regex_search(
+      reload, std::regex(R"(^reload: bundles/text/welcome.txt changed; restarted, ready after [0-9.]+ s$)")))
       << reload;
   EXPECT_TRUE(shell.WaitForStderr("the welcome text says: Welcome back!", 10)) << shell.Stderr();
 
   // Without Game.OnReload in the running game a script change restarts too, and says why.
-  replaceIn(game / "scripts/Logic/Game.lua", "function Game.OnReload(names)", "Game.OnReload = nil\nlocal function later(names)");
+  replaceIn(game / "scripts/Logic/Game.lua", "function Game.OnReload(names)",
+            "Game.OnReload = nil\nlocal function later(names)");
   reload = shell.WaitForLine("reload: ", 60);
-  EXPECT_NE(reload.find("re-ran in the running Lua state"), std::string::npos) << "the running game still had it: " << reload;
+  EXPECT_NE(reload.find("re-ran in the running Lua state"), std::string::npos)
+      << "the running game still had it: " << reload;
   replaceIn(game / "scripts/Logic/Game.lua", "Game.lua ran again", "Game.lua ran once more");
   reload = shell.WaitForLine("reload: ", 60);
   EXPECT_NE(reload.find("restarted, ready after"), std::string::npos) << reload;
@@ -150,32 +154,62 @@ TEST_F(GameLoop, EachBadInputEndsWithItsLineAndExitCode) {
   };
   const std::string bad = (root_ / "meta.json").string();
   const std::vector<Case> cases = {
-      {"syntax", [](const fs::path& g) { writeFile(g / "scripts/Main.lua", "function Main()\n  print(1\nend\n"); }, {}, 3,
+      {"syntax",
+       [](const fs::path& g) { writeFile(g / "scripts/Main.lua", "function Main()\n  print(1\nend\n"); },
+       {},
+       3,
        "stopped at packing: "},
       {"nomain", [](const fs::path& g) { fs::remove(g / "scripts/Main.lua"); }, {}, 3, "no Main.lua"},
-      {"runtime", [](const fs::path& g) {
+      {"runtime",
+       [](const fs::path& g) {
          replaceIn(g / "scripts/Logic/Game.lua", "Debug.Log(\"Game.Start\")", "local x = nil\n  x.y = 1");
-       }, {}, 3, "stopped at Loading scripts: Logic/Game.lua:16: attempt to index local 'x' (a nil value)"},
-      {"cutlist", [](const fs::path& g) { writeFile(g / "bundles/bundles.json", "{\"bundles\": [{\"name\": \"comm"); }, {}, 2,
+       },
+       {},
+       3,
+       "stopped at Loading scripts: Logic/Game.lua:16: attempt to index local 'x' (a nil value)"},
+      {"cutlist",
+       [](const fs::path& g) { writeFile(g / "bundles/bundles.json", "{\"bundles\": [{\"name\": \"comm"); },
+       {},
+       2,
        "bundles.json:1:"},
-      {"badconfig", [](const fs::path& g) { writeFile(g / "devserver.json", "{\"gateway\": {},}"); }, {}, 2,
+      {"badconfig",
+       [](const fs::path& g) { writeFile(g / "devserver.json", "{\"gateway\": {},}"); },
+       {},
+       2,
        "devserver.json:1:"},
-      {"unreachable", [&](const fs::path&) { writeFile(bad, R"({"address": "http://no-such-host.invalid/"})"); },
-       {"--meta", bad, "--speed", "20"}, 4,
+      {"unreachable",
+       [&](const fs::path&) { writeFile(bad, R"({"address": "http://no-such-host.invalid/"})"); },
+       {"--meta", bad, "--speed", "20"},
+       4,
        "stopped at Detecting Server: 4 attempts failed (Cannot resolve destination host)"},
-      {"wrongport", [&](const fs::path&) { writeFile(bad, R"({"address": "http://127.0.0.1:1/"})"); },
-       {"--meta", bad, "--speed", "20"}, 4,
+      {"wrongport",
+       [&](const fs::path&) { writeFile(bad, R"({"address": "http://127.0.0.1:1/"})"); },
+       {"--meta", bad, "--speed", "20"},
+       4,
        "stopped at Detecting Server: 4 attempts failed (Cannot connect to destination host)"},
-      {"bool", [&](const fs::path&) { writeFile(bad, R"({"enableLog": true})"); }, {"--meta", bad}, 2,
+      {"bool",
+       [&](const fs::path&) { writeFile(bad, R"({"enableLog": true})"); },
+       {"--meta", bad},
+       2,
        "\"enableLog\" must be a whole number"},
-      {"misspelt", [&](const fs::path&) { writeFile(bad, R"({"adress": "http://h/"})"); }, {"--meta", bad}, 2,
+      {"misspelt",
+       [&](const fs::path&) { writeFile(bad, R"({"adress": "http://h/"})"); },
+       {"--meta", bad},
+       2,
        "(did you mean \"address\"?)"},
-      {"number", [&](const fs::path&) { writeFile(bad, R"({"address": 123})"); }, {"--meta", bad}, 2,
+      {"number",
+       [&](const fs::path&) { writeFile(bad, R"({"address": 123})"); },
+       {"--meta", bad},
+       2,
        "\"address\" must be an http:// or https:// URL"},
-      {"closed", [](const fs::path& g) {
+      {"closed",
+       [](const fs::path& g) {
          writeFile(g / "devserver.json", R"({"gateway": {"status": {"*": {"*": {"r_ver": "10001", "ver": "1.0.0",
            "res_ver": 1, "cdn_dir": "game", "error": "Closed for today"}}}}})");
-       }, {}, 6, "blocking message: Closed for today"},
+       },
+       {},
+       6,
+       "blocking message: Closed for today"},
       {"option", [](const fs::path&) {}, {"--log-level", "loud"}, 2, ""},
   };
   const fs::path pristine = newGame("pristine");
@@ -185,7 +219,9 @@ TEST_F(GameLoop, EachBadInputEndsWithItsLineAndExitCode) {
     c.breakIt(game);
     const auto r = run(game, c.extra);
     EXPECT_EQ(r.exitCode, c.code) << c.name << "\n" << r.out << r.err;
-    if (!c.line.empty()) EXPECT_NE(lastLine(r.out).find(c.line), std::string::npos) << c.name << "\n" << r.out << r.err;
+    if (!c.line.empty()) {
+      EXPECT_NE(lastLine(r.out).find(c.line), std::string::npos) << c.name << "\n" << r.out << r.err;
+    }
     EXPECT_FALSE(r.timedOut) << c.name;
   }
 }

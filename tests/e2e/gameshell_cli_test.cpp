@@ -72,7 +72,8 @@ TEST_F(GameshellCli, UsageErrorsExitTwoWithOneLine) {
       {{"--meta", (root_ / "missing.json").string()}, "missing.json"},
       // The default platform reads no build meta data: refused rather than ignored.
       {{"--meta", write("ok.json", "{\"apptype\": 4}")}, "--meta takes effect only with --platform android"},
-      {{"--platform", "android", "--meta", write("typo.json", "{\"enableLog\": true}")}, "\"enableLog\" must be a whole number"},
+      {{"--platform", "android", "--meta", write("typo.json", "{\"enableLog\": true}")},
+       "\"enableLog\" must be a whole number"},
       {{"--scene", badScene}, "needs a \"name\""},
       {{"--platform", "wii"}, "--platform"},
       {{"--lang", "Klingon"}, "Klingon"},

@@ -112,9 +112,9 @@ class Nginx {
     for (int attempt = 0; attempt < 3; ++attempt) {
       port_ = freePort();
       std::ofstream(dir / "nginx.conf") << config(served);
-      process_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{
-          binary, "-p", dir.string(), "-c", (dir / "nginx.conf").string(), "-e", (dir / "error.log").string(), "-g",
-          "daemon off;"});
+      process_ = std::make_unique<BackgroundProcess>(
+          std::vector<std::string>{binary, "-p", dir.string(), "-c", (dir / "nginx.conf").string(), "-e",
+                                   (dir / "error.log").string(), "-g", "daemon off;"});
       for (int i = 0; i < 500 && !process_->Poll(); ++i) {
         if (accepts(port_)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -152,28 +152,48 @@ class Nginx {
     const std::string d = dir_.string();
     const std::string root = served.string();
     return "worker_processes 1;\n"
-           "pid " + d + "/nginx.pid;\n"
+           "pid " +
+           d +
+           "/nginx.pid;\n"
            "events { worker_connections 256; }\n"
            "http {\n"
-           "  client_body_temp_path " + d + "/tmp/body;\n"
-           "  proxy_temp_path " + d + "/tmp/proxy;\n"
-           "  fastcgi_temp_path " + d + "/tmp/fastcgi;\n"
-           "  uwsgi_temp_path " + d + "/tmp/uwsgi;\n"
-           "  scgi_temp_path " + d + "/tmp/scgi;\n"
+           "  client_body_temp_path " +
+           d +
+           "/tmp/body;\n"
+           "  proxy_temp_path " +
+           d +
+           "/tmp/proxy;\n"
+           "  fastcgi_temp_path " +
+           d +
+           "/tmp/fastcgi;\n"
+           "  uwsgi_temp_path " +
+           d +
+           "/tmp/uwsgi;\n"
+           "  scgi_temp_path " +
+           d +
+           "/tmp/scgi;\n"
            "  log_format cdn '$connection $connection_requests $status $request_uri';\n"
-           "  access_log " + d + "/access.log cdn;\n"
+           "  access_log " +
+           d +
+           "/access.log cdn;\n"
            "  default_type application/octet-stream;\n"
            "  keepalive_timeout 60s;\n"
            "  keepalive_requests 10000;\n"
            "  map $arg_v $stamped_cache { '' 'no-cache'; default 'public, max-age=31536000, immutable'; }\n"
            "  server {\n"
-           "    listen 127.0.0.1:" + std::to_string(port_) + ";\n"
+           "    listen 127.0.0.1:" +
+           std::to_string(port_) +
+           ";\n"
            "    location = /assets/Norvax/StreamingAssets/files.txt {\n"
-           "      alias " + root + "/StreamingAssets/files.txt;\n"
+           "      alias " +
+           root +
+           "/StreamingAssets/files.txt;\n"
            "      add_header Cache-Control no-cache;\n"
            "    }\n"
            "    location /assets/Norvax/ {\n"
-           "      alias " + root + "/;\n"
+           "      alias " +
+           root +
+           "/;\n"
            "      add_header Cache-Control $stamped_cache;\n"
            "    }\n"
            "  }\n"
@@ -204,7 +224,8 @@ class NginxCdnE2E : public ::testing::Test {
       writeBytes(root() / "release1" / name, size, 100 + i);
       writeBytes(root() / "release2" / name, i < kChanged ? size + 700 : size, i < kChanged ? 500 + i : 100 + i);
     }
-    for (int i = 0; i < kNew; ++i) writeBytes(root() / "release2" / ("ui/new_" + std::to_string(i) + ".abpk"), 4000 + i * 2500, 900 + i);
+    for (int i = 0; i < kNew; ++i)
+      writeBytes(root() / "release2" / ("ui/new_" + std::to_string(i) + ".abpk"), 4000 + i * 2500, 900 + i);
     pack("release2", "out2");
     fs::remove(root() / "out2/cdn/StreamingAssets" / kMissing);
     fs::create_directory_symlink(root() / "out2/cdn", root() / "served");
@@ -233,9 +254,9 @@ class NginxCdnE2E : public ::testing::Test {
   fs::path data() const { return root() / "data/norvax"; }
 
   void pack(const std::string& release, const std::string& out) {
-    const auto packed = testing_support::runProcess({SHELLPACK_PATH, "cdn", (root() / release).string(),
-                                                     (root() / out).string(), "--packaged-src",
-                                                     (root() / "release1").string()});
+    const auto packed =
+        testing_support::runProcess({SHELLPACK_PATH, "cdn", (root() / release).string(), (root() / out).string(),
+                                     "--packaged-src", (root() / "release1").string()});
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
   }
 
@@ -296,7 +317,8 @@ TEST_F(NginxCdnE2E, AFirstRunAndAnUpdateAgainstNginx) {
     const std::string prefix = "/assets/Norvax/StreamingAssets/";
     ASSERT_TRUE(r.uri.starts_with(prefix)) << r.uri;
     statuses[r.uri.substr(prefix.size())].push_back(r.status);
-    if (r.uri.find("files.txt") == std::string::npos) perConnection[r.connection] = std::max(perConnection[r.connection], r.onConnection);
+    if (r.uri.find("files.txt") == std::string::npos)
+      perConnection[r.connection] = std::max(perConnection[r.connection], r.onConnection);
   }
   EXPECT_EQ(statuses["files.txt?v=10005"], std::vector<int>{200});
   for (const std::string& name : expected) {

@@ -45,8 +45,8 @@ TEST_F(Screenshots, WritesEachPictureAtItsTimeAndStopsAfterTheLast) {
   auto args = base();
   const std::string late = (root_ / "shots" / "late.png").string(), early = (root_ / "early.png").string();
   // Out of order on the command line: taken by time.
-  args.insert(args.end(), {"--screenshot", late, "--at", "2", "--screenshot", early, "--at", "0",
-                           "--screen-width", "667", "--screen-height", "375"});
+  args.insert(args.end(), {"--screenshot", late, "--at", "2", "--screenshot", early, "--at", "0", "--screen-width",
+                           "667", "--screen-height", "375"});
   auto r = runProcess(args, 60);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(r.timedOut);

@@ -76,7 +76,8 @@ class SignedUpdateE2E : public ::testing::Test {
     const fs::path config = root_ / "devserver.json";
     std::ofstream(config) << R"({"seed": 7,
       "gateway": {"status": {"*": {"*": {"r_ver": "10001", "ver": "1.0.0", "res_ver": 1, "cdn_dir": "Norvax"}}}},
-      "cdn": {"hosts": [{"name": "main", "root": ")" << (root_ / "serve").string() << R"("}]}})";
+      "cdn": {"hosts": [{"name": "main", "root": ")"
+                          << (root_ / "serve").string() << R"("}]}})";
     server_ = std::make_unique<BackgroundProcess>(
         std::vector<std::string>{DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0"});
     const std::string ready = server_->WaitForLine("devserver ready", 20);
@@ -100,9 +101,14 @@ class SignedUpdateE2E : public ::testing::Test {
     if (broken) main += "local broken_marker = 1\n";
     writeAll(root_ / "game/scripts/Main.lua", main);
     const fs::path out = root_ / ("v" + std::to_string(version) + (expires.empty() ? "" : "x"));
-    std::vector<std::string> args{SHELLPACK_PATH,   "game",         (root_ / "game").string(),
-                                  out.string(),     "--sign-key",   (root_ / "keys/list.key").string(),
-                                  "--list-version", std::to_string(version)};
+    std::vector<std::string> args{SHELLPACK_PATH,
+                                  "game",
+                                  (root_ / "game").string(),
+                                  out.string(),
+                                  "--sign-key",
+                                  (root_ / "keys/list.key").string(),
+                                  "--list-version",
+                                  std::to_string(version)};
     if (!expires.empty()) {
       args.push_back("--expires");
       args.push_back(expires);
@@ -116,9 +122,9 @@ class SignedUpdateE2E : public ::testing::Test {
       EXPECT_NE(at, std::string::npos) << "the script is not stored as text";
       if (at != std::string::npos) bytes[at + 20] = '(';
       writeAll(bundle, bytes);
-      const auto relisted = testing_support::runProcess(
-          {SHELLPACK_PATH, "cdn", (out / "release").string(), out.string(), "--sign-key",
-           (root_ / "keys/list.key").string(), "--list-version", std::to_string(version)});
+      const auto relisted =
+          testing_support::runProcess({SHELLPACK_PATH, "cdn", (out / "release").string(), out.string(), "--sign-key",
+                                       (root_ / "keys/list.key").string(), "--list-version", std::to_string(version)});
       EXPECT_EQ(relisted.exitCode, 0) << relisted.err;
     }
     if (!expires.empty()) return out / "cdn/StreamingAssets";
@@ -135,10 +141,10 @@ class SignedUpdateE2E : public ::testing::Test {
   fs::path served() const { return root_ / "serve/StreamingAssets"; }
 
   std::unique_ptr<BackgroundProcess> startShell() {
-    return std::make_unique<BackgroundProcess>(std::vector<std::string>{
-        GAMESHELL_PATH, "--content", (root_ / "v1/packaged/StreamingAssets").string(), "--data",
-        (root_ / "data").string(), "--platform", "android", "--meta", (root_ / "meta.json").string(), "--speed", "10",
-        "--frame-rate", "100"});
+    return std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{GAMESHELL_PATH, "--content", (root_ / "v1/packaged/StreamingAssets").string(),
+                                 "--data", (root_ / "data").string(), "--platform", "android", "--meta",
+                                 (root_ / "meta.json").string(), "--speed", "10", "--frame-rate", "100"});
   }
   // Runs the shell until `text` shows (or 60 seconds pass); answers its log and output.
   std::string runUntil(const std::string& text) {
@@ -154,7 +160,9 @@ class SignedUpdateE2E : public ::testing::Test {
     EXPECT_NE(all.find(text), std::string::npos) << "\"" << text << "\" never showed\n" << tail(all);
     return all;
   }
-  static std::string tail(const std::string& text) { return text.size() > 20000 ? text.substr(text.size() - 20000) : text; }
+  static std::string tail(const std::string& text) {
+    return text.size() > 20000 ? text.substr(text.size() - 20000) : text;
+  }
 
   fs::path folder() const { return root_ / "data/norvax"; }
   // Whether the data folder holds exactly one release: its list is that release's and every
@@ -219,15 +227,19 @@ TEST_F(SignedUpdateE2E, SignedReleasesBadListsARollbackAndAFix) {
       {"one byte of the signature", v2List, changedSig, "files.txt refused: bad signature"},
       {"an unknown key", v2List, readAll(root_ / "strangers/cdn/StreamingAssets/files.txt.sig"),
        "files.txt refused: unknown key"},
-      {"an older list replayed", readAll(v1 / "files.txt"),
-       readAll(v1 / "files.txt.sig"), "files.txt refused: replayed version 1 < 2"},
+      {"an older list replayed", readAll(v1 / "files.txt"), readAll(v1 / "files.txt.sig"),
+       "files.txt refused: replayed version 1 < 2"},
       {"an expired signature", readAll(expired / "files.txt"), readAll(expired / "files.txt.sig"),
        "files.txt refused: expired at 2020-01-01T00:00:00Z"},
       {"no files.txt.sig", v2List, std::nullopt, "files.txt refused: missing"},
-      {"a 10 MB signature", v2List, std::string(10 * 1024 * 1024, 'x'), "files.txt refused: malformed: Response body too large"},
-      {"a binary signature", v2List, std::string("\x7f" "ELF\x02\x01\x01\x00", 8), "files.txt refused: malformed: not text"},
-      {"a signature of another list", v2List, readAll(v1 / "files.txt.sig"),
-       "files.txt refused: bad signature"},
+      {"a 10 MB signature", v2List, std::string(10 * 1024 * 1024, 'x'),
+       "files.txt refused: malformed: Response body too large"},
+      {"a binary signature", v2List,
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\x00",
+                   8),
+       "files.txt refused: malformed: not text"},
+      {"a signature of another list", v2List, readAll(v1 / "files.txt.sig"), "files.txt refused: bad signature"},
   };
   serve(v2);
   for (const Case& c : cases) {
@@ -313,9 +325,9 @@ TEST_F(SignedUpdateE2E, SignedReleasesBadListsARollbackAndAFix) {
   fs::create_directories(root_ / "v8");
   fs::copy(root_ / "v6/release", root_ / "v8/release", fs::copy_options::recursive);
   writeAll(root_ / "v8/release/lua/game_lua.abpk", "not a bundle at all");
-  const auto packed = testing_support::runProcess({SHELLPACK_PATH, "cdn", (root_ / "v8/release").string(),
-                                                   (root_ / "v8").string(), "--sign-key",
-                                                   (root_ / "keys/list.key").string(), "--list-version", "8"});
+  const auto packed =
+      testing_support::runProcess({SHELLPACK_PATH, "cdn", (root_ / "v8/release").string(), (root_ / "v8").string(),
+                                   "--sign-key", (root_ / "keys/list.key").string(), "--list-version", "8"});
   ASSERT_EQ(packed.exitCode, 0) << packed.err;
   serve(root_ / "v8/cdn/StreamingAssets");
   log = runUntil(kReady);

@@ -16,8 +16,8 @@
 
 namespace fs = std::filesystem;
 using testing_support::BackgroundProcess;
-using testing_support::ReadyAddress;
 using testing_support::ProcessResult;
+using testing_support::ReadyAddress;
 using testing_support::runProcess;
 
 namespace {
@@ -64,9 +64,14 @@ class StatusCheckE2E : public ::testing::Test {
   }
   std::vector<std::string> shellArgs(const std::string& gateway) {
     const std::string meta = write("meta.json", "{\"address\": \"" + gateway + "\"}");
-    return {"--content", (root_ / "content").string(), "--data", (root_ / "data").string(),
-            "--platform", "android", "--app-version", "1.0.0", "--meta", meta, "--speed", "20",
-            "--frame-rate", "30", "--seconds", "30"};
+    return {"--content",     (root_ / "content").string(),
+            "--data",        (root_ / "data").string(),
+            "--platform",    "android",
+            "--app-version", "1.0.0",
+            "--meta",        meta,
+            "--speed",       "20",
+            "--frame-rate",  "30",
+            "--seconds",     "30"};
   }
 
   // The gateway's request log so far.
@@ -109,8 +114,7 @@ struct PopupCase {
 class StatusPopupE2E : public StatusCheckE2E, public ::testing::WithParamInterface<PopupCase> {};
 
 TEST_P(StatusPopupE2E, ABlockingReplyShowsItsPopupAndStops) {
-  const std::string gateway =
-      startGateway(std::string(R"({"status": {"*": {"*": )") + GetParam().document + "}}}");
+  const std::string gateway = startGateway(std::string(R"({"status": {"*": {"*": )") + GetParam().document + "}}}");
   const ProcessResult run = runShell(gateway);
   ASSERT_EQ(run.exitCode, GetParam().exitCode) << run.err;
   EXPECT_NE(run.out.find(std::string(GetParam().result) + GetParam().popup + "\n"), std::string::npos) << run.out;
@@ -135,14 +139,14 @@ TEST_F(StatusCheckE2E, APopupButtonIsPressedByAKeyOnStandardInput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, StatusPopupE2E,
-    ::testing::Values(
-        PopupCase{"maintenance", R"({"cdn_status": 1, "loading": {"Server_Maintain": "Maintenance until 10:00"}})",
-                  "Maintenance until 10:00", 5, "maintenance: "},
-        PopupCase{"error", R"({"error": "Server closed", "cdn_domain": ["http://127.0.0.1:1"]})", "Server closed", 6,
-                  "blocking message: "},
-        PopupCase{"packageUpdate", R"({"ver": "1.1.0"})",
-                  "The installation package has been updated, please update it_1.0.0_1.1.0", 5,
-                  "package update required: "}),
+    ::testing::Values(PopupCase{"maintenance",
+                                R"({"cdn_status": 1, "loading": {"Server_Maintain": "Maintenance until 10:00"}})",
+                                "Maintenance until 10:00", 5, "maintenance: "},
+                      PopupCase{"error", R"({"error": "Server closed", "cdn_domain": ["http://127.0.0.1:1"]})",
+                                "Server closed", 6, "blocking message: "},
+                      PopupCase{"packageUpdate", R"({"ver": "1.1.0"})",
+                                "The installation package has been updated, please update it_1.0.0_1.1.0", 5,
+                                "package update required: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusCheckE2E, AGatewayThatFailsTheFirstTwoAttemptsIsAskedAgain) {

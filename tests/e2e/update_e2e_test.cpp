@@ -91,11 +91,12 @@ class UpdateE2E : public ::testing::Test {
         fs::copy_file(root_ / "release1" / name, root_ / "release2" / name);
       }
     }
-    for (int i = 0; i < kNew; ++i) writeBytes(root_ / "release2" / ("ui/new_" + std::to_string(i) + ".abpk"), 2048 + i * 3000, 9000 + i);
+    for (int i = 0; i < kNew; ++i)
+      writeBytes(root_ / "release2" / ("ui/new_" + std::to_string(i) + ".abpk"), 2048 + i * 3000, 9000 + i);
 
-    const auto packed = testing_support::runProcess({SHELLPACK_PATH, "cdn", (root_ / "release2").string(),
-                                                     (root_ / "out").string(), "--packaged-src",
-                                                     (root_ / "release1").string()});
+    const auto packed =
+        testing_support::runProcess({SHELLPACK_PATH, "cdn", (root_ / "release2").string(), (root_ / "out").string(),
+                                     "--packaged-src", (root_ / "release1").string()});
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
     cdnList_ = parseList(root_ / "out/cdn/StreamingAssets/files.txt");
     packagedList_ = parseList(root_ / "out/packaged/StreamingAssets/files.txt");
@@ -127,7 +128,8 @@ class UpdateE2E : public ::testing::Test {
     const std::string cdnConfig = write("cdn.json", R"({"seed": 11, "cdn": {"hosts": [
         {"name": "dead", "root": "out/cdn", "down": true},
         {"name": "cut", "root": "out/cdn"},
-        {"name": "good", "root": "out/cdn"}], "faults": )" + faults + "}}");
+        {"name": "good", "root": "out/cdn"}], "faults": )" +
+                                                        faults + "}}");
     cdn_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{DEVSERVER_PATH, "--config", cdnConfig});
     const std::string cdnReady = cdn_->WaitForLine("devserver ready", 20);
     std::string domains;
@@ -135,7 +137,8 @@ class UpdateE2E : public ::testing::Test {
       domains += (domains.empty() ? "\"" : ",\"") + ("http://" + host) + "\"";
 
     const std::string gatewayConfig = write("gateway.json", R"({"seed": 3, "gateway": {"status": {"*": {"*":
-        {"r_ver": "10005", "ver": "1.0.0", "res_ver": 31, "cdn_dir": "Norvax", "cdn_domain": [)" + domains + "]}}}}}");
+        {"r_ver": "10005", "ver": "1.0.0", "res_ver": 31, "cdn_dir": "Norvax", "cdn_domain": [)" +
+                                                                domains + "]}}}}}");
     gateway_ = std::make_unique<BackgroundProcess>(std::vector<std::string>{DEVSERVER_PATH, "--config", gatewayConfig});
     const std::string gatewayReady = gateway_->WaitForLine("devserver ready", 20);
     gatewayUrl_ = "http://" + ReadyAddress(gatewayReady, "gateway");
@@ -212,7 +215,8 @@ TEST_F(UpdateE2E, AFaultyFirstRunEndsConsistentAndLaterRunsFetchOnlyWhatIsLeft) 
   std::string screen;
   const std::string first = runToHandOver(&screen);
   EXPECT_NE(screen.find("[loading] Releasing resources...... 100%\n"), std::string::npos) << screen.substr(0, 4000);
-  EXPECT_TRUE(std::regex_search(screen, std::regex(R"(\[loading\] Update resources\.\.\.\.\.\.\d+\.\d\d%  1\.43M    \d+KB/S)")))
+  EXPECT_TRUE(
+      std::regex_search(screen, std::regex(R"(\[loading\] Update resources\.\.\.\.\.\.\d+\.\d\d%  1\.43M    \d+KB/S)")))
       << screen.substr(0, 4000);
   EXPECT_NE(first.find("ForceLog:LogOnScreen:开始释放资源.."), std::string::npos) << "a fresh folder is extracted";
   EXPECT_NE(first.find("切换域名："), std::string::npos) << "the failures moved the download to another host";

@@ -73,11 +73,12 @@ TEST_F(InputScriptTest, CommandsRunAtTheirGameTimeAgainstTheObjectsAtTheirPaths)
   std::vector<std::string> ends;
   name->onEndEdit.addListener([&](const std::string& t) { ends.push_back(t); });
 
-  auto script = gameshell::InputScript::load(write("0.5 tap Canvas/Play\n"
-                                                  "0.5 tap Canvas/Missing\n"
-                                                  "1 type Canvas/Name Ann\\sLee\\n\n"
-                                                  "1.5 click 967 375\n"
-                                                  "2 key Escape\n"));
+  auto script =
+      gameshell::InputScript::load(write("0.5 tap Canvas/Play\n"
+                                         "0.5 tap Canvas/Missing\n"
+                                         "1 type Canvas/Name Ann\\sLee\\n\n"
+                                         "1.5 click 967 375\n"
+                                         "2 key Escape\n"));
   // Frames up to game time t, then the script, as the runner does after every frame.
   auto at = [&](double t) {
     while (engine.time().time < t - 1e-9) engine.runFrame();

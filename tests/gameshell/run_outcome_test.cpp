@@ -40,48 +40,64 @@ TEST(RunMonitor, EachKindOfStopGivesItsLineAndCode) {
       "LoadServerVersion_url=http://127.0.0.1:1//api/v1/server/status/?cc=2&lang=en,Cannot connect to destination "
       "host,网络：ViaLocalAreaNetwork";
   const Case cases[] = {
-      {"syntax error", [](RunMonitor& m) {
+      {"syntax error",
+       [](RunMonitor& m) {
          m.onFrame(loading("Loading scripts...... 0%"), false, false);
-         m.onLog(LogLevel::Error, "OnLoadAsset StreamingAssets: the callback failed: Main.lua:3: ')' expected near 'end'\n\tstack");
-       }, true, ExitCode::ScriptError, "stopped at Loading scripts: Main.lua:3: ')' expected near 'end'"},
-      {"bundle without Main.lua", [](RunMonitor& m) {
+         m.onLog(LogLevel::Error,
+                 "OnLoadAsset StreamingAssets: the callback failed: Main.lua:3: ')' expected near 'end'\n\tstack");
+       },
+       true, ExitCode::ScriptError, "stopped at Loading scripts: Main.lua:3: ')' expected near 'end'"},
+      {"bundle without Main.lua",
+       [](RunMonitor& m) {
          m.onFrame(loading("Loading scripts...... 0%"), false, false);
          m.onLog(LogLevel::Error, "LoadLuaBundle: the script bundle failed again; the scripts do not start");
-       }, true, ExitCode::ScriptError, "stopped at Loading scripts: LoadLuaBundle: the script bundle failed again"},
-      {"status check", [&](RunMonitor& m) {
+       },
+       true, ExitCode::ScriptError, "stopped at Loading scripts: LoadLuaBundle: the script bundle failed again"},
+      {"status check",
+       [&](RunMonitor& m) {
          for (int i = 0; i < 4; ++i) {
            m.onLog(LogLevel::Log, "ForceLog:http://127.0.0.1:1//api/v1/server/status/?cc=2&lang=en");
            m.onLog(LogLevel::Error, statusError);
            m.onFrame(loading("Detecting Server... " + std::to_string(i + 1)), false, false);
          }
          m.onFrame(loading("Detecting Server Fail"), false, false);
-       }, true, ExitCode::StatusCheckFailed,
+       },
+       true, ExitCode::StatusCheckFailed,
        "stopped at Detecting Server: 4 attempts failed (Cannot connect to destination host)"},
       {"disk full", [](RunMonitor& m) { m.onFrame(popup("Disk full,Please Clear Disk"), false, false); }, false,
        ExitCode::BlockingMessage, "blocking message: Disk full,Please Clear Disk"},
-      {"package", [](RunMonitor& m) {
+      {"package",
+       [](RunMonitor& m) {
          m.onFrame(popup("The installation package has been updated, please update it_1.0.0_1.1.0"), false, false);
-       }, false, ExitCode::UpdateRequired, "package update required: The installation package"},
+       },
+       false, ExitCode::UpdateRequired, "package update required: The installation package"},
       {"maintenance", [](RunMonitor& m) { m.onFrame(popup("The game is under maintenance"), false, false); }, false,
        ExitCode::UpdateRequired, "maintenance: The game is under maintenance"},
-      {"ready", [](RunMonitor& m) {
+      {"ready",
+       [](RunMonitor& m) {
          m.onFrame(loading("Loading resources......", 40), false, false);
          m.onFrame(loading("Loading resources......", 100), true, false);
          // A script error the game meets once it runs does not undo the start.
          m.onLog(LogLevel::Error, "Logic/Game.lua:9: attempt to call a nil value");
-       }, false, ExitCode::Ready, "ready: scripts running (LuaOK) after "},
-      {"a rolled-back update", [](RunMonitor& m) {
+       },
+       false, ExitCode::Ready, "ready: scripts running (LuaOK) after "},
+      {"a rolled-back update",
+       [](RunMonitor& m) {
          m.onFrame(loading("Loading scripts...... 0%"), false, false);
          m.onLog(LogLevel::Error, "OnInitialize: the scripts failed to start: Logic/Game.lua:3: boom");
          // The same frame: the update goes back and its scripts start again on the old version.
-         m.onLog(LogLevel::Error, "rollback: the update to list md5 x failed to start (Logic/Game.lua:3: boom); back to "
-                                  "the list it replaced (md5 y)");
-       }, false, ExitCode::Ready, "not ready: ran 5.0 s of game time and stopped at Loading scripts (0%)"},
-      {"harmless errors", [](RunMonitor& m) {
+         m.onLog(LogLevel::Error,
+                 "rollback: the update to list md5 x failed to start (Logic/Game.lua:3: boom); back to "
+                 "the list it replaced (md5 y)");
+       },
+       false, ExitCode::Ready, "not ready: ran 5.0 s of game time and stopped at Loading scripts (0%)"},
+      {"harmless errors",
+       [](RunMonitor& m) {
          m.onLog(LogLevel::Error, "GetRealAssetPath Failed:shader");
          m.onLog(LogLevel::Warning, "Logic/Game.lua:3: a warning is not a stop");
          m.onFrame(loading("check loading......"), false, false);
-       }, false, ExitCode::Ready, "not ready: ran 5.0 s of game time and stopped at check loading (0%)"},
+       },
+       false, ExitCode::Ready, "not ready: ran 5.0 s of game time and stopped at check loading (0%)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

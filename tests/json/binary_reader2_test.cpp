@@ -37,10 +37,10 @@ TEST(BinaryReader2, BigEndianReads) {
 
 // Only the listed reads are big-endian; the rest keep little-endian order.
 TEST(BinaryReader2, OtherReadsStayLittleEndian) {
-  auto r = ReaderOver({0x3F, 0x80, 0x00, 0x00,                          // Single: not 1.0
-                       0x01, 0x02,                                      // UInt16 0x0201
-                       0x01, 0, 0, 0, 0, 0, 0, 0x02,                    // UInt64
-                       0, 0, 0, 0, 0, 0, 0xF8, 0x3F,                    // Double 1.5
+  auto r = ReaderOver({0x3F, 0x80, 0x00, 0x00,                         // Single: not 1.0
+                       0x01, 0x02,                                     // UInt16 0x0201
+                       0x01, 0,    0,    0,    0,    0,   0,    0x02,  // UInt64
+                       0,    0,    0,    0,    0,    0,   0xF8, 0x3F,  // Double 1.5
                        0x07, 0x00, 0x02, 0xAB, 0xCD, 0xEF});
   EXPECT_NE(r.ReadSingle(), 1.0f);
   EXPECT_EQ(r.ReadUInt16(), 0x0201);
@@ -56,12 +56,14 @@ TEST(BinaryReader2, OtherReadsStayLittleEndian) {
 }
 
 TEST(BinaryReader2, Strings) {
-  auto r = ReaderOver({0x00, 0x03, 'a', 'b', 'c', 0x00, 0x00, 0x00, 0x06, 0xE4, 0xB8, 0xAD, 0xE6, 0x96, 0x87,
-                       0x00, 0x03, 0xFF, 'A', 0xC3});
+  auto r = ReaderOver({0x00, 0x03, 'a',  'b',  'c',  0x00, 0x00, 0x00, 0x06, 0xE4,
+                       0xB8, 0xAD, 0xE6, 0x96, 0x87, 0x00, 0x03, 0xFF, 'A',  0xC3});
   EXPECT_EQ(r.ReadString(), "abc");
   EXPECT_EQ(r.ReadString(), "");
   EXPECT_EQ(r.ReadString(), "中文");
-  EXPECT_EQ(r.ReadString(), "\xEF\xBF\xBD" "A\xEF\xBF\xBD");  // malformed bytes read as U+FFFD
+  EXPECT_EQ(r.ReadString(),
+            "\xEF\xBF\xBD"
+            "A\xEF\xBF\xBD");  // malformed bytes read as U+FFFD
 
   auto negative = ReaderOver({0xFF, 0xFF, 'a'});
   EXPECT_THROW(negative.ReadString(), std::invalid_argument);
@@ -134,8 +136,9 @@ TEST(BinaryReader2, ArrayReverse) {
     Bytes out;
   };
   const Case cases[] = {
-      {{1, 2, 3, 4}, 0, 0, {1, 2, 3, 4}},  {{1, 2, 3, 4}, 0, 4, {4, 3, 2, 1}}, {{1, 2, 3, 4, 5}, 0, 5, {5, 4, 3, 2, 1}},
-      {{1, 2, 3, 4, 5}, 1, 3, {1, 4, 3, 2, 5}}, {{1, 2, 3, 4}, 4, 0, {1, 2, 3, 4}}, {{1, 2, 3}, 2, 1, {1, 2, 3}},
+      {{1, 2, 3, 4}, 0, 0, {1, 2, 3, 4}},       {{1, 2, 3, 4}, 0, 4, {4, 3, 2, 1}},
+      {{1, 2, 3, 4, 5}, 0, 5, {5, 4, 3, 2, 1}}, {{1, 2, 3, 4, 5}, 1, 3, {1, 4, 3, 2, 5}},
+      {{1, 2, 3, 4}, 4, 0, {1, 2, 3, 4}},       {{1, 2, 3}, 2, 1, {1, 2, 3}},
   };
   for (const Case& c : cases) {
     Bytes a = c.in;

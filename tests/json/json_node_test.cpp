@@ -14,12 +14,12 @@
 
 namespace {
 
+using json_test::Compact;
 using Shell::IJsonNode;
 using Shell::JsonNodePtr;
 using Shell::make_node;
 using Shell::MyJson;
 using Shell::NotImplementedError;
-using json_test::Compact;
 
 using Op = std::function<void(IJsonNode&)>;
 
@@ -47,8 +47,8 @@ const std::vector<std::pair<const char*, Op>>& KindOperations() {
 }
 
 struct KindCase {
-  const char* text;                        // parsed to make the node
-  std::vector<std::string> supported;      // operations that must not be NotImplemented
+  const char* text;                    // parsed to make the node
+  std::vector<std::string> supported;  // operations that must not be NotImplemented
 };
 
 TEST(JsonNode, EachKindRejectsWhatItDoesNotSupport) {
@@ -126,10 +126,15 @@ TEST(JsonNode, IntegerConversionsTruncateAndSaturate) {
     bool as_bool;
   };
   const Case cases[] = {
-      {2.9, 2, 2, true},           {-2.9, -2, 0, false},          {0.5, 0, 0, false},
-      {-1, -1, 0, false},          {4e9, 2147483647, 4000000000u, true},
-      {-1e10, -2147483647 - 1, 0, false}, {1e20, 2147483647, 4294967295u, true},
-      {nan, 0, 0, false},          {2147483647.9, 2147483647, 2147483647u, true},
+      {2.9, 2, 2, true},
+      {-2.9, -2, 0, false},
+      {0.5, 0, 0, false},
+      {-1, -1, 0, false},
+      {4e9, 2147483647, 4000000000u, true},
+      {-1e10, -2147483647 - 1, 0, false},
+      {1e20, 2147483647, 4294967295u, true},
+      {nan, 0, 0, false},
+      {2147483647.9, 2147483647, 2147483647u, true},
   };
   for (const Case& c : cases) {
     auto n = make_node<Shell::JsonNode_ValueNumber>(c.v);
@@ -206,18 +211,36 @@ TEST(JsonNode, LargeObjectBuiltThroughTheInterface) {
 }
 
 TEST(JsonNode, PathLookup) {
-  auto root = MyJson::Parse(R"({"a":{"b":1,"x.y":3,"c d":4},"list":[{"name":"n0"},{"name":"n1"},{"name":"n2"}],"s":"str"})");
+  auto root =
+      MyJson::Parse(R"({"a":{"b":1,"x.y":3,"c d":4},"list":[{"name":"n0"},{"name":"n1"},{"name":"n2"}],"s":"str"})");
   struct Case {
     const char* path;
     const char* found;  // compact print of the result, or "<null>"
   };
   const Case cases[] = {
-      {"a.b", "1"},           {"a[b]", "1"},          {"a[\"b\"]", "1"},         {"\"a\".b", "1"},
-      {".a.b", "1"},          {"a..b", "1"},          {"a[\"x.y\"]", "3"},       {"a[x.y]", "3"},
-      {"a[\"b\"junk]", "1"},  {"a.c d", "4"},         {"list[2].name", "\"n2\""}, {"list[ 1 ].name", "\"n1\""},
-      {"list[+0].name", "\"n0\""}, {"list[3]", "<null>"}, {"list[-1]", "<null>"}, {"list.name", "<null>"},
-      {"list[1]", R"({"name":"n1"})"}, {"missing", "<null>"}, {"a.missing", "<null>"}, {"s", "\"str\""},
-      {"s.x", "<null>"},      {"a.b.", "<null>"},     {"A.b", "<null>"},
+      {"a.b", "1"},
+      {"a[b]", "1"},
+      {"a[\"b\"]", "1"},
+      {"\"a\".b", "1"},
+      {".a.b", "1"},
+      {"a..b", "1"},
+      {"a[\"x.y\"]", "3"},
+      {"a[x.y]", "3"},
+      {"a[\"b\"junk]", "1"},
+      {"a.c d", "4"},
+      {"list[2].name", "\"n2\""},
+      {"list[ 1 ].name", "\"n1\""},
+      {"list[+0].name", "\"n0\""},
+      {"list[3]", "<null>"},
+      {"list[-1]", "<null>"},
+      {"list.name", "<null>"},
+      {"list[1]", R"({"name":"n1"})"},
+      {"missing", "<null>"},
+      {"a.missing", "<null>"},
+      {"s", "\"str\""},
+      {"s.x", "<null>"},
+      {"a.b.", "<null>"},
+      {"A.b", "<null>"},
   };
   for (const Case& c : cases) EXPECT_EQ(Compact(root->Get(c.path)), c.found) << c.path;
   EXPECT_EQ(root->Get("").get(), root.get());
@@ -282,7 +305,8 @@ TEST(JsonNode, TreesReleasedOnAnotherThread) {
   consumer.join();
   // Memory handed back by the consumer is reused by a fresh producer without harm.
   std::thread again([] {
-    for (int i = 0; i < kMessages; ++i) ASSERT_EQ(MyJson::Parse("[" + std::to_string(i) + "]")->GetArrayItem(0)->AsInt(), i);
+    for (int i = 0; i < kMessages; ++i)
+      ASSERT_EQ(MyJson::Parse("[" + std::to_string(i) + "]")->GetArrayItem(0)->AsInt(), i);
   });
   again.join();
 }

@@ -39,8 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{123456789012345678.0, "1.23456789012346E+17"}, NumberCase{1e100, "1E+100"},
                     NumberCase{-0.0, "0"}, NumberCase{0, "0"}, NumberCase{1.0 / 3, "0.333333333333333"},
                     NumberCase{0.1 + 0.2, "0.3"}, NumberCase{-2.5, "-2.5"}, NumberCase{123456.789, "123456.789"},
-                    NumberCase{9007199254740992.0, "9.00719925474099E+15"},
-                    NumberCase{5e-324, "4.94065645841247E-324"}, NumberCase{1.7976931348623157e308, "1.79769313486232E+308"},
+                    NumberCase{9007199254740992.0, "9.00719925474099E+15"}, NumberCase{5e-324, "4.94065645841247E-324"},
+                    NumberCase{1.7976931348623157e308, "1.79769313486232E+308"},
                     NumberCase{std::numeric_limits<double>::quiet_NaN(), "NaN"},
                     NumberCase{std::numeric_limits<double>::infinity(), "Infinity"},
                     NumberCase{-std::numeric_limits<double>::infinity(), "-Infinity"}));
@@ -77,10 +77,10 @@ TEST(JsonPrint, ScalarsInEveryForm) {
   auto yes = make_node<Shell::JsonNode_ValueNumber>(true);
   auto nothing = Shell::JsonNode_ValueNumber::MakeNull();
   auto absent = make_node<Shell::JsonNode_ValueString>();
-  for (auto print : {+[](const Shell::IJsonNode& n, std::string& s) { n.ConvertToString(s); },
-                     +[](const Shell::IJsonNode& n, std::string& s) { n.ConvertToStringPhp(s); },
-                     +[](const Shell::IJsonNode& n, std::string& s) { n.ConvertToStringWithFormat(s, 8); },
-                     +[](const Shell::IJsonNode& n, std::string& s) { n.ConvertToStringPhpWithFormat(s, 8); }}) {
+  for (auto print : {+[](const Shell::IJsonNode&n, std::string&s) { n.ConvertToString(s); },
+                     +[](const Shell::IJsonNode&n, std::string&s) { n.ConvertToStringPhp(s); },
+                     +[](const Shell::IJsonNode&n, std::string&s) { n.ConvertToStringWithFormat(s, 8); },
+                     +[](const Shell::IJsonNode&n, std::string&s) { n.ConvertToStringPhpWithFormat(s, 8); }}) {
     std::string out;
     print(*yes, out);
     print(*nothing, out);

@@ -83,48 +83,91 @@ class RandomValue {
   }
 
   void number(Pk& p) {
-    static const double kDoubles[] = {0.0, -0.0, 0.1, 1.0 / 3, 1e15, 1e16, 123456789012345678.0, 1e-5, 5e-324,
-                                      1.7976931348623157e308, 0.30000000000000004, -2.5,
-                                      std::numeric_limits<double>::infinity(), std::nan("")};
+    static const double kDoubles[] = {0.0,
+                                      -0.0,
+                                      0.1,
+                                      1.0 / 3,
+                                      1e15,
+                                      1e16,
+                                      123456789012345678.0,
+                                      1e-5,
+                                      5e-324,
+                                      1.7976931348623157e308,
+                                      0.30000000000000004,
+                                      -2.5,
+                                      std::numeric_limits<double>::infinity(),
+                                      std::nan("")};
     switch (pick(6)) {
-      case 0: p.pack(static_cast<std::int64_t>(pick(2000)) - 1000); break;
-      case 1: p.pack(std::uniform_int_distribution<std::uint64_t>()(random_)); break;
-      case 2: p.pack(std::numeric_limits<std::int64_t>::min() + pick(3)); break;
-      case 3: p.pack(kDoubles[pick(sizeof kDoubles / sizeof *kDoubles)]); break;
-      case 4: p.pack(std::uniform_real_distribution<double>(-1e20, 1e20)(random_)); break;
-      default: p.pack(static_cast<float>(std::uniform_real_distribution<double>(-100, 100)(random_))); break;
+      case 0:
+        p.pack(static_cast<std::int64_t>(pick(2000)) - 1000);
+        break;
+      case 1:
+        p.pack(std::uniform_int_distribution<std::uint64_t>()(random_));
+        break;
+      case 2:
+        p.pack(std::numeric_limits<std::int64_t>::min() + pick(3));
+        break;
+      case 3:
+        p.pack(kDoubles[pick(sizeof kDoubles / sizeof *kDoubles)]);
+        break;
+      case 4:
+        p.pack(std::uniform_real_distribution<double>(-1e20, 1e20)(random_));
+        break;
+      default:
+        p.pack(static_cast<float>(std::uniform_real_distribution<double>(-100, 100)(random_)));
+        break;
     }
   }
 
   void key(Pk& p) {
     switch (pick(8)) {
-      case 0: number(p); break;
-      case 1: p.pack_nil(); break;
-      case 2: p.pack_array(1), p.pack(pick(3)); break;
+      case 0:
+        number(p);
+        break;
+      case 1:
+        p.pack_nil();
+        break;
+      case 2:
+        p.pack_array(1), p.pack(pick(3));
+        break;
       case 3: {  // only a few names, so keys repeat
         static const char* kNames[] = {"a", "b", "c", "1", "null", ""};
         str(p, kNames[pick(6)]);
         break;
       }
-      default: str(p, text()); break;
+      default:
+        str(p, text());
+        break;
     }
   }
 
   void value(Pk& p, int depth) {
     switch (pick(depth > 5 ? 7 : 9)) {
-      case 0: p.pack_nil(); break;
-      case 1: pick(2) ? p.pack_true() : p.pack_false(); break;
+      case 0:
+        p.pack_nil();
+        break;
+      case 1:
+        pick(2) ? p.pack_true() : p.pack_false();
+        break;
       case 2:
-      case 3: number(p); break;
-      case 4: str(p, text()); break;
+      case 3:
+        number(p);
+        break;
+      case 4:
+        str(p, text());
+        break;
       case 5: {
         const std::string b = text();
         p.pack_bin(static_cast<std::uint32_t>(b.size()));
         p.pack_bin_body(b.data(), static_cast<std::uint32_t>(b.size()));
         break;
       }
-      case 6: p.pack_ext(1, 1), p.pack_ext_body("x", 1); break;
-      default: container(p, depth); break;
+      case 6:
+        p.pack_ext(1, 1), p.pack_ext_body("x", 1);
+        break;
+      default:
+        container(p, depth);
+        break;
     }
   }
 

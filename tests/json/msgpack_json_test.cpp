@@ -56,12 +56,26 @@ TEST(MsgpackJsonKeys, KeysTheJsonModelCanReadArriveAsTheyAre) {
       {"trailing backslash", strKey("a\\"), R"({"a\":1,"c":2})"},
       {"punctuation", strKey("x:,{] \n"), "{\"x:,{] \n\":1,\"c\":2}"},
       {"empty", strKey(""), R"({"":1,"c":2})"},
-      {"bytes", keyed([](Pk& p) { p.pack_bin(3); p.pack_bin_body("a\\b", 3); }), R"({"a\b":1,"c":2})"},
+      {"bytes", keyed([](Pk& p) {
+         p.pack_bin(3);
+         p.pack_bin_body("a\\b", 3);
+       }),
+       R"({"a\b":1,"c":2})"},
       {"integer", keyed([](Pk& p) { p.pack(-5); }), R"({"-5":1,"c":2})"},
       {"nil", keyed([](Pk& p) { p.pack_nil(); }), R"({"null":1,"c":2})"},
-      {"array of numbers", keyed([](Pk& p) { p.pack_array(2); p.pack(1); p.pack_true(); }), R"({"[1,true]":1,"c":2})"},
+      {"array of numbers", keyed([](Pk& p) {
+         p.pack_array(2);
+         p.pack(1);
+         p.pack_true();
+       }),
+       R"({"[1,true]":1,"c":2})"},
       // Values keep their escaping: the model unescapes them.
-      {"value with quote and brace", [](Pk& p) { p.pack_map(1); str(p, "v"); str(p, "a\"}\\"); },
+      {"value with quote and brace",
+       [](Pk& p) {
+         p.pack_map(1);
+         str(p, "v");
+         str(p, "a\"}\\");
+       },
        R"({"v":"a\"}\\"})"},
   };
   for (const Case& c : cases) {
@@ -79,14 +93,46 @@ TEST(MsgpackJsonKeys, KeysTheJsonModelCannotReadAreRefusedNamingTheKey) {
     const char* shown;  // the key as the error shows it
   };
   const std::vector<Case> cases = {
-      {"brace first", [](Pk& p) { p.pack_map(2); str(p, "a}"); p.pack(1); str(p, "m"); p.pack(1002); }, "\"a}\""},
-      {"brace later", [](Pk& p) {
-         p.pack_map(3); str(p, "m"); p.pack(1); str(p, "a}b"); p.pack(1); str(p, "c"); p.pack(2);
-       }, "\"a}b\""},
+      {"brace first",
+       [](Pk& p) {
+         p.pack_map(2);
+         str(p, "a}");
+         p.pack(1);
+         str(p, "m");
+         p.pack(1002);
+       },
+       "\"a}\""},
+      {"brace later",
+       [](Pk& p) {
+         p.pack_map(3);
+         str(p, "m");
+         p.pack(1);
+         str(p, "a}b");
+         p.pack(1);
+         str(p, "c");
+         p.pack(2);
+       },
+       "\"a}b\""},
       {"quote", strKey("q\"x"), "\"q\"x\""},
-      {"in a nested map", [](Pk& p) { p.pack_array(1); p.pack_map(1); str(p, "}"); p.pack(1); }, "\"}\""},
-      {"array with a string", keyed([](Pk& p) { p.pack_array(1); str(p, "x"); }), R"("["x"]")"},
-      {"map", keyed([](Pk& p) { p.pack_map(1); str(p, "k"); p.pack(1); }), R"("{"k":1}")"},
+      {"in a nested map",
+       [](Pk& p) {
+         p.pack_array(1);
+         p.pack_map(1);
+         str(p, "}");
+         p.pack(1);
+       },
+       "\"}\""},
+      {"array with a string", keyed([](Pk& p) {
+         p.pack_array(1);
+         str(p, "x");
+       }),
+       R"("["x"]")"},
+      {"map", keyed([](Pk& p) {
+         p.pack_map(1);
+         str(p, "k");
+         p.pack(1);
+       }),
+       R"("{"k":1}")"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,10 +10,10 @@
 
 namespace {
 
+using json_test::ParseCompact;
 using Shell::JsonNodePtr;
 using Shell::JsonParseError;
 using Shell::MyJson;
-using json_test::ParseCompact;
 
 struct ParseCase {
   std::string text;
@@ -29,39 +29,38 @@ TEST_P(ParseTable, ReadsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lenient, ParseTable,
-    testing::Values(
-        ParseCase{"", "<null>"}, ParseCase{" \t\r\n ", "<null>"},
-        // unterminated containers and strings keep what was read
-        ParseCase{"[1,2", "[1,2]"}, ParseCase{"{\"a\":1", "{\"a\":1}"}, ParseCase{"\"abc", "\"abc\""},
-        ParseCase{"[", "[]"}, ParseCase{"{", "{}"}, ParseCase{"{\"k\"", "{}"}, ParseCase{"{\"k\":}", "{}"},
-        // unquoted keys and their values are passed over; colons and commas are optional
-        ParseCase{"{a:1}", "{}"}, ParseCase{"{\"a\" 1}", "{\"a\":1}"}, ParseCase{"{\"a\"::1}", "{\"a\":1}"},
-        ParseCase{"{\"a\":1 \"b\":2}", "{\"a\":1,\"b\":2}"}, ParseCase{"[1 2]", "[1,2]"},
-        ParseCase{"[1,,2]", "[1,2]"}, ParseCase{"[,]", "[]"},
-        // a closing brace inside the first key ends the object
-        ParseCase{"{\"a}\":1}", "{}"}, ParseCase{"{\"x\":1,\"a}\":2}", "{\"x\":1}"},
-        // literals ignore letter case
-        ParseCase{"TRUE", "true"}, ParseCase{"False", "false"}, ParseCase{"NULL", "null"},
-        ParseCase{"[true,nUll]", "[true,null]"},
-        // whatever follows the first value is ignored
-        ParseCase{"[1]xyz", "[1]"}, ParseCase{"{\"a\":1}}", "{\"a\":1}"}, ParseCase{"  42  x", "42"},
-        // a line feed inside a bare token is dropped, so it joins the digits around it
-        ParseCase{"[1\n2]", "[12]"}, ParseCase{"[1\n,2]", "[1,2]"},
-        // carriage returns and tabs around a token are tolerated, CR LF texts included
-        ParseCase{"[1\r\n,2]", "[1,2]"}, ParseCase{"{\"a\":true\r\n}", "{\"a\":true}"},
-        ParseCase{"[\t1\t]", "[1]"},
-        // number forms
-        ParseCase{"[+1,-2.5e3,.5,5.,1E2,0012]", "[1,-2500,0.5,5,100,12]"}, ParseCase{"[1e-400]", "[0]"},
-        ParseCase{"[12345678901234567890123]", "[1.23456789012346E+22]"},
-        ParseCase{"[0.1,2.2250738585072014e-308]", "[0.1,2.2250738585072E-308]"},
-        // no escape translation: a backslash takes the next character as it is
-        ParseCase{R"("a\nb")", R"("anb")"}, ParseCase{R"("a\"b")", R"("a\"b")"},
-        ParseCase{R"("\u0041")", R"("u0041")"}, ParseCase{R"("a\\b")", R"("a\\b")"},
-        // keys are taken verbatim, backslashes included
-        ParseCase{R"({"a\":1})", R"({"a\":1})"},
-        // non-ASCII text passes through untouched
-        ParseCase{"{\"名\":\"مرحبا 😀\"}", "{\"名\":\"مرحبا 😀\"}"},
-        ParseCase{"[[[]],{\"a\":[1,{\"b\":null}]}]", "[[[]],{\"a\":[1,{\"b\":null}]}]"}));
+    testing::Values(ParseCase{"", "<null>"}, ParseCase{" \t\r\n ", "<null>"},
+                    // unterminated containers and strings keep what was read
+                    ParseCase{"[1,2", "[1,2]"}, ParseCase{"{\"a\":1", "{\"a\":1}"}, ParseCase{"\"abc", "\"abc\""},
+                    ParseCase{"[", "[]"}, ParseCase{"{", "{}"}, ParseCase{"{\"k\"", "{}"}, ParseCase{"{\"k\":}", "{}"},
+                    // unquoted keys and their values are passed over; colons and commas are optional
+                    ParseCase{"{a:1}", "{}"}, ParseCase{"{\"a\" 1}", "{\"a\":1}"}, ParseCase{"{\"a\"::1}", "{\"a\":1}"},
+                    ParseCase{"{\"a\":1 \"b\":2}", "{\"a\":1,\"b\":2}"}, ParseCase{"[1 2]", "[1,2]"},
+                    ParseCase{"[1,,2]", "[1,2]"}, ParseCase{"[,]", "[]"},
+                    // a closing brace inside the first key ends the object
+                    ParseCase{"{\"a}\":1}", "{}"}, ParseCase{"{\"x\":1,\"a}\":2}", "{\"x\":1}"},
+                    // literals ignore letter case
+                    ParseCase{"TRUE", "true"}, ParseCase{"False", "false"}, ParseCase{"NULL", "null"},
+                    ParseCase{"[true,nUll]", "[true,null]"},
+                    // whatever follows the first value is ignored
+                    ParseCase{"[1]xyz", "[1]"}, ParseCase{"{\"a\":1}}", "{\"a\":1}"}, ParseCase{"  42  x", "42"},
+                    // a line feed inside a bare token is dropped, so it joins the digits around it
+                    ParseCase{"[1\n2]", "[12]"}, ParseCase{"[1\n,2]", "[1,2]"},
+                    // carriage returns and tabs around a token are tolerated, CR LF texts included
+                    ParseCase{"[1\r\n,2]", "[1,2]"}, ParseCase{"{\"a\":true\r\n}", "{\"a\":true}"},
+                    ParseCase{"[\t1\t]", "[1]"},
+                    // number forms
+                    ParseCase{"[+1,-2.5e3,.5,5.,1E2,0012]", "[1,-2500,0.5,5,100,12]"}, ParseCase{"[1e-400]", "[0]"},
+                    ParseCase{"[12345678901234567890123]", "[1.23456789012346E+22]"},
+                    ParseCase{"[0.1,2.2250738585072014e-308]", "[0.1,2.2250738585072E-308]"},
+                    // no escape translation: a backslash takes the next character as it is
+                    ParseCase{R"("a\nb")", R"("anb")"}, ParseCase{R"("a\"b")", R"("a\"b")"},
+                    ParseCase{R"("\u0041")", R"("u0041")"}, ParseCase{R"("a\\b")", R"("a\\b")"},
+                    // keys are taken verbatim, backslashes included
+                    ParseCase{R"({"a\":1})", R"({"a\":1})"},
+                    // non-ASCII text passes through untouched
+                    ParseCase{"{\"名\":\"مرحبا 😀\"}", "{\"名\":\"مرحبا 😀\"}"},
+                    ParseCase{"[[[]],{\"a\":[1,{\"b\":null}]}]", "[[[]],{\"a\":[1,{\"b\":null}]}]"}));
 
 class ParseFailure : public testing::TestWithParam<std::string> {};
 
@@ -78,8 +77,8 @@ TEST_P(ParseFailure, ThrowsWithTextAndCause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rejected, ParseFailure,
-                         testing::Values("{\"a\":1,\"a\":2}", "[}]", "[:]", "}", ",", "tru", "[1\t2]", "[-]",
-                                         "[+-1]", "[inf]", "[NaN]", "[Infinity]", "[0x10]", "[1e400]", "[1.79769313486233E+308]",
+                         testing::Values("{\"a\":1,\"a\":2}", "[}]", "[:]", "}", ",", "tru", "[1\t2]", "[-]", "[+-1]",
+                                         "[inf]", "[NaN]", "[Infinity]", "[0x10]", "[1e400]", "[1.79769313486233E+308]",
                                          "[-1e400]", "[1e]", "[1.5.3]", "{\"a\":]}", "\"a\\", "[\"a\\",
                                          "{\"a\":{\"b\":1,\"b\":2}}"));
 

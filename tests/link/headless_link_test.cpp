@@ -59,8 +59,10 @@ class MemoryFiles final : public platform::FileSystem {
   std::uint64_t removeAll(const std::string& path) override {
     std::uint64_t n = 0;
     for (auto it = files_.begin(); it != files_.end();)
-      if (it->first == path || it->first.starts_with(path + "/")) it = files_.erase(it), ++n;
-      else ++it;
+      if (it->first == path || it->first.starts_with(path + "/"))
+        it = files_.erase(it), ++n;
+      else
+        ++it;
     return n;
   }
   void rename(const std::string& from, const std::string& to) override {
@@ -215,8 +217,8 @@ class QuietSdks final : public platform::CrashReporter, public platform::TapDB, 
                        const std::string&) override {}
   void onChargeSuccess(const std::string&) override {}
   void onChargeFail(const std::string&, const std::string&) override {}
-  void onChargeOnlySuccess(const std::string&, const std::string&, std::int64_t, const std::string&,
-                           std::int64_t, const std::string&) override {}
+  void onChargeOnlySuccess(const std::string&, const std::string&, std::int64_t, const std::string&, std::int64_t,
+                           const std::string&) override {}
   void attachCallbackReceiver(platform::GameObject&) override {}
 };
 

@@ -66,8 +66,8 @@ TEST(FrameDecoder, FramesSplitAtEveryPositionAreDeliveredOnceWhenComplete) {
 }
 
 TEST(FrameDecoder, ByteByByteFeedingGivesTheSameMessages) {
-  const Bytes stream = concat({frame(message(5, "a")), frame(gzip(message(6, std::string(5000, 'z'))), 1),
-                               frame(message(7, ""))});
+  const Bytes stream =
+      concat({frame(message(5, "a")), frame(gzip(message(6, std::string(5000, 'z'))), 1), frame(message(7, ""))});
   FrameDecoder decoder;
   std::vector<SocketMessage> got;
   for (std::uint8_t b : stream) decoder.Feed(std::span<const std::uint8_t>(&b, 1), got);
@@ -150,25 +150,53 @@ TEST(FrameDecoder, BodiesThatDoNotDecodeFailAndStopTheStream) {
       {"empty body", frame({}), "cut short"},
       {"not MessagePack", frame({0xC1}), "not MessagePack"},
       {"cut-short map", frame({0x82, 0xA1, 'm'}), "cut short"},
-      {"an array", frame(packed([](Pk& p) { p.pack_array(1); p.pack(1); })), "not a MessagePack map"},
-      {"no m", frame(packed([](Pk& p) { p.pack_map(1); p.pack(std::string("c")); p.pack(1); })), "no code"},
-      {"m as text",
-       frame(packed([](Pk& p) { p.pack_map(1); p.pack(std::string("m")); p.pack(std::string("1002")); })),
+      {"an array", frame(packed([](Pk& p) {
+         p.pack_array(1);
+         p.pack(1);
+       })),
+       "not a MessagePack map"},
+      {"no m", frame(packed([](Pk& p) {
+         p.pack_map(1);
+         p.pack(std::string("c"));
+         p.pack(1);
+       })),
+       "no code"},
+      {"m as text", frame(packed([](Pk& p) {
+         p.pack_map(1);
+         p.pack(std::string("m"));
+         p.pack(std::string("1002"));
+       })),
        "not a 32-bit integer"},
-      {"m as float", frame(packed([](Pk& p) { p.pack_map(1); p.pack(std::string("m")); p.pack(1.5); })),
+      {"m as float", frame(packed([](Pk& p) {
+         p.pack_map(1);
+         p.pack(std::string("m"));
+         p.pack(1.5);
+       })),
        "not a 32-bit integer"},
       {"m above 32 bits", frame(message(std::int64_t{1} << 31)), "not a 32-bit integer"},
       {"m below 32 bits", frame(message(-(std::int64_t{1} << 31) - 1)), "not a 32-bit integer"},
       {"flagged but plain", frame(message(1), 1), "gzip"},
       {"cut-short gzip", frame(Bytes(gz.begin(), gz.end() - 6), 1), "ends before"},
       {"two keys of one text", frame(packed([](Pk& p) {
-         p.pack_map(3); p.pack(std::string("m")); p.pack(1); p.pack(5); p.pack(1); p.pack(std::string("5")); p.pack(2);
-       })), "does not read as JSON"},
+         p.pack_map(3);
+         p.pack(std::string("m"));
+         p.pack(1);
+         p.pack(5);
+         p.pack(1);
+         p.pack(std::string("5"));
+         p.pack(2);
+       })),
+       "does not read as JSON"},
       {"a count beyond the body", frame({0x81, 0xA1, 'm', 0xDD, 0xFF, 0xFF, 0xFF, 0xFF}), "not MessagePack"},
       // The JSON model would end the object at the brace: the message would read as {}.
       {"a key the JSON model cannot read", frame(packed([](Pk& p) {
-         p.pack_map(2); p.pack(std::string("a}")); p.pack(1); p.pack(std::string("m")); p.pack(1002);
-       })), "map key \"a}\""},
+         p.pack_map(2);
+         p.pack(std::string("a}"));
+         p.pack(1);
+         p.pack(std::string("m"));
+         p.pack(1002);
+       })),
+       "map key \"a}\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,7 +248,13 @@ TEST(FrameDecoder, ValuesRenderAsTheJsonModelPrintsThem) {
   };
   const std::vector<Case> cases = {
       {"nil", [](Pk& p) { p.pack_nil(); }, "null"},
-      {"booleans", [](Pk& p) { p.pack_array(2); p.pack_true(); p.pack_false(); }, "[true,false]"},
+      {"booleans",
+       [](Pk& p) {
+         p.pack_array(2);
+         p.pack_true();
+         p.pack_false();
+       },
+       "[true,false]"},
       {"negative", [](Pk& p) { p.pack(-7); }, "-7"},
       {"largest unsigned", [](Pk& p) { p.pack(std::numeric_limits<std::uint64_t>::max()); }, "1.84467440737096E+19"},
       {"float", [](Pk& p) { p.pack(0.25); }, "0.25"},
@@ -229,11 +263,40 @@ TEST(FrameDecoder, ValuesRenderAsTheJsonModelPrintsThem) {
       {"infinity", [](Pk& p) { p.pack(std::numeric_limits<double>::infinity()); }, "null"},
       {"quote and backslash", [](Pk& p) { p.pack(std::string("a\"b\\c")); }, R"("a\"b\\c")"},
       {"unicode", [](Pk& p) { p.pack(std::string("战斗")); }, "\"战斗\""},
-      {"bytes", [](Pk& p) { p.pack_bin(2); p.pack_bin_body("hi", 2); }, "\"hi\""},
-      {"extension", [](Pk& p) { p.pack_ext(1, 3); p.pack_ext_body("abc", 1); }, "null"},
-      {"nested", [](Pk& p) { p.pack_array(2); p.pack(1); p.pack_array(1); p.pack_map(0); }, "[1,[{}]]"},
-      {"integer key", [](Pk& p) { p.pack_map(1); p.pack(5); p.pack(std::string("v")); }, R"({"5":"v"})"},
-      {"backslash key", [](Pk& p) { p.pack_map(1); p.pack(std::string("a\\b")); p.pack(1); }, R"({"a\b":1})"},
+      {"bytes",
+       [](Pk& p) {
+         p.pack_bin(2);
+         p.pack_bin_body("hi", 2);
+       },
+       "\"hi\""},
+      {"extension",
+       [](Pk& p) {
+         p.pack_ext(1, 3);
+         p.pack_ext_body("abc", 1);
+       },
+       "null"},
+      {"nested",
+       [](Pk& p) {
+         p.pack_array(2);
+         p.pack(1);
+         p.pack_array(1);
+         p.pack_map(0);
+       },
+       "[1,[{}]]"},
+      {"integer key",
+       [](Pk& p) {
+         p.pack_map(1);
+         p.pack(5);
+         p.pack(std::string("v"));
+       },
+       R"({"5":"v"})"},
+      {"backslash key",
+       [](Pk& p) {
+         p.pack_map(1);
+         p.pack(std::string("a\\b"));
+         p.pack(1);
+       },
+       R"({"a\b":1})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -292,8 +292,8 @@ TEST_F(HttpTest, CommandZeroAndFailuresQueueNothing) {
   EXPECT_EQ(requests().front(), "GET /api/echo?a=1");
   EXPECT_TRUE(scripts.events().empty());
   EXPECT_TRUE(logged(LogLevel::Error, "8 _ HTTP/1.1 404 Not Found"));
-  EXPECT_TRUE(loggedContaining("9 _ reply from " + base() + "/api/garbage is unreadable: not MessagePack",
-                               LogLevel::Error));
+  EXPECT_TRUE(
+      loggedContaining("9 _ reply from " + base() + "/api/garbage is unreadable: not MessagePack", LogLevel::Error));
 }
 
 // The reply's "params" map has the query's names as keys.

@@ -105,21 +105,21 @@ class TestGameServer {
   }
 
   void read(const std::shared_ptr<Session>& session) {
-    session->socket.async_read_some(asio::buffer(session->buffer), [this, session](const asio::error_code& ec,
-                                                                                   std::size_t n) {
-      if (ec) {
-        std::lock_guard lock(mutex_);
-        if (session == session_) clientClosed_ = true;
-        return;
-      }
-      {
-        std::lock_guard lock(mutex_);
-        received_.insert(received_.end(), session->buffer.begin(), session->buffer.begin() + n);
-      }
-      session->inbox.insert(session->inbox.end(), session->buffer.begin(), session->buffer.begin() + n);
-      takeRequests(*session);
-      read(session);
-    });
+    session->socket.async_read_some(
+        asio::buffer(session->buffer), [this, session](const asio::error_code& ec, std::size_t n) {
+          if (ec) {
+            std::lock_guard lock(mutex_);
+            if (session == session_) clientClosed_ = true;
+            return;
+          }
+          {
+            std::lock_guard lock(mutex_);
+            received_.insert(received_.end(), session->buffer.begin(), session->buffer.begin() + n);
+          }
+          session->inbox.insert(session->inbox.end(), session->buffer.begin(), session->buffer.begin() + n);
+          takeRequests(*session);
+          read(session);
+        });
   }
 
   // Splits the inbox at each 0D 0D 0A and answers each request map.
@@ -176,10 +176,10 @@ class TestGameServer {
   std::shared_ptr<Session> session_;  // server thread only
 
   mutable std::mutex mutex_;
-  int accepted_ = 0;              // guarded by mutex_
-  Bytes received_;                // guarded by mutex_
+  int accepted_ = 0;               // guarded by mutex_
+  Bytes received_;                 // guarded by mutex_
   std::vector<Request> requests_;  // guarded by mutex_
-  bool clientClosed_ = false;     // guarded by mutex_
+  bool clientClosed_ = false;      // guarded by mutex_
 };
 
 }  // namespace net_test

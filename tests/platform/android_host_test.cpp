@@ -83,8 +83,7 @@ TEST_F(AndroidHostTest, ScriptedRepliesAnswerWithMessagesLater) {
   EXPECT_EQ(host_.call("googleTranslate", {"hola", "es", "en", "7"}), "requested");
   EXPECT_TRUE(delivered_.empty());
 
-  for (const auto& call : queued)
-    host_.sendMessage("TranslateManager", "TransBack", "hello|" + call.args[3]);
+  for (const auto& call : queued) host_.sendMessage("TranslateManager", "TransBack", "hello|" + call.args[3]);
   host_.sendMessage("GameManager", "AndroidMessage", "");
   EXPECT_EQ(delivered_, (std::vector<Message>{{"TranslateManager", "TransBack", "hello|7"},
                                               {"GameManager", "AndroidMessage", ""}}));

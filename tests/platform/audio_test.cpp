@@ -151,9 +151,9 @@ TEST_F(AudioTest, ResamplingInterpolatesBetweenSamples) {
   std::vector<float> out(2 * 100);
   mixer().render(out.data(), 100);
   EXPECT_NEAR(out[0], 0.0f, 1e-6);
-  EXPECT_NEAR(out[2 * 24], 0.25f, 1e-3);       // halfway between 0 and 0.5 on the left
-  EXPECT_NEAR(out[2 * 24 + 1], 0.0f, 1e-3);    // halfway between -0.5 and 0.5 on the right
-  EXPECT_FALSE(s->isPlaying());                // two samples last 2 ms = 96 frames
+  EXPECT_NEAR(out[2 * 24], 0.25f, 1e-3);     // halfway between 0 and 0.5 on the left
+  EXPECT_NEAR(out[2 * 24 + 1], 0.0f, 1e-3);  // halfway between -0.5 and 0.5 on the right
+  EXPECT_FALSE(s->isPlaying());              // two samples last 2 ms = 96 frames
 }
 
 TEST_F(AudioTest, TheWavFileHoldsTheCaptureAsSixteenBitPcm) {
@@ -164,14 +164,14 @@ TEST_F(AudioTest, TheWavFileHoldsTheCaptureAsSixteenBitPcm) {
   EXPECT_EQ(std::memcmp(wav.data() + 8, "WAVEfmt ", 8), 0);
   auto u16 = [&](std::size_t at) { return static_cast<int>(wav[at] | (wav[at + 1] << 8)); };
   auto u32 = [&](std::size_t at) { return static_cast<std::uint32_t>(u16(at) | (u16(at + 2) << 16)); };
-  EXPECT_EQ(u16(22), 2);        // channels
-  EXPECT_EQ(u32(24), 48000u);   // rate
-  EXPECT_EQ(u16(34), 16);       // bits
-  EXPECT_EQ(u32(40), 12u);      // data bytes
+  EXPECT_EQ(u16(22), 2);       // channels
+  EXPECT_EQ(u32(24), 48000u);  // rate
+  EXPECT_EQ(u16(34), 16);      // bits
+  EXPECT_EQ(u32(40), 12u);     // data bytes
   auto s16 = [&](int i) { return static_cast<std::int16_t>(u16(44 + 2 * i)); };
   EXPECT_EQ(s16(1), 32767);
   EXPECT_EQ(s16(2), -32767);
-  EXPECT_EQ(s16(3), 32767);     // clamped
+  EXPECT_EQ(s16(3), 32767);  // clamped
   EXPECT_EQ(s16(4), 16384);
 }
 

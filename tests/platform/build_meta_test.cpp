@@ -28,14 +28,10 @@ TEST(BuildMetaTest, ReadsConvertTotally) {
     std::string asString;
   };
   const std::vector<Case> cases = {
-      {"apptype", 4, 4, true, "4"},
-      {"ratio", -2, -2.75, true, "-2.75"},
-      {"isTest", 0, 0, true, "true"},
-      {"platform", 0, 0, false, "googleplay"},
-      {"numericText", 12, 12, false, " 12 "},
-      {"huge", 0, 3e9, true, "3000000000"},  // beyond a 32-bit int
-      {"broken", 0, 0, false, "1.5x"},
-      {"absent", 0, 0, false, ""},
+      {"apptype", 4, 4, true, "4"},           {"ratio", -2, -2.75, true, "-2.75"},
+      {"isTest", 0, 0, true, "true"},         {"platform", 0, 0, false, "googleplay"},
+      {"numericText", 12, 12, false, " 12 "}, {"huge", 0, 3e9, true, "3000000000"},  // beyond a 32-bit int
+      {"broken", 0, 0, false, "1.5x"},        {"absent", 0, 0, false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);

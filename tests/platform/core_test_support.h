@@ -33,12 +33,10 @@ class EngineTest : public ::testing::Test {
     auto c = std::make_unique<ManualClock>(step);
     clock = c.get();
     engine = std::make_unique<Engine>(std::move(c), 1.0 / step);
-    engine->setTaskErrorHandler([this](const std::string& where, const std::string& what) {
-      errors.push_back(where + ": " + what);
-    });
-    engine->setCallbackErrorHandler([this](const std::string& where, const std::string& what) {
-      errors.push_back(where + ": " + what);
-    });
+    engine->setTaskErrorHandler(
+        [this](const std::string& where, const std::string& what) { errors.push_back(where + ": " + what); });
+    engine->setCallbackErrorHandler(
+        [this](const std::string& where, const std::string& what) { errors.push_back(where + ": " + what); });
   }
 
   Scene& scene() { return engine->scene(); }

@@ -61,7 +61,8 @@ TEST_F(CredentialStoreTest, FolderAndFilesArePrivate) {
 }
 
 TEST_F(CredentialStoreTest, KeysNeverBecomePaths) {
-  for (const std::string& key : std::vector<std::string>{"../../escape", "/etc/passwd", "a/b", ".", "..", std::string("\0x", 2)}) {
+  for (const std::string& key :
+       std::vector<std::string>{"../../escape", "/etc/passwd", "a/b", ".", "..", std::string("\0x", 2)}) {
     SCOPED_TRACE(key);
     store_.write(key, "v");
     EXPECT_EQ(store_.read(key), "v");

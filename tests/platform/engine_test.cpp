@@ -45,15 +45,15 @@ TEST_F(EngineTest, OneFrameRunsItsPhasesInOrder) {
   log.clear();
 
   engine->runFrame();
-  EXPECT_THAT(log, ElementsAre("r.msg m", "d.msg m", "new.msg m",                       //
-                               "new.start",                                             //
+  EXPECT_THAT(log, ElementsAre("r.msg m", "d.msg m", "new.msg m",                               //
+                               "new.start",                                                     //
                                "r.fixedUpdate", "d.fixedUpdate", "new.fixedUpdate", "L.fixed",  //
-                               "r.update", "d.update", "new.update", "L.update key",    //
-                               "invoke", "task.nextFrame",                              //
-                               "r.lateUpdate", "d.lateUpdate", "new.lateUpdate", "L.late",  //
-                               "r.onGUI", "d.onGUI", "new.onGUI",                       //
-                               "endOfFrame fn", "task.endOfFrame",                      //
-                               "d.onDisable", "d.onDestroy",                            //
+                               "r.update", "d.update", "new.update", "L.update key",            //
+                               "invoke", "task.nextFrame",                                      //
+                               "r.lateUpdate", "d.lateUpdate", "new.lateUpdate", "L.late",      //
+                               "r.onGUI", "d.onGUI", "new.onGUI",                               //
+                               "endOfFrame fn", "task.endOfFrame",                              //
+                               "d.onDisable", "d.onDestroy",                                    //
                                "r.quit", "new.quit"));
   EXPECT_TRUE(engine->quitRequested());
   EXPECT_EQ(engine->exitCode(), 3);
@@ -206,8 +206,8 @@ TEST_F(EngineTest, UndeliveredMessagesAreReported) {
   engine->postMessage("GameManager", "Unknown", "1");
   engine->postMessage("GameManager", "Count", "1");
   engine->runFrame();
-  EXPECT_THAT(undelivered, ElementsAre("Missing Count: no object", "Sleeping Count: no object",
-                                       "GameManager Unknown: no receiver"));
+  EXPECT_THAT(undelivered,
+              ElementsAre("Missing Count: no object", "Sleeping Count: no object", "GameManager Unknown: no receiver"));
 }
 
 TEST_F(EngineTest, QuitAndPauseCallbacks) {

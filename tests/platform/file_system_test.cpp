@@ -134,7 +134,8 @@ TEST_F(FileSystemTest, InjectedFaultsHitEveryWayOfWriting) {
   const std::vector<Way> ways = {
       {"writeAll", [&](const std::string& text) { fs_.writeText(path, text); }},
       {"appendText", [&](const std::string& text) { fs_.appendText(path, text); }},
-      {"openWrite", [&](const std::string& text) {
+      {"openWrite",
+       [&](const std::string& text) {
          auto w = fs_.openWrite(path);
          w->write(text.data(), text.size());
          w->close();

@@ -54,9 +54,8 @@ class Probe : public Component, public PointerHandler {
   Probe(Log* log, std::string name) : log_(log), name_(std::move(name)) {}
   bool handlesPointerEvent(PointerEventType) const override { return true; }
   void onPointerEvent(PointerEventType type, PointerEventData&) override {
-    static const char* names[] = {"enter", "exit",   "down",   "up",       "click",     "drag",
-                                  "drop",  "scroll", "upd",    "select",   "deselect",  "move",
-                                  "init",  "begin",  "end",    "submit",   "cancel"};
+    static const char* names[] = {"enter",  "exit",     "down", "up",   "click", "drag", "drop",   "scroll", "upd",
+                                  "select", "deselect", "move", "init", "begin", "end",  "submit", "cancel"};
     log_->push_back(name_ + "." + names[static_cast<int>(type)]);
   }
 
@@ -72,7 +71,7 @@ TEST_F(InputTest, RaycastsFindTheFrontmostTargetUnderThePoint) {
   EXPECT_EQ(hitName(at(0, 0)), "front");    // later sibling draws over
   EXPECT_EQ(hitName(at(-80, 0)), "child");  // a child draws over its parent
   EXPECT_EQ(hitName(at(-60, 0)), "back");
-  EXPECT_EQ(hitName(at(0, 60)), "none");    // above both
+  EXPECT_EQ(hitName(at(0, 60)), "none");  // above both
   EXPECT_EQ(events().raycastAll(at(0, 0)).size(), 2u);
 
   front->getComponent<Image>()->setRaycastTarget(false);

@@ -78,9 +78,9 @@ TEST_F(SceneTest, DestroyIsDeferredAndWeakHandlesExpire) {
   EXPECT_THAT(held->components(), IsEmpty());
   EXPECT_EQ(scene().find("root"), nullptr);
   // The frame still ran for them, then onDisable for all before onDestroy for all.
-  EXPECT_THAT(only(log, {"onGUI", "onDisable", "onDestroy"}),
-              ElementsAre("root.onGUI", "kid.onGUI", "root.onDisable", "kid.onDisable", "root.onDestroy",
-                          "kid.onDestroy"));
+  EXPECT_THAT(
+      only(log, {"onGUI", "onDisable", "onDestroy"}),
+      ElementsAre("root.onGUI", "kid.onGUI", "root.onDisable", "kid.onDisable", "root.onDestroy", "kid.onDestroy"));
 }
 
 // A component that, when its object goes, destroys a sibling component at once, as a
@@ -382,8 +382,11 @@ class InstantiateTest : public EngineTest {
     btn.name = "Btn1";
     btn.tag = "Button";
     btn.transform.localPosition = {1, 2, 3};
-    btn.components.push_back({"Camera", {{"clearFlags", "SolidColor"}, {"backgroundColor", "#FF000080"},
-                                         {"depth", "2"}, {"cullingMask", "UI|Forward"}}});
+    btn.components.push_back({"Camera",
+                              {{"clearFlags", "SolidColor"},
+                               {"backgroundColor", "#FF000080"},
+                               {"depth", "2"},
+                               {"cullingMask", "UI|Forward"}}});
     content.children.push_back(btn);
     d.children.push_back(content);
     return d;
@@ -424,15 +427,22 @@ TEST_F(InstantiateTest, TemplateErrorsNameTheCulpritAndLeaveNothingBehind) {
     std::vector<std::string> expected;
   };
   const std::vector<Case> cases{
-      {"unknown type", [](ObjectDesc& d) { d.children[0].children[0].components.push_back({"Slider", {}}); },
+      {"unknown type",
+       [](ObjectDesc& d) {
+         d.children[0].children[0].components.push_back({"Slider", {}});
+       },
        {"unknown component type 'Slider'", "'SystemTips/Content/Btn1'"}},
-      {"unknown property", [](ObjectDesc& d) { d.components[0].properties["valeu"] = "1"; },
+      {"unknown property",
+       [](ObjectDesc& d) { d.components[0].properties["valeu"] = "1"; },
        {"'Linker'", "'SystemTips'", "unknown property 'valeu'"}},
-      {"bad value", [](ObjectDesc& d) { d.children[0].children[0].components[0].properties["depth"] = "deep"; },
+      {"bad value",
+       [](ObjectDesc& d) { d.children[0].children[0].components[0].properties["depth"] = "deep"; },
        {"'Camera'", "property 'depth'", "'deep'"}},
-      {"bad enum", [](ObjectDesc& d) { d.children[0].children[0].components[0].properties["clearFlags"] = "Solid"; },
+      {"bad enum",
+       [](ObjectDesc& d) { d.children[0].children[0].components[0].properties["clearFlags"] = "Solid"; },
        {"'clearFlags'", "SolidColor"}},
-      {"unknown layer", [](ObjectDesc& d) { d.children[0].layer = "Bogus"; },
+      {"unknown layer",
+       [](ObjectDesc& d) { d.children[0].layer = "Bogus"; },
        {"unknown layer 'Bogus'", "'SystemTips/Content'"}},
   };
   for (const auto& c : cases) {
@@ -477,9 +487,9 @@ TEST_F(SceneTest, GlobalFactoryHasTheEngineDataComponents) {
   ObjectDesc d;
   d.name = "ForwardCanvas";
   d.components.push_back({"Canvas", {{"overrideSorting", "true"}, {"sortingOrder", "1"}}});
-  d.components.push_back({"CanvasScaler",
-                          {{"uiScaleMode", "ScaleWithScreenSize"}, {"referenceResolution", "1334,750"},
-                           {"matchWidthOrHeight", "1"}}});
+  d.components.push_back(
+      {"CanvasScaler",
+       {{"uiScaleMode", "ScaleWithScreenSize"}, {"referenceResolution", "1334,750"}, {"matchWidthOrHeight", "1"}}});
   GameObject* o = scene().instantiate(d);
   EXPECT_TRUE(o->getComponent<Canvas>()->overrideSorting);
   EXPECT_EQ(o->getComponent<Canvas>()->sortingOrder, 1);

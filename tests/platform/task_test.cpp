@@ -65,8 +65,10 @@ TEST_F(EngineTest, NextFrameMeansTheNextFrameEvenWhenStartedBeforeTheResumePoint
 }
 
 Task waitFor(long long* resumedAt, Engine* engine, bool realtime, double seconds) {
-  if (realtime) co_await waitSecondsRealtime(seconds);
-  else co_await waitSeconds(seconds);
+  if (realtime)
+    co_await waitSecondsRealtime(seconds);
+  else
+    co_await waitSeconds(seconds);
   *resumedAt = engine->time().frameCount;
 }
 
@@ -159,7 +161,7 @@ TEST_F(EngineTest, AwaitingATaskContinuesWhenItEndsAndRethrowsItsError) {
        }) {
     Engine e(std::make_unique<ManualClock>(0.1));
     log.clear();
-      auto handle = e.startTask(outer(&log, &e, c.frames, c.fail));
+    auto handle = e.startTask(outer(&log, &e, c.frames, c.fail));
     for (int i = 0; i < 4; ++i) e.runFrame();
     EXPECT_EQ(log, c.expected);
     EXPECT_TRUE(handle.done());
@@ -245,14 +247,14 @@ TEST_F(EngineTest, OwnedTasksEndWithTheirOwnerAndReleaseEveryFrame) {
     int ticks;  // a deferred destroy leaves the task one more frame
   };
   for (const Case& c : std::vector<Case>{
-           {"owner destroyed", [this](GameObject*, Component* owner, TaskHandle&) { scene().destroy(owner); }, 3},
-           {"object destroyed", [this](GameObject* o, Component*, TaskHandle&) { scene().destroy(o); }, 3},
-           {"object deactivated", [](GameObject* o, Component*, TaskHandle&) { o->setActive(false); }, 2},
-           {"handle stopped", [](GameObject*, Component*, TaskHandle& h) { h.stop(); }, 2},
+           {"owner destroyed", [this](GameObject*, Component*owner, TaskHandle&) { scene().destroy(owner); }, 3},
+           {"object destroyed", [this](GameObject*o, Component*, TaskHandle&) { scene().destroy(o); }, 3},
+           {"object deactivated", [](GameObject*o, Component*, TaskHandle&) { o->setActive(false); }, 2},
+           {"handle stopped", [](GameObject*, Component*, TaskHandle&h) { h.stop(); }, 2},
        }) {
     bool outerReleased = false, innerReleased = false;
     log.clear();
-      GameObject* o = scene().createObject("owner");
+    GameObject* o = scene().createObject("owner");
     Component* owner = o->addComponent<Recorder>(&log, "r");
     auto object = o->weak();
     TaskHandle handle = owner->startTask(guarded(&outerReleased, &innerReleased, &log));

@@ -74,9 +74,7 @@ class RawServer {
     thread_.join();
     ::close(listenFd_);
   }
-  std::string url(const std::string& path = "/") const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   int requests() const { return requests_; }
   bool peerClosed() const { return peerClosed_; }
 
@@ -130,9 +128,8 @@ class WebClientTest : public ::testing::Test {
   static constexpr std::size_t kBigSize = 6 * 1024 * 1024 + 123;
 
   void SetUp() override {
-    server_.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("hello world", "text/plain");
-    });
+    server_.Get("/hello",
+                [](const httplib::Request&, httplib::Response& res) { res.set_content("hello world", "text/plain"); });
     server_.Get("/old", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
     server_.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       res.status = std::stoi(req.matches[1]);

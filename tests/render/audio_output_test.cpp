@@ -69,8 +69,7 @@ TEST(SdlAudioOutput, TheDevicePlaysExactlyTheSamplesTheSourceGives) {
   const std::vector<float> given = ramp.given();
   ASSERT_GE(played.size(), 4096u) << "the device played too little";
   ASSERT_LE(played.size(), given.size());
-  for (std::size_t i = 0; i < played.size(); ++i)
-    ASSERT_EQ(played[i], given[i]) << "sample " << i;
+  for (std::size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], given[i]) << "sample " << i;
 }
 
 }  // namespace

@@ -134,8 +134,7 @@ TEST(DrawList, RaycastFindsTargetsFrontmostFirstInvisibleOnesTooButNotNonTargets
   platform::Image* decor = stage.image(canvas, "Decor", Color::black(), {100, 100});
   decor->setRaycastTarget(false);
   const auto list = stage.draw();
-  EXPECT_THAT(platform::raycast(list, {667, 375}),
-              testing::ElementsAre(clear->gameObject(), back->gameObject()));
+  EXPECT_THAT(platform::raycast(list, {667, 375}), testing::ElementsAre(clear->gameObject(), back->gameObject()));
   EXPECT_THAT(platform::raycast(list, {667 + 150, 375}), testing::ElementsAre(back->gameObject()));
   EXPECT_THAT(platform::raycast(list, {10, 10}), testing::IsEmpty());
 }

@@ -40,8 +40,8 @@ inline void expectMatchesGolden(const platform::Picture& actual, const std::stri
   platform::writePng(base + ".actual.png", actual);
   platform::writePng(base + ".diff.png", diff.image);
   ADD_FAILURE() << name << ": " << diff.differentPixels << " pixels differ (largest difference "
-                << diff.largestDifference << ", size " << (diff.sameSize ? "same" : "different")
-                << "); see " << base << ".actual.png and .diff.png";
+                << diff.largestDifference << ", size " << (diff.sameSize ? "same" : "different") << "); see " << base
+                << ".actual.png and .diff.png";
 }
 
 }  // namespace render_test

@@ -16,13 +16,13 @@ namespace render_test {
 
 class Stage {
  public:
-  explicit Stage(int width = 1334, int height = 750)
-      : engine(std::make_unique<platform::ManualClock>(1.0 / 30)) {
+  explicit Stage(int width = 1334, int height = 750) : engine(std::make_unique<platform::ManualClock>(1.0 / 30)) {
     engine.setScreenSize(width, height);
   }
 
   // A root screen-space canvas scaled to a 1334 x 750 design, matching the height.
-  platform::GameObject* canvas(const std::string& name, platform::RenderMode mode = platform::RenderMode::ScreenSpaceOverlay,
+  platform::GameObject* canvas(const std::string& name,
+                               platform::RenderMode mode = platform::RenderMode::ScreenSpaceOverlay,
                                int sortingOrder = 0) {
     platform::GameObject* o = engine.scene().createObject(name);
     auto* c = o->addComponent<platform::Canvas>();

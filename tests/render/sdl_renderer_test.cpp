@@ -104,7 +104,8 @@ TEST(SdlRenderer, DrawsASpriteOfALoadedPictureAndFollowsANewPictureInTheSameText
 
   // Loading a new picture into the texture shows it at the next frame: fully transparent,
   // so the black clear shows through.
-  ASSERT_TRUE(texture->loadImage(pngBytes(folder.path() + "/clear.png", Picture{2, 2, std::vector<std::uint8_t>(16, 0)})));
+  ASSERT_TRUE(
+      texture->loadImage(pngBytes(folder.path() + "/clear.png", Picture{2, 2, std::vector<std::uint8_t>(16, 0)})));
   p = render(stage.draw(), renderer.get());
   expectPixel(p, 375, 375, 0, 0, 0);
   EXPECT_EQ(renderer->stats().texturesDecoded, 2);
@@ -121,9 +122,9 @@ TEST(SdlRenderer, ASlicedImageKeepsItsBorderAndStretchesTheMiddle) {
   // 3 x 3: a red left column, a blue middle column, a green right column.
   Picture columns{3, 3, {}};
   for (int y = 0; y < 3; ++y)
-    for (std::uint8_t v : {std::uint8_t(255), std::uint8_t(0), std::uint8_t(0), std::uint8_t(255), std::uint8_t(0),
-                           std::uint8_t(0), std::uint8_t(255), std::uint8_t(255), std::uint8_t(0), std::uint8_t(255),
-                           std::uint8_t(0), std::uint8_t(255)})
+    for (std::uint8_t v :
+         {std::uint8_t(255), std::uint8_t(0), std::uint8_t(0), std::uint8_t(255), std::uint8_t(0), std::uint8_t(0),
+          std::uint8_t(255), std::uint8_t(255), std::uint8_t(0), std::uint8_t(255), std::uint8_t(0), std::uint8_t(255)})
       columns.rgba.push_back(v);
   auto texture = platform::Texture2D::fromEncoded(pngBytes(folder.path() + "/c.png", columns));
   ASSERT_NE(texture, nullptr);

@@ -60,7 +60,8 @@ void writeClip(const std::string& path, int frames, int fps) {
     av_frame_make_writable(frame);
     for (int y = 0; y < enc->height; ++y) std::memset(frame->data[0] + y * frame->linesize[0], 16 + 10 * i, enc->width);
     for (int p = 1; p < 3; ++p)
-      for (int y = 0; y < enc->height / 2; ++y) std::memset(frame->data[p] + y * frame->linesize[p], 128, enc->width / 2);
+      for (int y = 0; y < enc->height / 2; ++y)
+        std::memset(frame->data[p] + y * frame->linesize[p], 128, enc->width / 2);
     frame->pts = i;
     avcodec_send_frame(enc, frame);
     drain();

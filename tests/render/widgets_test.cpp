@@ -140,8 +140,8 @@ TEST(CustomButtonArea, TakesHitsOnlyInsideItsPolygon) {
     Vector2 p;
     bool inside;
   };
-  for (const Case& c : {Case{{5, 5}, true}, Case{{15, 5}, false}, Case{{5, 0}, true}, Case{{5, 10}, false},
-                        Case{{-1, 5}, false}})
+  for (const Case& c :
+       {Case{{5, 5}, true}, Case{{15, 5}, false}, Case{{5, 0}, true}, Case{{5, 10}, false}, Case{{-1, 5}, false}})
     EXPECT_EQ(area->ContainsPoint(square, c.p), c.inside) << c.p.x << "," << c.p.y;
 }
 

@@ -135,8 +135,8 @@ TEST_F(WindowTest, GameshellShowsThePopupInAWindowAndAClickOnItsButtonQuits) {
   std::filesystem::create_directories(folder.path() + "/content");
   testing_support::BackgroundProcess shell({GAMESHELL_PATH, "--content", folder.path() + "/content", "--data",
                                             folder.path() + "/data", "--platform", "android", "--network", "none",
-                                            "--window", "--screen-width", "667", "--screen-height", "375",
-                                            "--seconds", "120"});
+                                            "--window", "--screen-width", "667", "--screen-height", "375", "--seconds",
+                                            "120"});
   shell.WaitForLine("[popup] No networks detected", 60);
   Window window = 0;
   for (int i = 0; i < 500 && !window; ++i) {

@@ -44,9 +44,7 @@ class CdnLoadTest : public FlowTest {
   std::shared_ptr<CdnLoadTaskList> load(const std::vector<std::string>& names) {
     return loader->Load(names, complete, progress);
   }
-  double lastProgress() const {
-    return progress->calls.empty() ? -1 : std::get<double>(progress->calls.back().at(0));
-  }
+  double lastProgress() const { return progress->calls.empty() ? -1 : std::get<double>(progress->calls.back().at(0)); }
 
   CdnLoadManager* loader = nullptr;
   std::shared_ptr<RecordingFunction> complete = std::make_shared<RecordingFunction>();

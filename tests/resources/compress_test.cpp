@@ -30,9 +30,9 @@ TEST(CompressTest, EmptyTextStaysEmptyBothWays) {
 }
 
 TEST(CompressTest, TextsSurviveTheRoundTrip) {
-  for (const std::string& text : {std::string("a"), std::string("hello world"),
-                                  std::string("Grüße, 世界, مرحبا, \xF0\x9F\x98\x80"), pattern(5000),
-                                  std::string("nul\0inside", 10)}) {
+  for (const std::string& text :
+       {std::string("a"), std::string("hello world"), std::string("Grüße, 世界, مرحبا, \xF0\x9F\x98\x80"),
+        pattern(5000), std::string("nul\0inside", 10)}) {
     const std::string packed = Util::GZipCompressString(text);
     EXPECT_EQ(packed.find('\n'), std::string::npos);
     EXPECT_EQ(packed.size() % 4, 0u);
@@ -113,11 +113,13 @@ TEST(CompressTest, OutputAboveTheLimitThrows) {
 TEST(CompressTest, InvalidUtf8DecodesWithReplacementCharacters) {
   const std::string r = "\xEF\xBF\xBD";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a\xFF" "b", "a" + r + "b"},
-      {"\xC0\xAF", r + r},                   // overlong '/'
-      {"\xE4\xB8", r},                       // cut short: one replacement
-      {"\xED\xA0\x80", r + r + r},           // a surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},   // above U+10FFFF
+      {"a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"\xC0\xAF", r + r},                  // overlong '/'
+      {"\xE4\xB8", r},                      // cut short: one replacement
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
       {"ok \xE4\xB8\x96 \xF0\x9F\x98\x80", "ok \xE4\xB8\x96 \xF0\x9F\x98\x80"},
   };
   for (const auto& [input, expected] : cases) {

@@ -17,8 +17,7 @@ using Shell::UpdateEntry;
 
 class DownloaderTest : public FlowTest {
  protected:
-  explicit DownloaderTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer,
-                          double step = 0.1)
+  explicit DownloaderTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer, double step = 0.1)
       : FlowTest(runtime, step) {
     useFakeWeb();
   }
@@ -102,9 +101,10 @@ TEST_P(WrongSizeTest, AWrongSizeIsFetchedAgainWithTheAlteredStampThenReported) {
   EXPECT_EQ(request("ui/a.abpk").options().maxBodyBytes, 100u) << "the transfer takes no byte past the listed size";
   request("ui/a.abpk").succeed(std::string(served, 'x'));
   frames(1);
-  EXPECT_TRUE(logged("更新资源版本size不匹配，url=http://a.test/assets/Norvax/StreamingAssets/ui/a.abpk?v=m1,本地size=" +
-                         std::to_string(served) + "，本地md5=； 远程size=100,远程md5=m1,socketType=1,saveFileSuc=False",
-                     platform::LogLevel::Error));
+  EXPECT_TRUE(
+      logged("更新资源版本size不匹配，url=http://a.test/assets/Norvax/StreamingAssets/ui/a.abpk?v=m1,本地size=" +
+                 std::to_string(served) + "，本地md5=； 远程size=100,远程md5=m1,socketType=1,saveFileSuc=False",
+             platform::LogLevel::Error));
   EXPECT_EQ(readFile(data() + "ui/a.abpk"), "old") << "a wrong file never replaces the target";
   EXPECT_FALSE(exists(data() + "ui/a.abpk.tmp"));
   frames(1);
@@ -313,8 +313,9 @@ TEST_F(AndroidDownloaderTest, QuittingDuringAFirstRunDownloadLogsHowLongItRan) {
     double seconds;
     const char* bucket;
   };
-  for (const Case& c : {Case{59, "af_downloadquit0_1"}, Case{60, "af_downloadquit1_5"}, Case{599, "af_downloadquit5_10"},
-                        Case{1799, "af_downloadquit10_30"}, Case{1800, "af_downloadquit30_*"}}) {
+  for (const Case& c :
+       {Case{59, "af_downloadquit0_1"}, Case{60, "af_downloadquit1_5"}, Case{599, "af_downloadquit5_10"},
+        Case{1799, "af_downloadquit10_30"}, Case{1800, "af_downloadquit30_*"}}) {
     EXPECT_EQ(DownLoadHelper::QuitBucket(c.seconds), c.bucket) << c.seconds;
   }
 }

@@ -50,13 +50,13 @@ TEST_F(ExtractionTest, ADataFolderWithAListIsNeverWiped) {
 
 TEST_F(ExtractionTest, CopiesThePackageIntoAnEmptiedFolderAndListsOnlyWhatArrivedWhole) {
   useFakeWeb();
-  writeFile(data() + "stale.abpk", "old");               // wiped
-  writeFile(folder.path() + "/data/prefs.keep", "p");   // outside the data folder: kept
+  writeFile(data() + "stale.abpk", "old");             // wiped
+  writeFile(folder.path() + "/data/prefs.keep", "p");  // outside the data folder: kept
   const std::string big(20u << 20, 'x');
   package({{"basedata.txt", "tables"}, {"lua/game_lua.abpk", "lua"}, {"ui/a.abpk", "aaaa"}, {"ui/big.abpk", big}},
-          "ui/missing.abpk|m|5\n"        // no such packaged file: skipped
-          "ui/short.abpk|m|99\n"         // packaged with 3 bytes: copied, not listed
-          "../escape.txt|m|3\n");        // refused
+          "ui/missing.abpk|m|5\n"  // no such packaged file: skipped
+          "ui/short.abpk|m|99\n"   // packaged with 3 bytes: copied, not listed
+          "../escape.txt|m|3\n");  // refused
   writeFile(content() + "ui/short.abpk", "abc");
   writeFile(folder.path() + "/install/escape.txt", "abc");
   desktop->copier().holdAfter(1u << 20);  // within the big file
@@ -198,7 +198,8 @@ class AndroidExtractionTest : public ExtractionTest {
     useFakeWeb();
     // The package's list answers at once; the file reads wait for the test.
     web.responder = [this](FakeRequest& request) {
-      if (request.url().find("!/assets/files.txt") != std::string::npos) request.succeed(readFile(content() + "files.txt"));
+      if (request.url().find("!/assets/files.txt") != std::string::npos)
+        request.succeed(readFile(content() + "files.txt"));
     };
   }
   std::vector<std::shared_ptr<FakeRequest>> reads() const { return web.matching(".abpk"); }

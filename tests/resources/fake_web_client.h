@@ -19,7 +19,8 @@ namespace flow_test {
 
 class FakeRequest : public platform::WebRequest {
  public:
-  FakeRequest(std::string url, platform::WebRequestOptions options) : url_(std::move(url)), options_(std::move(options)) {}
+  FakeRequest(std::string url, platform::WebRequestOptions options)
+      : url_(std::move(url)), options_(std::move(options)) {}
 
   const std::string& url() const override { return url_; }
   bool isDone() const override { return done_; }
@@ -106,7 +107,8 @@ class FakeWebClient : public platform::WebClient {
   std::function<void(FakeRequest&)> responder;
   std::vector<std::shared_ptr<FakeRequest>> requests;
 
-  std::shared_ptr<platform::WebRequest> get(const std::string& url, const platform::WebRequestOptions& options) override {
+  std::shared_ptr<platform::WebRequest> get(const std::string& url,
+                                            const platform::WebRequestOptions& options) override {
     auto request = std::make_shared<FakeRequest>(url, options);
     requests.push_back(request);
     if (responder) responder(*request);

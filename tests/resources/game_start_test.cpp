@@ -143,7 +143,8 @@ TEST_F(GameStartTest, AMissingArchiveIsTriedTwiceAndStopsTheStart) {
 
 TEST_F(GameStartTest, TheSecondReadingHandsOverAgainWhatTheFirstHadHandedOver) {
   Shell::setScriptHost(&host);
-  writeZip(archive(), {{"hero.dat", "HERO-TABLE", ZIP_FL_ENC_GUESS, true}, {"item.dat", "ITEM-TABLE", ZIP_FL_ENC_GUESS, true}});
+  writeZip(archive(),
+           {{"hero.dat", "HERO-TABLE", ZIP_FL_ENC_GUESS, true}, {"item.dat", "ITEM-TABLE", ZIP_FL_ENC_GUESS, true}});
   std::string damaged = fileText(archive());
   damaged[damaged.find("ITEM-TABLE")] = 'X';
   writeFile(archive(), damaged);
@@ -221,7 +222,8 @@ TEST_F(GameStartTest, TheFontSetFillsTheRegistryAndHandsOverToTheScripts) {
   manager->LoadFontSet();
   ASSERT_TRUE(framesUntil([&] { return host.calls.size() >= 2; })) << logText();
   EXPECT_EQ(LuaBehaviour::fonts.size(), 2u);
-  EXPECT_EQ(LuaBehaviour::fonts["en"], (std::map<std::string, std::string>{{"Bold", "en-bold"}, {"Regular", "en-regular"}}));
+  EXPECT_EQ(LuaBehaviour::fonts["en"],
+            (std::map<std::string, std::string>{{"Bold", "en-bold"}, {"Regular", "en-regular"}}));
   EXPECT_EQ(LuaBehaviour::fonts["ar"], (std::map<std::string, std::string>{{"Bold", "kept"}}));
   EXPECT_TRUE(logged("en__Bold__Regular"));
   EXPECT_TRUE(logged("ar__Bold__Regular"));
@@ -455,17 +457,19 @@ TEST_F(GameStartOrderTest, TheScriptsReachTheGameManagerAndTheCompressionFunctio
     auto results = state.DoString(chunk, "test");
     return results.empty() ? Shell::ScriptValue{} : results.front();
   };
-  for (const char* name : {"Init", "SaveAuthTokenToLocal", "CheckExtractResource", "StartUpdateResource",
-                           "OnUpdateResource", "SaveFile", "OnResourceInited", "UnZipBaseData", "SetPreLoadTips",
-                           "LoadFontSet", "FontSetComplete", "PrepareEnd", "CreateLoad", "LoadDispose", "ReLoad",
-                           "goComment"}) {
-    EXPECT_EQ(eval(std::string("return type(Shell.GameManager.Instance.") + name + ")"), Shell::ScriptValue(std::string("function")))
+  for (const char* name :
+       {"Init", "SaveAuthTokenToLocal", "CheckExtractResource", "StartUpdateResource", "OnUpdateResource", "SaveFile",
+        "OnResourceInited", "UnZipBaseData", "SetPreLoadTips", "LoadFontSet", "FontSetComplete", "PrepareEnd",
+        "CreateLoad", "LoadDispose", "ReLoad", "goComment"}) {
+    EXPECT_EQ(eval(std::string("return type(Shell.GameManager.Instance.") + name + ")"),
+              Shell::ScriptValue(std::string("function")))
         << name;
   }
   eval("local gm = Shell.GameManager.Instance gm.updateMaxSize = 1234.5 gm.isExtractRes = true gm:goComment()");
   EXPECT_EQ(manager->updateMaxSize, 1234.5f);
   EXPECT_TRUE(manager->isExtractRes);
-  EXPECT_EQ(eval("return Shell.GameManager.Instance:SaveFile('" + data() + "x.bin', 'a\\0b')"), Shell::ScriptValue(true));
+  EXPECT_EQ(eval("return Shell.GameManager.Instance:SaveFile('" + data() + "x.bin', 'a\\0b')"),
+            Shell::ScriptValue(true));
   EXPECT_EQ(fileText(data() + "x.bin"), std::string("a\0b", 3));
   const Shell::ScriptValue tokenError =
       eval("local ok, e = pcall(function() Shell.GameManager.Instance:SaveAuthTokenToLocal('') end) return e");
@@ -479,11 +483,13 @@ TEST_F(GameStartOrderTest, TheScriptsReachTheGameManagerAndTheCompressionFunctio
             Shell::ScriptValue(std::string(text)));
   // Bytes cross as Lua strings, zero bytes included.
   std::string literal;
-  for (std::uint8_t b : Shell::Util::Compress(std::vector<std::uint8_t>{'a', 0, 'b'})) literal += "\\" + std::to_string(b);
+  for (std::uint8_t b : Shell::Util::Compress(std::vector<std::uint8_t>{'a', 0, 'b'}))
+    literal += "\\" + std::to_string(b);
   EXPECT_EQ(eval("return Shell.Util.Decompress('" + literal + "')"), Shell::ScriptValue(std::string("a\0b", 3)));
   const Shell::ScriptValue error = eval("return select(2, pcall(Shell.Util.GZipDecompressString, 'abc'))");
   ASSERT_TRUE(std::holds_alternative<std::string>(error));
-  EXPECT_NE(std::get<std::string>(error).find("invalid Base64 text"), std::string::npos) << std::get<std::string>(error);
+  EXPECT_NE(std::get<std::string>(error).find("invalid Base64 text"), std::string::npos)
+      << std::get<std::string>(error);
   const Shell::ScriptValue gzipError = eval("return select(2, pcall(Shell.Util.Decompress, 'not gzip'))");
   ASSERT_TRUE(std::holds_alternative<std::string>(gzipError));
   EXPECT_NE(std::get<std::string>(gzipError).find("invalid gzip data"), std::string::npos);

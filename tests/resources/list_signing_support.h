@@ -18,7 +18,7 @@ class TestKey {
  public:
   TestKey() {
     std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr),
-                                                                   &EVP_PKEY_CTX_free);
+                                                                    &EVP_PKEY_CTX_free);
     EVP_PKEY* raw = nullptr;
     if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_keygen(ctx.get(), &raw) != 1) {
       throw std::runtime_error("no Ed25519 key");
@@ -43,8 +43,8 @@ class TestKey {
     out.signature.resize(64);
     std::size_t length = 64;
     if (EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key_.get()) != 1 ||
-        EVP_DigestSign(ctx.get(), out.signature.data(), &length,
-                       reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1) {
+        EVP_DigestSign(ctx.get(), out.signature.data(), &length, reinterpret_cast<const unsigned char*>(message.data()),
+                       message.size()) != 1) {
       throw std::runtime_error("cannot sign");
     }
     return out;

@@ -27,8 +27,10 @@ TEST(ListSignature, ReadsBackWhatItWritesAndRefusesAnyOtherLayout) {
   const TestKey key;
   const Shell::ListSignature written = key.signature(kList, 12, kNow + 3600);
   const std::string text = Shell::ListSigning::Format(written);
-  EXPECT_EQ(text.substr(0, text.find("sig ")), "gameshell list signature 1\nversion 12\nexpires "
-                                               "2027-01-01T01:00:00Z\nkey " + key.id() + "\n");
+  EXPECT_EQ(text.substr(0, text.find("sig ")),
+            "gameshell list signature 1\nversion 12\nexpires "
+            "2027-01-01T01:00:00Z\nkey " +
+                key.id() + "\n");
   const Shell::ListSignature read = Shell::ListSigning::Parse(text);
   EXPECT_EQ(read.version, 12u);
   EXPECT_EQ(read.expires, kNow + 3600);
@@ -43,13 +45,15 @@ TEST(ListSignature, ReadsBackWhatItWritesAndRefusesAnyOtherLayout) {
     out.replace(out.find(from), from.size(), to);
     return out;
   };
-  for (const std::string& bad : {std::string(), text.substr(0, text.size() - 1), text + "x\n",
-                                 replaced("version 12", "version 012"), replaced("version 12", "version -1"),
-                                 replaced("version 12", "version 99999999999999999999999"),
-                                 replaced("2027-01-01T01:00:00Z", "tomorrow"), replaced("key ", "key x"),
-                                 replaced("sig ", "sig 0"), replaced("gameshell", "Gameshell"),
-                                 replaced("\n", "\r\n"), std::string(10 * 1024 * 1024, 'a'),
-                                 std::string("\x7F" "ELF\x02\x01", 6) + text}) {
+  for (const std::string& bad :
+       {std::string(), text.substr(0, text.size() - 1), text + "x\n", replaced("version 12", "version 012"),
+        replaced("version 12", "version -1"), replaced("version 12", "version 99999999999999999999999"),
+        replaced("2027-01-01T01:00:00Z", "tomorrow"), replaced("key ", "key x"), replaced("sig ", "sig 0"),
+        replaced("gameshell", "Gameshell"), replaced("\n", "\r\n"), std::string(10 * 1024 * 1024, 'a'),
+        std::string("\x7F"
+                    "ELF\x02\x01",
+                    6) +
+            text}) {
     EXPECT_THROW(Shell::ListSigning::Parse(bad), Shell::ListSignatureError) << bad.substr(0, 60);
   }
 }
@@ -92,7 +96,8 @@ TEST(ListSignature, AcceptsOnlyAValidCurrentSignatureOverTheExactList) {
   }
 
   // A team rotating keys lists both; either key's lists are accepted.
-  const std::vector<Shell::ListPublicKey> both = Shell::ListSigning::ParseKeyList(key.publicText() + ", " + other.publicText());
+  const std::vector<Shell::ListPublicKey> both =
+      Shell::ListSigning::ParseKeyList(key.publicText() + ", " + other.publicText());
   EXPECT_TRUE(Check(other.sign(kList, 5), kList, both, 5, kNow).accepted);
   EXPECT_TRUE(Check(good, kList, both, 5, kNow).accepted);
 }
@@ -100,9 +105,9 @@ TEST(ListSignature, AcceptsOnlyAValidCurrentSignatureOverTheExactList) {
 TEST(ListSignature, KeyTextsOtherThanKeysAreRefused) {
   const TestKey key;
   EXPECT_EQ(Shell::ListSigning::ParsePublicKey(key.publicText()), key.publicKey());
-  for (const std::string& bad : {std::string(""), std::string(" , "), std::string("ed25519:"),
-                                 key.publicText().substr(0, 70), key.publicText() + "00",
-                                 "ED25519:" + key.publicText().substr(8), key.publicText() + ",rsa:abcd"}) {
+  for (const std::string& bad :
+       {std::string(""), std::string(" , "), std::string("ed25519:"), key.publicText().substr(0, 70),
+        key.publicText() + "00", "ED25519:" + key.publicText().substr(8), key.publicText() + ",rsa:abcd"}) {
     EXPECT_THROW(Shell::ListSigning::ParseKeyList(bad), Shell::ListSignatureError) << bad;
   }
   EXPECT_EQ(Shell::ListSigning::ParseTime("2027-01-01"), kNow);
@@ -215,7 +220,8 @@ TEST_F(SignedUpdateTest, EveryBadSignatureIsRefusedWithItsLineAndNothingIsWritte
       {"an unknown key", v2, stranger.sign(v2, 6), "files.txt refused: unknown key " + stranger.id()},
       {"an older list replayed", v2, key.sign(v2, 4), "files.txt refused: replayed version 4 < 5"},
       {"an expired signature", v2, key.sign(v2, 6, kNow - 86400 * 400), "files.txt refused: expired at 2025-"},
-      {"a 10 MB signature file", v2, std::string(10 * 1024 * 1024, '\n'), "files.txt refused: malformed: Response body too large: more than 4096 bytes"},
+      {"a 10 MB signature file", v2, std::string(10 * 1024 * 1024, '\n'),
+       "files.txt refused: malformed: Response body too large: more than 4096 bytes"},
       {"a binary signature file", v2, std::string("\x89PNG\r\n\x1a\n", 8), "files.txt refused: malformed: not text"},
       {"a signature for another list", v2, key.sign("ui/b.abpk|x|1\n", 6), "files.txt refused: bad signature"},
   };

@@ -18,7 +18,7 @@ class CanUpdateTest : public resources_test::ResourcesTest {};
 TEST_F(CanUpdateTest, DecidesFromDigestAndSizeOnDisk) {
   struct Case {
     const char* what;
-    std::optional<std::string> onDisk;  // file content, or no file
+    std::optional<std::string> onDisk;    // file content, or no file
     std::optional<std::string> localMd5;  // local entry, or none
     std::int32_t localSize;
     bool expected;

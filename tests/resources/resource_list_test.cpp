@@ -119,7 +119,8 @@ TEST_F(ResourceListTest, ALeadingByteOrderMarkBelongsToNoName) {
       {"local list", [&] { return entries(UpdateResInfo::ParseLocalList(text, "t")); }},
       {"local list file", [&] { return entries(UpdateResInfo::GetAllResInfoDict(folder.path() + "/list.txt")); }},
       {"remote list", [&] { return remote(UpdateResInfo::ParseRemoteList(text, "remote")); }},
-      {"server list", [&] {
+      {"server list",
+       [&] {
          Md5Manager::Reset();
          Md5Manager::AddServerList(text, "remote");
          return entries(*Md5Manager::serverResDict);
@@ -130,8 +131,7 @@ TEST_F(ResourceListTest, ALeadingByteOrderMarkBelongsToNoName) {
     EXPECT_EQ(c.read(), expected);
   }
   // The packaged list's lines, as the extraction reads them.
-  EXPECT_EQ(UpdateResInfo::SplitLines(text),
-            (std::vector<std::string_view>{"ui/a.abpk|aaa|10", "ui/b.abpk|bbb|2"}));
+  EXPECT_EQ(UpdateResInfo::SplitLines(text), (std::vector<std::string_view>{"ui/a.abpk|aaa|10", "ui/b.abpk|bbb|2"}));
   EXPECT_TRUE(UpdateResInfo::SplitLines("\xEF\xBB\xBF").empty());
 }
 
@@ -286,8 +286,8 @@ TEST_F(ResourceListTest, AFloodOfRefusedNamesIsSummarised) {
   std::string list;
   for (std::size_t i = 0; i < kRefused; ++i) list += "../x" + std::to_string(i) + "|m|1\n";
   list += "ui/ok.abpk|y|1\n";
-  const std::string more = "... " + std::to_string(kRefused - Shell::Util::RefusedNameSummary::kShown) +
-                           " more refused names";
+  const std::string more =
+      "... " + std::to_string(kRefused - Shell::Util::RefusedNameSummary::kShown) + " more refused names";
 
   EXPECT_EQ(Md5Manager::AddServerList(list, "remote files.txt"), 1u);
   EXPECT_EQ(lines(LogLevel::Error).size(), Shell::Util::RefusedNameSummary::kShown + 1);

@@ -25,7 +25,8 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(
 
 std::vector<std::string> assetNames(platform::AssetBundle& bundle) {
   std::vector<std::string> out;
-  for (const auto& info : bundle.assets()) out.push_back(std::string(platform::assetTypeName(info.type)) + ":" + info.name);
+  for (const auto& info : bundle.assets())
+    out.push_back(std::string(platform::assetTypeName(info.type)) + ":" + info.name);
   return out;
 }
 
@@ -115,8 +116,7 @@ TEST_F(ShellpackBuildTest, BundlesAndTheirManifestOpenAsTheShellReadsThem) {
   auto manifestBundle = open(path("out/StreamingAssets"));
   auto manifest = manifestBundle->loadAsset<platform::AssetBundleManifest>("AssetBundleManifest");
   ASSERT_TRUE(manifest);
-  EXPECT_EQ(manifest->allAssetBundles(),
-            (std::vector<std::string>{"common.abpk", "ui/panel.abpk", "battle/fx.abpk"}));
+  EXPECT_EQ(manifest->allAssetBundles(), (std::vector<std::string>{"common.abpk", "ui/panel.abpk", "battle/fx.abpk"}));
   EXPECT_EQ(manifest->directDependencies("battle/fx.abpk"), std::vector<std::string>{"ui/panel.abpk"});
   EXPECT_EQ(manifest->allDependencies("battle/fx.abpk"), (std::vector<std::string>{"common.abpk", "ui/panel.abpk"}));
   EXPECT_TRUE(manifest->allDependencies("common.abpk").empty());
@@ -160,7 +160,8 @@ TEST_F(ShellpackBuildTest, BadBundleListsNameTheFileAndTheMember) {
        "the dependencies cannot be ordered"},
       {R"({"bundles": [{"name": "a.abpk"}]})", "without \".abpk\""},
       {R"({"bundles": [{"name": "StreamingAssets"}]})", "is the manifest bundle"},
-      {R"({"bundles": [{"name": "a", "fonts": [{"name": "f", "size": 0}]}]})", "fonts[0].size: expected a whole number"},
+      {R"({"bundles": [{"name": "a", "fonts": [{"name": "f", "size": 0}]}]})",
+       "fonts[0].size: expected a whole number"},
       {R"({"bundles": [{"name": "a", "templates": ["t/odd.json"]}]})",
        path("bad/t/odd.json") + ": objects[0] 'Odd'.colour: unknown member"},
       {R"({"bundles": [{"name": "a", "templates": ["t/ok.json", "t/ok.json"]}]})", "bundle 'a'"},
@@ -227,11 +228,11 @@ TEST_F(ShellpackBuildTest, BaseDataIsAZipOfOneEntryPerTable) {
   writeFile(path("t2/a"), "");
   writeFile(path("t3/sub/b"), "x");
   fs::create_directories(path("t4"));
-  for (const auto& [dir, message] : std::map<std::string, std::string>{
-           {path("t2"), path("t2/a") + ": an empty table"},
-           {path("t3"), "the base data archive is flat"},
-           {path("t4"), "no tables in it"},
-           {path("nowhere"), path("nowhere") + ": no such folder"}}) {
+  for (const auto& [dir, message] :
+       std::map<std::string, std::string>{{path("t2"), path("t2/a") + ": an empty table"},
+                                          {path("t3"), "the base data archive is flat"},
+                                          {path("t4"), "no tables in it"},
+                                          {path("nowhere"), path("nowhere") + ": no such folder"}}) {
     r = shellpack({"basedata", dir, path("o")});
     EXPECT_EQ(r.exitCode, 2) << dir;
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
@@ -280,10 +281,10 @@ TEST_F(ShellpackBuildTest, ToolInputsAreStrictJsonAndScriptsMustCompile) {
     std::string json;
     std::string message;
   } cases[] = {
-      {"{\"bundles\": [\n  {\"name\": \"a\" \"texts\": []}\n]}", list + ":2:"},  // missing comma
+      {"{\"bundles\": [\n  {\"name\": \"a\" \"texts\": []}\n]}", list + ":2:"},       // missing comma
       {"{\"bundles\": [\n  {\"name\": \"a\"},\n]}", list + ":3:1: not strict JSON"},  // trailing comma
       {"{\"bundles\": [\n  {\"name\": \"a\"}\n", "the file ends too early"},          // no final ]}
-      {"{\"bundles\": [\n  {\"name\": \"comm", list + ":2:"},                          // cut in a name
+      {"{\"bundles\": [\n  {\"name\": \"comm", list + ":2:"},                         // cut in a name
       {"{\"bundles\": [{\"name\": \"a\", \"name\": \"b\"}]}", "\"name\" appears twice"},
       {"{\"bundles\": []} // note", list + ":1:17: not strict JSON"},
   };

@@ -56,11 +56,16 @@ TEST_F(ShellpackTest, FilesWritesTheShellsListSortedAndWithoutItself) {
 
   auto r = shellpack({"files", path("rel")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string expected = "basedata.txt|d41d8cd98f00b204e9800998ecf8427e|0\n"
-                               "lua/game_lua.abpk|" + Shell::Util::md5file(path("rel/lua/game_lua.abpk")) +
-                               "|3145728\n"
-                               "ui/b.abpk|" + Shell::Util::md5("bb") + "|2\n"
-                               "ui/files.txt|" + Shell::Util::md5file(path("rel/ui/files.txt")) + "|41\n";
+  const std::string expected =
+      "basedata.txt|d41d8cd98f00b204e9800998ecf8427e|0\n"
+      "lua/game_lua.abpk|" +
+      Shell::Util::md5file(path("rel/lua/game_lua.abpk")) +
+      "|3145728\n"
+      "ui/b.abpk|" +
+      Shell::Util::md5("bb") +
+      "|2\n"
+      "ui/files.txt|" +
+      Shell::Util::md5file(path("rel/ui/files.txt")) + "|41\n";
   EXPECT_EQ(readFile(path("rel/files.txt")), expected);
 
   // Running it again over its own output gives the same list.
@@ -96,8 +101,8 @@ TEST_F(ShellpackTest, CdnAndPackagedTreesDriveTheUpdateDecision) {
 TEST_F(ShellpackTest, PackagedSubsetByGlobAndByList) {
   makeRelease(path("rel"), 8, 0, "");
   writeFile(path("only.txt"), "# first-run content\nui/f0.abpk|old md5|1\n\n3dmodel/f1.abpk\nui/f4.abpk\n");
-  auto r = shellpack({"cdn", path("rel"), path("out"), "--packaged-only", path("only.txt"), "--packaged-exclude",
-                      "ui/*4*"});
+  auto r =
+      shellpack({"cdn", path("rel"), path("out"), "--packaged-only", path("only.txt"), "--packaged-exclude", "ui/*4*"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(tree(path("out/packaged/StreamingAssets")),
             (std::vector<std::string>{"3dmodel/f1.abpk", "files.txt", "ui/f0.abpk"}));

@@ -35,9 +35,8 @@ class LocalCdn {
   LocalCdn() {
     // One request per connection: stopping then never waits out an idle keep-alive.
     server_.set_keep_alive_max_count(1);
-    server_.Get(R"(.*/StreamingAssets/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-      Serve(req.matches[1].str(), req, res);
-    });
+    server_.Get(R"(.*/StreamingAssets/(.+))",
+                [this](const httplib::Request& req, httplib::Response& res) { Serve(req.matches[1].str(), req, res); });
     server_.Start();
   }
   ~LocalCdn() {
@@ -100,15 +99,16 @@ class LocalCdn {
     }
     const std::size_t limit = answer == Answer::CutShort ? body->size() / 2 : body->size();
     const std::size_t hold = answer == Answer::HoldHalf ? body->size() / 2 : body->size();
-    res.set_content_provider(body->size(), "application/octet-stream",
-                             [this, body, limit, hold](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                               if (offset >= limit) return false;  // drops the connection mid-body
-                               if (offset >= hold) Hold();
-                               length = offset < hold ? std::min(length, hold - offset) : length;
-                               const std::size_t n = std::min({length, limit - offset, std::size_t{256 * 1024}});
-                               sink.write(body->data() + offset, n);
-                               return true;
-                             });
+    res.set_content_provider(
+        body->size(), "application/octet-stream",
+        [this, body, limit, hold](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          if (offset >= limit) return false;  // drops the connection mid-body
+          if (offset >= hold) Hold();
+          length = offset < hold ? std::min(length, hold - offset) : length;
+          const std::size_t n = std::min({length, limit - offset, std::size_t{256 * 1024}});
+          sink.write(body->data() + offset, n);
+          return true;
+        });
   }
 
   void Hold() {

@@ -79,9 +79,10 @@ TEST_F(UpdateFlowTest, AFailedListRequestWaitsForTheWatchdogAndALateListIsIgnore
   frames(1);
   listRequests()[0]->fail("HTTP/1.1 503 Service Unavailable");
   frames(1);
-  EXPECT_TRUE(logged("下载files.txt失败:http://a.test/assets/Norvax/StreamingAssets/files.txt?v=10000,HTTP/1.1 503 "
-                     "Service Unavailable",
-                     platform::LogLevel::Error));
+  EXPECT_TRUE(
+      logged("下载files.txt失败:http://a.test/assets/Norvax/StreamingAssets/files.txt?v=10000,HTTP/1.1 503 "
+             "Service Unavailable",
+             platform::LogLevel::Error));
   runFor(12);
   ASSERT_EQ(listRequests().size(), 2u);
   manager->StartUpdateResource();  // a third attempt that answers late

@@ -97,23 +97,27 @@ TEST_F(UpdateKeeperTest, TheRepairMakesOneCompleteVersionOfEveryCutOffStep) {
          writeFile(t.keep() + "files/ui/a.abpk.tmp", "ol");
        },
        false},
-      {"during the download", [](UpdateKeeperTest& t) {
+      {"during the download",
+       [](UpdateKeeperTest& t) {
          t.keepUpdate();
          writeFile(t.data() + "ui/a.abpk", "new-a");
        },
        true},
-      {"before the scripts reported ready", [](UpdateKeeperTest& t) {
+      {"before the scripts reported ready",
+       [](UpdateKeeperTest& t) {
          t.keepUpdate();
          t.applyUpdate();
        },
        true},
-      {"half way through restoring", [](UpdateKeeperTest& t) {
+      {"half way through restoring",
+       [](UpdateKeeperTest& t) {
          t.keepUpdate();
          t.applyUpdate();
          fs::rename(t.keep() + "files/ui/a.abpk", t.data() + "ui/a.abpk");
        },
        true},
-      {"after restoring, before the marker went", [](UpdateKeeperTest& t) {
+      {"after restoring, before the marker went",
+       [](UpdateKeeperTest& t) {
          t.keepUpdate();
          t.applyUpdate();
          fs::rename(t.keep() + "files/ui/a.abpk", t.data() + "ui/a.abpk");
@@ -121,7 +125,8 @@ TEST_F(UpdateKeeperTest, TheRepairMakesOneCompleteVersionOfEveryCutOffStep) {
          writeFile(t.data() + "files.txt", kOldList);
        },
        true},
-      {"committing, after the marker went", [](UpdateKeeperTest& t) {
+      {"committing, after the marker went",
+       [](UpdateKeeperTest& t) {
          t.keepUpdate();
          t.applyUpdate();
          fs::remove(t.keep() + "pending");

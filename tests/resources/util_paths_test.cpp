@@ -116,14 +116,14 @@ TEST_F(UtilPathsTest, CheckRuntimeFileInTheEditor) {
 
 TEST_F(UtilPathsTest, ResourceNamesThatLeaveTheFolderAreRefused) {
   for (const char* name : {"ui/a.abpk", "lua/game_lua.abpk", "files.txt", "a..b", "..a/b", "./ui/a", "a//b",
-                                 "StreamingAssets", "\xe4\xb8\xad.txt"}) {
+                           "StreamingAssets", "\xe4\xb8\xad.txt"}) {
     EXPECT_TRUE(Util::IsSafeResourceName(name)) << name;
   }
   for (const std::string& name :
        {std::string(""), std::string(".."), std::string("../x"), std::string("a/../../x"), std::string("a/.."),
-        std::string("/etc/passwd"), std::string("a\\b"), std::string("..\\x"), std::string("a\0b", 3),
-        std::string("."), std::string("./"), std::string("/"), std::string(" ../x"), std::string("../x\r"),
-        std::string("a|b"), std::string("a\nb"), std::string("\xEF\xBB\xBFui/a.abpk")}) {
+        std::string("/etc/passwd"), std::string("a\\b"), std::string("..\\x"), std::string("a\0b", 3), std::string("."),
+        std::string("./"), std::string("/"), std::string(" ../x"), std::string("../x\r"), std::string("a|b"),
+        std::string("a\nb"), std::string("\xEF\xBB\xBFui/a.abpk")}) {
     EXPECT_FALSE(Util::IsSafeResourceName(name)) << Util::PrintableName(name);
   }
 

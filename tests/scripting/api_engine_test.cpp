@@ -131,7 +131,8 @@ TEST_F(ApiEngineTest, PlayerPrefsRoundTrip) {
   EXPECT_EQ(evalNumber("return PlayerPrefs.GetInt('Absent', 3)"), 3);
   EXPECT_EQ(evalNumber("return PlayerPrefs.GetInt('Language', 9)"), 9);
   EXPECT_EQ(evalString("return PlayerPrefs.GetString('Absent')"), "");
-  EXPECT_TRUE(evalBool("PlayerPrefs.DeleteKey('Music') return not PlayerPrefs.HasKey('Music') and PlayerPrefs.HasKey('Language')"));
+  EXPECT_TRUE(evalBool(
+      "PlayerPrefs.DeleteKey('Music') return not PlayerPrefs.HasKey('Music') and PlayerPrefs.HasKey('Language')"));
 }
 
 TEST_F(ApiEngineTest, TimeFollowsTheManualClock) {

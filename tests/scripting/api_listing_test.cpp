@@ -11,7 +11,8 @@ namespace {
 
 TEST(ScriptApiListing, TheCheckedInReferenceMatchesTheRegistration) {
   const std::string listing = Shell::ScriptApiListing();
-  for (const char* expected : {"### Shell.AppConst", "### Shell.ResourceManager", "- method `LoadPrefab` `(string, string?, function)` or `(string, table, function)`",
+  for (const char* expected : {"### Shell.AppConst", "### Shell.ResourceManager",
+                               "- method `LoadPrefab` `(string, string?, function)` or `(string, table, function)`",
                                "static field `LuaOK` (read-write)", "### Bases.DataBuffer"})
     EXPECT_NE(listing.find(expected), std::string::npos) << expected;
   std::ifstream in(SHELL_SOURCE_DIR "/docs/script-api.md");

@@ -65,7 +65,8 @@ void resetApiStatics() {
 
 class ApiShellTest : public ::testing::Test {
  protected:
-  explicit ApiShellTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer) : folder("api-shell") {
+  explicit ApiShellTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer)
+      : folder("api-shell") {
     resetApiStatics();
     desktop = std::make_unique<platform::DesktopPlatform>(
         testing_support::desktopConfig(folder.path(), console, 0.1, runtime));
@@ -215,9 +216,10 @@ TEST_F(ApiShellTest, ClientSettingsAndLangManagerServeTheScripts) {
     Shell.LangManager.Init({ "hello|Hello", "pipe|a|b" })
   )");
   EXPECT_TRUE(Shell::ClientSettings::NeedUpdate);
-  EXPECT_EQ(evalString("return Shell.ClientSettings.getMessageByLang('tip', 'd') .. ' ' .."
-                       " Shell.ClientSettings.getMessageByLang('n', 'd') .. ' ' .. Shell.ClientSettings.GetSocketType()"),
-            "Loading... d 4");
+  EXPECT_EQ(
+      evalString("return Shell.ClientSettings.getMessageByLang('tip', 'd') .. ' ' .."
+                 " Shell.ClientSettings.getMessageByLang('n', 'd') .. ' ' .. Shell.ClientSettings.GetSocketType()"),
+      "Loading... d 4");
   EXPECT_EQ(evalString("return Shell.LangManager.getLang('pipe') .. '/' .. Shell.LangManager.getLang('none')"), "a|b/");
   EXPECT_EQ(Shell::LangManager::getLang("hello"), "Hello");
   lua->DoString("local d = Shell.LangManager.langDict d.hello = 'Hi' Shell.LangManager.langDict = d");
@@ -242,8 +244,9 @@ TEST_F(ApiShellTest, UtilValueFunctionsRoundTrip) {
     end
     return "ok")"),
             "ok");
-  EXPECT_TRUE(std::get<bool>(eval("local n = Shell.Util.GetNetwork() return Shell.Util.CheckEnvironment() and"
-                                  " Shell.Util.IsWifi == (n == 2) and Shell.Util.NetAvailable == (n ~= 0)")));
+  EXPECT_TRUE(
+      std::get<bool>(eval("local n = Shell.Util.GetNetwork() return Shell.Util.CheckEnvironment() and"
+                          " Shell.Util.IsWifi == (n == 2) and Shell.Util.NetAvailable == (n ~= 0)")));
   EXPECT_EQ(evalString("return Shell.Util.md5('abc') .. ' ' .. Shell.Util.BytesToString('\\1\\255')"),
             "900150983cd24fb0d6963f7d28e17f72 01ff");
 }
@@ -350,9 +353,9 @@ TEST_F(ApiShellAndroidTest, TranslationThroughTheHostReachesTheLuaCallbackOnce) 
 
 std::vector<std::uint8_t> tableBytes() {
   // Two rows of (id: int32, name: string, weight: float), after a row count, big-endian.
-  return {0x00, 0x00, 0x00, 0x02,                                     // rows
-          0x00, 0x00, 0x01, 0x02, 0x00, 0x03, 'a',  'b',  'c', 0x3F, 0x80, 0x00, 0x00,  // 258 "abc" 1.0
-          0xFF, 0xFF, 0xFF, 0xFE, 0x00, 0x02, 0xC3, 0xA9, 0xC0, 0x20, 0x00, 0x00};      // -2 "é" -2.5
+  return {0x00, 0x00, 0x00, 0x02,                                                        // rows
+          0x00, 0x00, 0x01, 0x02, 0x00, 0x03, 'a',  'b',  'c',  0x3F, 0x80, 0x00, 0x00,  // 258 "abc" 1.0
+          0xFF, 0xFF, 0xFF, 0xFE, 0x00, 0x02, 0xC3, 0xA9, 0xC0, 0x20, 0x00, 0x00};       // -2 "é" -2.5
 }
 
 TEST_F(ApiShellTest, DataBufferFromTheShellDecodesAsATableInLua) {
@@ -376,8 +379,9 @@ TEST_F(ApiShellTest, BinaryReader2KeepsLittleEndianForTheGeneralReads) {
     local made = Bases.DataBuffer("\0\0\1\2")
     return big:ReadFloat() .. " " .. tostring(little:ReadSingle() == 1) .. " " .. made.reader:ReadInt32())"),
             "1 false 258");
-  EXPECT_EQ(evalString("return Bases.BinaryReader2.ArrayReverse('abcde', 1, 3) .. Bases.BinaryReader2.ArrayReverse('xy')"),
-            "adcbeyx");
+  EXPECT_EQ(
+      evalString("return Bases.BinaryReader2.ArrayReverse('abcde', 1, 3) .. Bases.BinaryReader2.ArrayReverse('xy')"),
+      "adcbeyx");
   EXPECT_NE(luaError("Bases.BinaryReader2.ArrayReverse('abc', 2, 5)").find("超过数组长度"), std::string::npos);
   EXPECT_NE(luaError("Bases.BinaryReader2.ArrayReverse(nil)").find("Object reference not set"), std::string::npos);
 }
@@ -445,13 +449,13 @@ TEST_F(ApiShellTest, LoadPrefabFromLuaCallsTheLuaFunctionBack) {
 TEST_F(ApiShellTest, SetSourceForImageFromLuaHandsTheImageBack) {
   // A classic record already loaded: the sprite is applied at once.
   platform::AssetBundleWriter writer("ui/icons.abpk");
-  writer.addTexture("sheet", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                              0,    0,   0,   32,  0,    0,    0,    32,  8, 6, 0, 0, 0, 1, 2, 3, 4});
+  writer.addTexture("sheet", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                              0,    0,   32,  0,   0,    0,    32,   8,    6, 0, 0, 0,  1,   2,   3,   4});
   writer.addSprite("gem", "sheet", platform::Rect{0, 0, 16, 16});
   auto* manager = engine().scene().createObject("GameManager")->addComponent<Shell::ResourceManager>();
   manager->realPaths = std::map<std::string, std::string>{{"icons", "ui/icons.abpk"}};
-  manager->m_LoadedAssetBundles["ui/icons.abpk"] = std::make_shared<Shell::AssetBundleInfo>(
-      platform::loadAssetBundleFromMemory(writer.finish()), "ui/icons.abpk");
+  manager->m_LoadedAssetBundles["ui/icons.abpk"] =
+      std::make_shared<Shell::AssetBundleInfo>(platform::loadAssetBundleFromMemory(writer.finish()), "ui/icons.abpk");
   auto* image = engine().scene().createObject("Icon")->addComponent<platform::Image>();
   setGlobal<Shell::ResourceManager*>("resMgr", manager);
   setGlobal<platform::Component*>("img", image);

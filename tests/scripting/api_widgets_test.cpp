@@ -46,14 +46,15 @@ TEST_F(ApiWidgetsTest, ScriptsMakeFindAndDriveTheWidgets) {
   EXPECT_EQ(testing_support::evalLuaString(*lua, R"(
     local area = target:AddComponent('CustomButtonArea')
     return tostring(target:GetComponent('CustomButtonArea') == area) .. ' ' ..
-           tostring(holder:GetComponent('MaskImage') == mask))"), "true true");
+           tostring(holder:GetComponent('MaskImage') == mask))"),
+            "true true");
 }
 
 TEST_F(ApiWidgetsTest, TheColourTableReadsAsTheScriptsExpect) {
   EXPECT_EQ(testing_support::evalLuaString(*lua, "return Colors.GetColorStrByColorType(9)"), "<color=#8db73a>");
   EXPECT_EQ(testing_support::evalLuaString(*lua, "return Colors.GetColorStrByColorType(-1)"), "<color=#ffffff>");
-  EXPECT_EQ(testing_support::evalLuaString(*lua,
-                                           "local c = Colors.GetColorByColorType(14) return tostring(c.a == 0 and c.r == 0)"),
+  EXPECT_EQ(testing_support::evalLuaString(
+                *lua, "local c = Colors.GetColorByColorType(14) return tostring(c.a == 0 and c.r == 0)"),
             "true");
 }
 

@@ -45,8 +45,7 @@ TEST_F(ByteBufferTest, WritesLayOutTheirBytes) {
   EXPECT_EQ(evalString("return written(function(b) b:WriteString(string.rep('x', 127)) end):sub(1, 4)"), "7f78");
   EXPECT_EQ(evalString("return written(function(b) b:WriteString(string.rep('x', 128)) end):sub(1, 6)"), "800178");
   EXPECT_EQ(evalString("return written(function(b) b:WriteString(string.rep('x', 300)) end):sub(1, 6)"), "ac0278");
-  EXPECT_EQ(evalString("return written(function(b) b:WriteString(string.rep('x', 16384)) end):sub(1, 8)"),
-            "80800178");
+  EXPECT_EQ(evalString("return written(function(b) b:WriteString(string.rep('x', 16384)) end):sub(1, 8)"), "80800178");
 }
 
 TEST_F(ByteBufferTest, ReadsTakeTheSameLayouts) {
@@ -64,7 +63,8 @@ TEST_F(ByteBufferTest, ReadsTakeTheSameLayouts) {
       {"reader('0300000061626364'):ReadBuffer()", "abc"},
       // Values written come back through the matching read.
       {"(function() local w = Shell.ByteBuffer() w:WriteInt(7) w:WriteDouble(0.1) w:WriteBuffer('hi') "
-       "local r = Shell.ByteBuffer(w:ToBytes()) return r:ReadInt() .. ',' .. r:ReadDouble() .. ',' .. r:ReadBuffer() end)()",
+       "local r = Shell.ByteBuffer(w:ToBytes()) return r:ReadInt() .. ',' .. r:ReadDouble() .. ',' .. r:ReadBuffer() "
+       "end)()",
        "7,0.1,hi"},
   };
   for (const auto& [read, value] : cases) {

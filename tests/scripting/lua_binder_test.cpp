@@ -89,8 +89,9 @@ class LuaBinderTest : public lua_test::LuaTest {
 TEST_F(LuaBinderTest, NamesFollowTheModules) {
   lua->binder().class_<Guard>("", "GlobalThing");
   lua->binder().function("Shell.Util", "Hello", [] { return std::string("hi"); });
-  EXPECT_EQ(evalString("return tostring(Shell.Counter) .. ' ' .. tostring(Bases.Point) .. ' ' .. tostring(GlobalThing)"),
-            "class Shell.Counter class Bases.Point class GlobalThing");
+  EXPECT_EQ(
+      evalString("return tostring(Shell.Counter) .. ' ' .. tostring(Bases.Point) .. ' ' .. tostring(GlobalThing)"),
+      "class Shell.Counter class Bases.Point class GlobalThing");
   EXPECT_EQ(evalString("return Shell.Util.Hello()"), "hi");
   EXPECT_EQ(eval("return Shell.Counter.Sum(2, 3)"), ScriptValue{std::int64_t{5}});
   // Reopening a class adds members to it; registering a type under a second name is refused.
@@ -125,9 +126,15 @@ TEST_F(LuaBinderTest, OverloadsResolveByCountAndLuaTypes) {
     const char* args;
     const char* picked;
   } cases[] = {
-      {"1", "int"},          {"'a'", "string"},          {"true", "bool"},
-      {"1, 2", "int,int"},   {"Shell.Counter()", "Counter"}, {"Shell.Special(1)", "Counter"},
-      {"function() end", "function"}, {"{1, 2}", "list"}, {"1, 'x'", "double,string"},
+      {"1", "int"},
+      {"'a'", "string"},
+      {"true", "bool"},
+      {"1, 2", "int,int"},
+      {"Shell.Counter()", "Counter"},
+      {"Shell.Special(1)", "Counter"},
+      {"function() end", "function"},
+      {"{1, 2}", "list"},
+      {"1, 'x'", "double,string"},
       {"1, 2.5", "int,int"},  // a number fits both; the first registered wins the tie
   };
   for (const auto& c : cases) {
@@ -143,7 +150,8 @@ TEST_F(LuaBinderTest, OverloadsResolveByCountAndLuaTypes) {
   EXPECT_EQ(eval("return Shell.Counter.Sum(1, 2, 'ignored')"), ScriptValue{std::int64_t{3}});
   // Methods count self first; a '.' call instead of ':' is caught.
   EXPECT_EQ(eval("local c = Shell.Counter(1) c:Add(2) return c:Add(3, 4)"), ScriptValue{std::int64_t{10}});
-  EXPECT_THAT(luaError("local c = Shell.Counter(1) c.Add(2)"), HasSubstr("Shell.Counter.Add: no overload takes (number)"));
+  EXPECT_THAT(luaError("local c = Shell.Counter(1) c.Add(2)"),
+              HasSubstr("Shell.Counter.Add: no overload takes (number)"));
 }
 
 TEST_F(LuaBinderTest, MissingTrailingArgumentsThatTakeNilReadAsNil) {
@@ -161,7 +169,8 @@ TEST_F(LuaBinderTest, ScriptValuesOfEveryKindReachCpp) {
   lua->DoString(R"(
     t = {} f = function() end
     Take(nil) Take(false) Take(12) Take(0.5) Take('txt') Take(t) Take(f) Take(Shell.Counter(1))
-  )", "test");
+  )",
+                "test");
   ASSERT_EQ(got.size(), 8u);
   EXPECT_EQ(got[0], ScriptValue{});
   EXPECT_EQ(got[1], ScriptValue{false});
@@ -309,13 +318,14 @@ TEST_F(LuaBinderTest, CallbacksFromScriptFunctionsWorkForEachSignature) {
   std::function<void(const std::string&)> onText;
   std::function<bool(int)> accept;
   auto& bind = lua->binder();
-  bind.function("", "Listen", [&](std::function<void()> a, std::function<void(int)> b,
-                                  std::function<void(const std::string&)> c, std::function<bool(int)> d) {
-    onDone = std::move(a);
-    onCount = std::move(b);
-    onText = std::move(c);
-    accept = std::move(d);
-  });
+  bind.function("", "Listen",
+                [&](std::function<void()> a, std::function<void(int)> b, std::function<void(const std::string&)> c,
+                    std::function<bool(int)> d) {
+                  onDone = std::move(a);
+                  onCount = std::move(b);
+                  onText = std::move(c);
+                  accept = std::move(d);
+                });
   const int before = lua_test::registryRefs(L());
   lua->DoString(R"(
     log = {}
@@ -323,7 +333,8 @@ TEST_F(LuaBinderTest, CallbacksFromScriptFunctionsWorkForEachSignature) {
            function(n) log[#log + 1] = 'count ' .. n end,
            function(s) log[#log + 1] = 'text ' .. s end,
            function(n) return n % 2 == 0 end)
-  )", "test");
+  )",
+                "test");
   EXPECT_EQ(lua_test::registryRefs(L()), before + 4);
   onDone();
   onCount(3);

@@ -58,9 +58,10 @@ TEST_F(LuaHelperTest, GetTypeFindsRegisteredClassesOnly) {
   EXPECT_TRUE(check("return Shell.LuaHelper.GetType('GameObject') == GameObject"));
   EXPECT_TRUE(check("return Shell.LuaHelper.GetType('Shell.ThreadManager') == Shell.ThreadManager"));
   // Plain tables and missing names are no classes.
-  EXPECT_TRUE(check("NotAClass = setmetatable({}, {__tostring = function() return 'class X' end}) "
-                    "return Shell.LuaHelper.GetType('NotAClass') == nil and Shell.LuaHelper.GetType('string') == nil "
-                    "and Shell.LuaHelper.GetType('Nope') == nil and Shell.LuaHelper.GetType('') == nil"));
+  EXPECT_TRUE(
+      check("NotAClass = setmetatable({}, {__tostring = function() return 'class X' end}) "
+            "return Shell.LuaHelper.GetType('NotAClass') == nil and Shell.LuaHelper.GetType('string') == nil "
+            "and Shell.LuaHelper.GetType('Nope') == nil and Shell.LuaHelper.GetType('') == nil"));
 }
 
 TEST_F(LuaHelperTest, CallbackHelpersCallAndWarn) {
@@ -103,8 +104,9 @@ TEST_F(LuaHelperTest, DebugToolDescribesArraysTablesAndObjects) {
             "magnitude=number:3.7416574954987:true x=number:1:true y=number:2:true z=number:3:true");
   EXPECT_THAT(evalString("return describe(go)"), HasSubstr("name=string:Inspected:true"));
   EXPECT_THAT(evalString("return describe(go)"), HasSubstr("transform=Transform:"));
-  EXPECT_TRUE(check("return LuaDebugTool.checkIsValue('Int32') and LuaDebugTool.checkIsValue('Enum') "
-                    "and not LuaDebugTool.checkIsValue('table') and not LuaDebugTool.checkIsValue('GameObject')"));
+  EXPECT_TRUE(
+      check("return LuaDebugTool.checkIsValue('Int32') and LuaDebugTool.checkIsValue('Enum') "
+            "and not LuaDebugTool.checkIsValue('table') and not LuaDebugTool.checkIsValue('GameObject')"));
   EXPECT_TRUE(check("local i = LuaValueInfo.New() i.name = 'n' return i.name == 'n' and i.isValue == false"));
 }
 

@@ -28,7 +28,8 @@ TEST_F(LuaLooperTest, BeatsCarryTheFrameTimesInPhaseOrder) {
     UpdateBeat:Add(function(dt, udt) note('U' .. dt .. '/' .. udt) end)
     LateUpdateBeat:Add(function(dt, udt) note('L' .. dt) end)
     FixedUpdateBeat:Add(function(fdt) note('F' .. fdt) end)
-  )", "test");
+  )",
+                "test");
   frames(1);
   EXPECT_EQ(log(), "F0.125 F0.125 U0.25/0.25 L0.25");
   engine().setTimeScale(0.5);
@@ -46,7 +47,8 @@ TEST_F(LuaLooperTest, EventsKeepOrderAndTakeChangesDuringARaiseFromTheNextOne) {
     UpdateBeat:Add(second)
     UpdateBeat:Add(obj.Update, obj)
     count = function() return UpdateBeat:Count() end
-  )", "test");
+  )",
+                "test");
   frames(1);
   EXPECT_EQ(log(), "first second");
   frames(1);
@@ -61,7 +63,8 @@ TEST_F(LuaLooperTest, AFailingHandlerIsLoggedWithItsTracebackAndTheOthersStillRu
   lua->DoString(R"(
     UpdateBeat:Add(function() error('handler broke') end)
     UpdateBeat:Add(function() note('next') end)
-  )", "beats");
+  )",
+                "beats");
   frames(2);
   EXPECT_EQ(log(), "next next");
   auto errors = logLines(platform::LogLevel::Error);
@@ -87,7 +90,8 @@ TEST_F(LuaLooperTest, WaitsResumeAtTheirFrame) {
       coroutine.wait(0)
       note('wait0@' .. frame)
     end)
-  )", "test");
+  )",
+                "test");
   EXPECT_EQ(log(), "start");
   // Game time is 0.25 per frame: one second is over in frame 4.
   frames(3);
@@ -128,7 +132,8 @@ TEST_F(LuaLooperTest, EndOfFrameComesAfterTheLateBeatOfTheSameFrame) {
         note('end again')
       end)
     end)
-  )", "test");
+  )",
+                "test");
   frames(1);
   EXPECT_EQ(log(), "wait late end");
   frames(1);
@@ -139,7 +144,8 @@ TEST_F(LuaLooperTest, YieldWaitsForThePendingOperation) {
   lua->DoString(R"(
     op = { isDone = false }
     StartCoroutine(function(o) Yield(o) note('op done') Yield(function() return ready end) note('ready') end, op)
-  )", "test");
+  )",
+                "test");
   frames(3);
   EXPECT_EQ(log(), "");
   lua->DoString("op.isDone = true", "test");
@@ -156,7 +162,8 @@ TEST_F(LuaLooperTest, AStoppedCoroutineIsNeverResumed) {
     co = StartCoroutine(function() WaitForSeconds(0.5) note('resumed') end)
     self_stop = StartCoroutine(function() StopCoroutine(coroutine.running()) WaitForFixedUpdate() note('self') end)
     StopCoroutine(co)
-  )", "test");
+  )",
+                "test");
   EXPECT_EQ(looper->WaitingCount(), 2);
   frames(4);
   EXPECT_EQ(log(), "");
@@ -174,7 +181,8 @@ TEST_F(LuaLooperTest, FailingCoroutinesAreReportedWithTheirTraceback) {
     end)
     StartCoroutine(function() Yield({}) end)   -- a table without isDone never finishes
     StartCoroutine(function() Yield(true) end) -- not an operation: reported, not resumed
-  )", "co");
+  )",
+                "co");
   frames(2);
   auto errors = logLines(platform::LogLevel::Error);
   ASSERT_EQ(errors.size(), 2u);
@@ -194,7 +202,8 @@ TEST_F(LuaLooperTest, DestroyingTheLooperStopsBeatsAndWaits) {
     UpdateBeat:Add(function() note('U') end)
     FixedUpdateBeat:Add(function() note('F') end)
     StartCoroutine(function() WaitForEndOfFrame() note('E') end)
-  )", "test");
+  )",
+                "test");
   looper.reset();
   frames(3);
   EXPECT_EQ(log(), "");

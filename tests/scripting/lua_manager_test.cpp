@@ -116,7 +116,9 @@ class LuaManagerTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine().runFrame();
   }
   std::string bundlePath() const { return folder.path() + "/data/norvax/lua/game_lua.abpk"; }
-  std::size_t cdnFetches() const { return web.matching("http://cdn.test/assets/StreamingAssets/lua/game_lua.abpk").size(); }
+  std::size_t cdnFetches() const {
+    return web.matching("http://cdn.test/assets/StreamingAssets/lua/game_lua.abpk").size();
+  }
   std::size_t logCount(const std::string& part, platform::LogLevel level) const {
     std::size_t n = 0;
     for (const auto& e : desktop->log().history())
@@ -196,7 +198,8 @@ TEST_F(LuaManagerTest, ACorruptLocalBundleIsDeletedFetchedOnceFromTheCdnAndLoade
 TEST_F(LuaManagerTest, ACdnBundleThatIsNotTheListedFileIsRefused) {
   const std::vector<std::uint8_t> good = scriptBundle(kGoodScripts);
   cdnServes(good);
-  Shell::Md5Manager::AddServer("lua/game_lua.abpk", "0123456789abcdef0123456789abcdef", static_cast<std::int32_t>(good.size()));
+  Shell::Md5Manager::AddServer("lua/game_lua.abpk", "0123456789abcdef0123456789abcdef",
+                               static_cast<std::int32_t>(good.size()));
   makeManager();
   start();
   frames(10);
@@ -254,8 +257,8 @@ TEST_F(LuaManagerTest, TheReaderKeysBundleScriptsByFileNameAndReportsWhatItTried
     std::string name;
     std::string asset;
   } cases[] = {
-      {"Logic/Game", "Game.lua.bytes"},   {"UI/Game", "Game.lua.bytes"},  {"Main.lua", "Main.lua.bytes"},
-      {"a/b/c.lua", "c.lua.bytes"},       {"/Top", "/Top.lua.bytes"},     {"Plain", "Plain.lua.bytes"},
+      {"Logic/Game", "Game.lua.bytes"}, {"UI/Game", "Game.lua.bytes"}, {"Main.lua", "Main.lua.bytes"},
+      {"a/b/c.lua", "c.lua.bytes"},     {"/Top", "/Top.lua.bytes"},    {"Plain", "Plain.lua.bytes"},
   };
   for (const auto& c : cases) EXPECT_EQ(Shell::LuaLoader::BundleAssetName(c.name), c.asset) << c.name;
 
@@ -300,8 +303,8 @@ TEST_F(LuaManagerTest, CallFunctionOnAPathNamingNoFunctionGivesNullopt) {
 
 TEST_F(LuaManagerTest, AScriptFunctionGivenToABundleLoadGetsTheAssetsAsOneArray) {
   makeManager();
-  manager->state()->DoString("function Got(list) got = list and (#list .. ' ' .. list[1].name .. ' ' .. list[2].text) or 'none' end",
-                             "test");
+  manager->state()->DoString(
+      "function Got(list) got = list and (#list .. ' ' .. list[1].name .. ' ' .. list[2].text) or 'none' end", "test");
   auto got = manager->state()->GetFunction("Got");
   ASSERT_TRUE(got);
   const Shell::AssetList assets = {std::make_shared<platform::TextAsset>("a", std::vector<std::uint8_t>{'x'}),
@@ -316,8 +319,7 @@ TEST_F(LuaManagerTest, DevelopmentModeReadsTheFoldersAndSkipsMainButContinues) {
   Shell::AppConst::LuaBundleMode = false;
   const std::string scripts = folder.path() + "/install/NorVax/Lua/";
   writeFile(scripts + "Main.lua", "function Main() mainRan = true end");
-  writeFile(scripts + "Logic/Network.lua",
-            "Network = {} function Network.OnSocket(code) return 'dev ' .. code end");
+  writeFile(scripts + "Logic/Network.lua", "Network = {} function Network.OnSocket(code) return 'dev ' .. code end");
   makeManager();
   EXPECT_FALSE(manager->loader()->beZip);
   start();

@@ -49,13 +49,16 @@ class MapReader : public Shell::Lua::LuaFileReader {
   std::string Describe(const std::string& name) const override { return "\n\tno asset '" + name + "' in the bundle"; }
 };
 
-
 TEST_F(LuaStateTest, ValuesOfEveryKindRoundTripThroughAScriptFunction) {
   lua->DoString("function Echo(...) return ... end\nT = {}\nfunction F() end", "test");
   auto table = lua->GetTable("T");
   auto fn = lua->GetFunction("F");
   ASSERT_TRUE(table && fn);
-  const std::vector<ScriptValue> args = {ScriptValue{}, true, std::int64_t{-42}, 2.5, std::string("a\0b", 3),
+  const std::vector<ScriptValue> args = {ScriptValue{},
+                                         true,
+                                         std::int64_t{-42},
+                                         2.5,
+                                         std::string("a\0b", 3),
                                          std::shared_ptr<Shell::ScriptRef>(table),
                                          std::shared_ptr<Shell::ScriptRef>(fn)};
   auto results = lua->CallFunction("Echo", args);
@@ -72,9 +75,14 @@ TEST_F(LuaStateTest, WholeNumbersComeBackAsIntegersAndOthersAsDoubles) {
     const char* expr;
     ScriptValue expected;
   } cases[] = {
-      {"3", std::int64_t{3}},     {"3.0", std::int64_t{3}},        {"-0.5", -0.5},
-      {"2^53 + 2", std::int64_t{9007199254740994}},                {"1e300", 1e300},
-      {"0/0 ~= 0/0", true},       {"'7'", std::string("7")},       {"nil", ScriptValue{}},
+      {"3", std::int64_t{3}},
+      {"3.0", std::int64_t{3}},
+      {"-0.5", -0.5},
+      {"2^53 + 2", std::int64_t{9007199254740994}},
+      {"1e300", 1e300},
+      {"0/0 ~= 0/0", true},
+      {"'7'", std::string("7")},
+      {"nil", ScriptValue{}},
   };
   for (const auto& c : cases) {
     ScriptValue v = eval(std::string("return ") + c.expr);
@@ -105,7 +113,8 @@ TEST_F(LuaStateTest, DottedPathsFindFunctionsAndMissesAreLoggedNotRaised) {
     EXPECT_FALSE(lua->CallFunction(missing, {})) << missing;
     EXPECT_FALSE(lua->GetFunction(missing, false)) << missing;
   }
-  EXPECT_THAT(logLines(platform::LogLevel::Warning), testing::Contains(HasSubstr("Lua function Game.Nope does not exist")));
+  EXPECT_THAT(logLines(platform::LogLevel::Warning),
+              testing::Contains(HasSubstr("Lua function Game.Nope does not exist")));
 }
 
 TEST_F(LuaStateTest, AFunctionRedefinedByALaterScriptIsCalledAfterwards) {

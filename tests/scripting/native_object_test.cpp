@@ -11,9 +11,9 @@
 
 namespace {
 
-using Shell::ScriptValue;
 using Shell::nativeObject;
 using Shell::nativeValue;
+using Shell::ScriptValue;
 
 struct Payload {
   int value = 0;
@@ -34,7 +34,8 @@ class NativeObjectTest : public lua_test::LuaTest {
  protected:
   NativeObjectTest() {
     lua->binder().class_<Payload>("Bases", "Payload").field("value", &Payload::value).method("Twice", &Payload::Twice);
-    lua->DoString("function keep(p) kept = p return p:Twice() end function same(a, b) return rawequal(a, b) end", "test");
+    lua->DoString("function keep(p) kept = p return p:Twice() end function same(a, b) return rawequal(a, b) end",
+                  "test");
   }
 };
 

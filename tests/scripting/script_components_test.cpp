@@ -70,9 +70,10 @@ class ScriptComponentsTest : public lua_test::LuaTest {
 };
 
 TEST_F(ScriptComponentsTest, APanelsComponentCallsItsTableByTheObjectsName) {
-  eval("MainPanel = { OnClick = function(go) calls[#calls + 1] = 'click ' .. (go and go.name or 'none') end, "
-       "  Destroy = function() calls[#calls + 1] = 'Destroy' end, "
-       "  OnDestroy = function() calls[#calls + 1] = 'OnDestroy' end }");
+  eval(
+      "MainPanel = { OnClick = function(go) calls[#calls + 1] = 'click ' .. (go and go.name or 'none') end, "
+      "  Destroy = function() calls[#calls + 1] = 'Destroy' end, "
+      "  OnDestroy = function() calls[#calls + 1] = 'OnDestroy' end }");
   platform::GameObject* panel = scene().createObject("MainPanel");
   auto* behaviour = panel->addComponent<Shell::LuaBehaviour>();
   behaviour->OnClick();
@@ -168,7 +169,8 @@ TEST_F(ScriptComponentsTest, SlidersDropdownsAndTheSceneHelpersFromTheScripts) {
   EXPECT_EQ(evalString("return tostring(Shell.Util.Child(GameObject.Find('root'), 'x/none'))"), "nil");
   EXPECT_EQ(evalString("return tostring(Shell.Util.Peer(GameObject.Find('root'), 'x'))"), "nil");
   EXPECT_EQ(evalString("return Shell.Util.Peer(GameObject.Find('root/x'), 'y').name"), "y");
-  eval("Shell.Util.SetChildLayer(GameObject.Find('root'), 'UI') Shell.Util.ClearChild(GameObject.Find('root'), 'keep')");
+  eval(
+      "Shell.Util.SetChildLayer(GameObject.Find('root'), 'UI') Shell.Util.ClearChild(GameObject.Find('root'), 'keep')");
   EXPECT_EQ(root->child(1)->child(0)->layer(), platform::layerFromName("UI"));
   frames(1);
   ASSERT_EQ(root->childCount(), 2u);
@@ -178,8 +180,10 @@ TEST_F(ScriptComponentsTest, SlidersDropdownsAndTheSceneHelpersFromTheScripts) {
 
   platform::GameObject* box = scene().createObject("box");
   box->addRectTransform();
-  eval("local b = GameObject.Find('box') Shell.UIHelper.SetAnchorTopRight(b) Shell.UIHelper.SetObjAnchoredPositionY(b, 7) "
-       "Shell.UIHelper.SetPivot(b:GetComponent('RectTransform'), Vector2.New(0, 1))");
+  eval(
+      "local b = GameObject.Find('box') Shell.UIHelper.SetAnchorTopRight(b) Shell.UIHelper.SetObjAnchoredPositionY(b, "
+      "7) "
+      "Shell.UIHelper.SetPivot(b:GetComponent('RectTransform'), Vector2.New(0, 1))");
   EXPECT_EQ(box->rectTransform()->anchorMin(), (platform::Vector2{1, 1}));
   EXPECT_EQ(box->rectTransform()->anchoredPosition(), (platform::Vector2{0, 7}));
   EXPECT_EQ(box->rectTransform()->pivot(), (platform::Vector2{0, 1}));
@@ -192,22 +196,39 @@ TEST_F(ScriptComponentsTest, AutoHeightRebuildsTheGridAndTakesItsPreferredHeight
   list->addRectTransform().setSizeDelta({300, 10});
   list->addComponent<platform::GridLayoutGroup>();
   for (int i = 0; i < 5; ++i) scene().createObject("item", list)->addRectTransform();
-  eval("Shell.UIHelper.FindAndSetGridLayoutGroupCell(GameObject.Find('list'), Vector2.New(100, 50)) "
-       "Shell.UIHelper.FindAndSetGridLayoutGroupPadding(GameObject.Find('list'), 0, 0, 10, 10) "
-       "Shell.UIHelper.SetGridLayoutGroupAutoHeight(GameObject.Find('list')) "
-       "Shell.UIHelper.SetGridLayoutGroupAutoHeight(GameObject.Find('plain'))");
+  eval(
+      "Shell.UIHelper.FindAndSetGridLayoutGroupCell(GameObject.Find('list'), Vector2.New(100, 50)) "
+      "Shell.UIHelper.FindAndSetGridLayoutGroupPadding(GameObject.Find('list'), 0, 0, 10, 10) "
+      "Shell.UIHelper.SetGridLayoutGroupAutoHeight(GameObject.Find('list')) "
+      "Shell.UIHelper.SetGridLayoutGroupAutoHeight(GameObject.Find('plain'))");
   EXPECT_FLOAT_EQ(list->rectTransform()->rect().height, 10 + 2 * 50 + 10);  // 3 columns, 2 rows
-  EXPECT_FLOAT_EQ(plain->rectTransform()->rect().height, 77);                // no grid: unchanged
+  EXPECT_FLOAT_EQ(plain->rectTransform()->rect().height, 77);               // no grid: unchanged
   EXPECT_EQ(list->child(4)->rectTransform()->anchoredPosition(), (platform::Vector2{150, -10 - 50 - 25}));
 }
 
 TEST(ShellComponents, TheStartUpCommandFindsTheScreensManagersAndComponentsByName) {
   platform::ComponentFactory factory;
   Shell::RegisterShellComponents(factory);
-  for (const char* type : {"PanelManager", "SoundManager", "TimerManager", "ObjectPoolManager", "TweenManager",
-                           "SingletonObjectManager", "UIEventManager", "LuaBehaviour", "ResGCBehaviour",
-                           "EventTriggerBehaviour", "DragBehaviour", "Toggle", "Dropdown", "InputField", "ScrollRect",
-                           "EventTrigger", "VerticalLayoutGroup", "GridLayoutGroup", "ContentSizeFitter", "AudioSource"})
+  for (const char* type : {"PanelManager",
+                           "SoundManager",
+                           "TimerManager",
+                           "ObjectPoolManager",
+                           "TweenManager",
+                           "SingletonObjectManager",
+                           "UIEventManager",
+                           "LuaBehaviour",
+                           "ResGCBehaviour",
+                           "EventTriggerBehaviour",
+                           "DragBehaviour",
+                           "Toggle",
+                           "Dropdown",
+                           "InputField",
+                           "ScrollRect",
+                           "EventTrigger",
+                           "VerticalLayoutGroup",
+                           "GridLayoutGroup",
+                           "ContentSizeFitter",
+                           "AudioSource"})
     EXPECT_TRUE(factory.contains(type)) << type;
 }
 

@@ -21,10 +21,11 @@ class TweenTest : public lua_test::LuaTest {
     Shell::RegisterScriptApi(lua->binder());
     manager = scene().createObject("GameManager")->addComponent<Shell::TweenManager>();
     frames(1);
-    eval("T = Shell.TweenManager calls = {} "
-         "function rec(name) return function(target) calls[#calls + 1] = name .. ':' .. target.gameObject.name end end "
-         "function trace() return table.concat(calls, ',') end "
-         "box = GameObject.New('box')");
+    eval(
+        "T = Shell.TweenManager calls = {} "
+        "function rec(name) return function(target) calls[#calls + 1] = name .. ':' .. target.gameObject.name end end "
+        "function trace() return table.concat(calls, ',') end "
+        "box = GameObject.New('box')");
   }
   platform::GameObject& box() { return *scene().find("box"); }
   Shell::TweenManager* manager = nullptr;
@@ -67,10 +68,11 @@ TEST_F(TweenTest, OnlyACompletionFunctionGetsOnlyTheCompletion) {
 }
 
 TEST_F(TweenTest, DoKillCompletesTheTweensOfThatObjectOnce) {
-  eval("other = GameObject.New('other') "
-       "T.DoMoveX(box.transform, 8, 10, 1, nil, nil, rec('c1')) "
-       "T.DoMoveY(box.transform, 4, 10, 1, nil, nil, rec('c2')) "
-       "T.DoMoveX(other.transform, 8, 10, 1, nil, nil, rec('o'))");
+  eval(
+      "other = GameObject.New('other') "
+      "T.DoMoveX(box.transform, 8, 10, 1, nil, nil, rec('c1')) "
+      "T.DoMoveY(box.transform, 4, 10, 1, nil, nil, rec('c2')) "
+      "T.DoMoveX(other.transform, 8, 10, 1, nil, nil, rec('o'))");
   frames(2);
   eval("T.DoKill(box.transform)");
   EXPECT_EQ(evalString("return trace()"), "c1:box,c2:box");
@@ -84,9 +86,10 @@ TEST_F(TweenTest, FadesChangeOnlyTheAlphaAndAMissingControlDoesNothing) {
   auto* img = box().addComponent<platform::Image>();
   img->setColor({1, 0.5f, 0.25f, 1});
   auto* label = scene().createObject("label")->addComponent<platform::Text>();
-  eval("T.DoImgFade(box:GetComponent('Image'), 0, 0.5, 1, nil, nil, rec('img')) "
-       "T.DoTxtFade(GameObject.Find('label'):GetComponent('Text'), 0.5, 0.5, 1, nil, nil, rec('txt')) "
-       "T.DoImgFade(nil, 0, 0.5, 1, rec('s'), rec('u'), rec('c'))");
+  eval(
+      "T.DoImgFade(box:GetComponent('Image'), 0, 0.5, 1, nil, nil, rec('img')) "
+      "T.DoTxtFade(GameObject.Find('label'):GetComponent('Text'), 0.5, 0.5, 1, nil, nil, rec('txt')) "
+      "T.DoImgFade(nil, 0, 0.5, 1, rec('s'), rec('u'), rec('c'))");
   EXPECT_EQ(manager->Count(), 2u);
   frames(3);
   EXPECT_EQ(img->color(), (platform::Color{1, 0.5f, 0.25f, 0}));
@@ -104,9 +107,10 @@ TEST_F(TweenTest, RotationTurnsTheShortWay) {
 }
 
 TEST_F(TweenTest, ADestroyedTargetEndsItsTweenQuietlyAndAFailingCallbackIsLogged) {
-  eval("T.DoMoveX(box.transform, 8, 1, 1, nil, nil, rec('c')) "
-       "gone = GameObject.New('gone') "
-       "T.DoMoveX(gone.transform, 1, 1, 1, function() error('bad start') end, nil, nil)");
+  eval(
+      "T.DoMoveX(box.transform, 8, 1, 1, nil, nil, rec('c')) "
+      "gone = GameObject.New('gone') "
+      "T.DoMoveX(gone.transform, 1, 1, 1, function() error('bad start') end, nil, nil)");
   scene().destroy(&box());
   frames(2);
   EXPECT_EQ(evalString("return trace()"), "");
@@ -127,16 +131,16 @@ TEST(Easing, EveryNumberStartsAtZeroEndsAtOneAndTheNamedCurvesHaveTheirShape) {
     float expected;
   };
   const Case cases[] = {
-      {1, 0.25f, 0.25f},                         // linear
-      {5, 0.5f, 0.25f},                          // in quadratic
-      {6, 0.5f, 0.75f},                          // out quadratic
-      {8, 0.5f, 0.125f},                         // in cubic
-      {3, 0.5f, std::sin(3.14159265f / 4)},      // out sine
-      {30, 1.0f / 2.75f, 1.0f},                  // out bounce touches 1 at its first bounce
-      {0, 0.5f, 0.75f},                          // unset: out quadratic
-      {36, 0.5f, 0.75f},                         // reserved: the same
-      {32, 1.0f / 3, 1.0f},                      // flash: at the end after the first leg
-      {32, 2.0f / 3, 0.0f},                      // and back at the start after the second
+      {1, 0.25f, 0.25f},                     // linear
+      {5, 0.5f, 0.25f},                      // in quadratic
+      {6, 0.5f, 0.75f},                      // out quadratic
+      {8, 0.5f, 0.125f},                     // in cubic
+      {3, 0.5f, std::sin(3.14159265f / 4)},  // out sine
+      {30, 1.0f / 2.75f, 1.0f},              // out bounce touches 1 at its first bounce
+      {0, 0.5f, 0.75f},                      // unset: out quadratic
+      {36, 0.5f, 0.75f},                     // reserved: the same
+      {32, 1.0f / 3, 1.0f},                  // flash: at the end after the first leg
+      {32, 2.0f / 3, 0.0f},                  // and back at the start after the second
   };
   for (const auto& c : cases) EXPECT_NEAR(Shell::Evaluate(c.ease, c.t), c.expected, 1e-4) << c.ease;
   EXPECT_LT(Shell::Evaluate(26, 0.2f), 0.0f);  // in back dips below the start

@@ -40,14 +40,15 @@ class UIEventTest : public lua_test::LuaTest {
     sounds->Add(Shell::UIEventManager::kDefaultClickSound, click);
     engine().audio().startCapture();
     frames(1);
-    eval("ui = Shell.LuaHelper.GetUIEventManager() calls = {} "
-         "function rec(name) return function(...) local parts = { name } "
-         "  for i = 1, select('#', ...) do local v = select(i, ...) "
-         "    if type(v) == 'userdata' and v.gameObject then v = v.gameObject.name "
-         "    elseif type(v) == 'userdata' then v = 'data' elseif type(v) == 'table' then v = 'tbl' end "
-         "    parts[#parts + 1] = tostring(v) end "
-         "  calls[#calls + 1] = table.concat(parts, ' ') end end "
-         "function trace() local t = table.concat(calls, ','); calls = {} return t end");
+    eval(
+        "ui = Shell.LuaHelper.GetUIEventManager() calls = {} "
+        "function rec(name) return function(...) local parts = { name } "
+        "  for i = 1, select('#', ...) do local v = select(i, ...) "
+        "    if type(v) == 'userdata' and v.gameObject then v = v.gameObject.name "
+        "    elseif type(v) == 'userdata' then v = 'data' elseif type(v) == 'table' then v = 'tbl' end "
+        "    parts[#parts + 1] = tostring(v) end "
+        "  calls[#calls + 1] = table.concat(parts, ' ') end end "
+        "function trace() local t = table.concat(calls, ','); calls = {} return t end");
   }
   ~UIEventTest() override { Shell::Facade::ResetRegistry(); }
 
@@ -99,9 +100,10 @@ TEST_F(UIEventTest, AClickPlaysItsSoundBeforeTheHandlersAndUnregisteredButtonsSt
   tap(200);
   EXPECT_FALSE(sounds->sound_audio()->isPlaying());
   EXPECT_FALSE(events->HasEventListener(scene().find("silent")->getComponent<platform::Button>()));
-  eval("ui:AddClick(GameObject.Find('btn'), function() "
-       "  local s = Shell.LuaHelper.GetSoundManager().sound_audio "
-       "  calls[#calls + 1] = tostring(s.isPlaying) .. ' ' .. s.clip.name end)");
+  eval(
+      "ui:AddClick(GameObject.Find('btn'), function() "
+      "  local s = Shell.LuaHelper.GetSoundManager().sound_audio "
+      "  calls[#calls + 1] = tostring(s.isPlaying) .. ' ' .. s.clip.name end)");
   tap(-200);
   EXPECT_EQ(trace(), std::string("true ") + Shell::UIEventManager::kDefaultClickSound);
   frames(1);  // the mixer renders that frame: the click is in what was heard
@@ -110,8 +112,9 @@ TEST_F(UIEventTest, AClickPlaysItsSoundBeforeTheHandlersAndUnregisteredButtonsSt
   // A button's own sound is looked up under "common/"; an empty name is refused.
   auto own = std::make_shared<platform::AudioClip>("common/pop", 48000, 1, std::vector<float>(10, 0.1f));
   sounds->Add("common/pop", own);
-  eval("ui:SetButtonSound(GameObject.Find('btn'):GetComponent('Button'), 'pop') "
-       "ui:SetButtonSound(GameObject.Find('btn'):GetComponent('Button'), '')");
+  eval(
+      "ui:SetButtonSound(GameObject.Find('btn'):GetComponent('Button'), 'pop') "
+      "ui:SetButtonSound(GameObject.Find('btn'):GetComponent('Button'), '')");
   tap(-200);
   EXPECT_EQ(sounds->sound_audio()->clip(), own);
   bool warned = false;
@@ -121,10 +124,11 @@ TEST_F(UIEventTest, AClickPlaysItsSoundBeforeTheHandlersAndUnregisteredButtonsSt
 
 TEST_F(UIEventTest, ASecondRegistrationKeepsOneEntryAndRemovalDuringAClickIsReleasedAtTheEndOfTheFrame) {
   control<platform::Button>("btn", 0);
-  eval("f = rec('f') ui:AddClick(GameObject.Find('btn'), f) ui:AddClick(GameObject.Find('btn'), f) "
-       "ui:AddClick2(GameObject.Find('btn'), function(t, b) calls[#calls + 1] = t.name .. ' ' .. b.gameObject.name "
-       "  ui:RemoveEventListener(b, f) end, { name = 'tbl' }) "
-       "ui:AddClick(GameObject.Find('btn'), rec('after'))");
+  eval(
+      "f = rec('f') ui:AddClick(GameObject.Find('btn'), f) ui:AddClick(GameObject.Find('btn'), f) "
+      "ui:AddClick2(GameObject.Find('btn'), function(t, b) calls[#calls + 1] = t.name .. ' ' .. b.gameObject.name "
+      "  ui:RemoveEventListener(b, f) end, { name = 'tbl' }) "
+      "ui:AddClick(GameObject.Find('btn'), rec('after'))");
   frames(1);  // the duplicate's reference goes at the end of this frame
   const int refs = lua_test::registryRefs(L());
   tap(0);
@@ -139,8 +143,9 @@ TEST_F(UIEventTest, ASecondRegistrationKeepsOneEntryAndRemovalDuringAClickIsRele
 
 TEST_F(UIEventTest, AFailingHandlerIsLoggedWithItsTracebackAndTheOthersRun) {
   control<platform::Button>("btn", 0);
-  eval("ui:AddClick(GameObject.Find('btn'), function() error('handler broke') end) "
-       "ui:AddClick(GameObject.Find('btn'), rec('second'))");
+  eval(
+      "ui:AddClick(GameObject.Find('btn'), function() error('handler broke') end) "
+      "ui:AddClick(GameObject.Find('btn'), rec('second'))");
   tap(0);
   EXPECT_EQ(trace(), "second btn");
   bool logged = false;
@@ -155,11 +160,12 @@ TEST_F(UIEventTest, ValueEventsPassTheNewValueAndTextInputsReportAsRegistered) {
   dropdown->options = {"x", "y", "z"};
   auto* endOnly = control<platform::InputField>("end", 100);
   auto* every = control<platform::InputField>("every", 300);
-  eval("local c = function(n) return GameObject.Find(n) end "
-       "ui:AddEventListener(c('toggle'):GetComponent('Toggle'), rec('t'), { }) "
-       "ui:AddEventListener(c('dropdown'):GetComponent('Dropdown'), rec('d')) "
-       "ui:AddEventListener(c('end'):GetComponent('InputField'), rec('e')) "
-       "ui:AddInputListener(c('every'):GetComponent('InputField'), rec('i'))");
+  eval(
+      "local c = function(n) return GameObject.Find(n) end "
+      "ui:AddEventListener(c('toggle'):GetComponent('Toggle'), rec('t'), { }) "
+      "ui:AddEventListener(c('dropdown'):GetComponent('Dropdown'), rec('d')) "
+      "ui:AddEventListener(c('end'):GetComponent('InputField'), rec('e')) "
+      "ui:AddInputListener(c('every'):GetComponent('InputField'), rec('i'))");
   tap(-300);
   toggle->setIsOn(false);
   dropdown->setValue(2);
@@ -169,8 +175,9 @@ TEST_F(UIEventTest, ValueEventsPassTheNewValueAndTextInputsReportAsRegistered) {
   every->type("hi");
   EXPECT_EQ(trace(), "t tbl toggle true,t tbl toggle false,d dropdown 2,e end ok,i every h,i every hi");
   // No subscription once the last function is gone.
-  eval("ui:RemoveEventListener(GameObject.Find('dropdown'):GetComponent('Dropdown'), nil) "
-       "ui:RemoveEventListener(GameObject.Find('dropdown'):GetComponent('Dropdown'))");
+  eval(
+      "ui:RemoveEventListener(GameObject.Find('dropdown'):GetComponent('Dropdown'), nil) "
+      "ui:RemoveEventListener(GameObject.Find('dropdown'):GetComponent('Dropdown'))");
   dropdown->setValue(0);
   EXPECT_EQ(trace(), "");
   EXPECT_EQ(dropdown->onValueChanged.listenerCount(), 0u);
@@ -181,10 +188,11 @@ TEST_F(UIEventTest, PointerDownHasItsOwnThrottleAndPointerUpHasNone) {
   platform::GameObject* b = control<platform::Image>("b", 200)->gameObject();
   a->addComponent<platform::EventTrigger>();
   b->addComponent<platform::EventTrigger>();
-  eval("local code = EventTriggerType "
-       "ui:AddEventTriggerListener(GameObject.Find('a'), code.PointerDown, rec('downA')) "
-       "ui:AddEventTriggerListenerEx(GameObject.Find('b'), code.PointerDown, rec('downB'), { }) "
-       "ui:AddEventTriggerListener(GameObject.Find('b'), code.PointerUp, rec('upB'))");
+  eval(
+      "local code = EventTriggerType "
+      "ui:AddEventTriggerListener(GameObject.Find('a'), code.PointerDown, rec('downA')) "
+      "ui:AddEventTriggerListenerEx(GameObject.Find('b'), code.PointerDown, rec('downB'), { }) "
+      "ui:AddEventTriggerListener(GameObject.Find('b'), code.PointerUp, rec('upB'))");
   tap(-200);
   tap(200);  // down throttled (any trigger of the manager), up delivered
   EXPECT_EQ(trace(), "downA a 2 data,upB b 3 data");
@@ -199,8 +207,9 @@ TEST_F(UIEventTest, PointerDownHasItsOwnThrottleAndPointerUpHasNone) {
   // Replacing and removing handlers.
   engine().setTimeScale(1);
   frames(1);
-  eval("ui:AddEventTriggerListener(GameObject.Find('a'), EventTriggerType.PointerDown, rec('again')) "
-       "ui:RemoveEventTriggerListener(GameObject.Find('b'), EventTriggerType.PointerUp)");
+  eval(
+      "ui:AddEventTriggerListener(GameObject.Find('a'), EventTriggerType.PointerDown, rec('again')) "
+      "ui:RemoveEventTriggerListener(GameObject.Find('b'), EventTriggerType.PointerUp)");
   tap(-200);
   frames(1);
   tap(200);
@@ -228,8 +237,9 @@ TEST_F(UIEventTest, InputAtADestroyedOrInactiveControlDoesNothingAndRemoveAllUns
   auto* gone = control<platform::Button>("gone", -200);
   auto* hidden = control<platform::Button>("hidden", 200);
   auto* toggle = control<platform::Toggle>("toggle", 0);
-  eval("ui:AddClick(GameObject.Find('gone'), rec('gone')) ui:AddClick(GameObject.Find('hidden'), rec('hidden')) "
-       "ui:AddEventListener(GameObject.Find('toggle'):GetComponent('Toggle'), rec('t'))");
+  eval(
+      "ui:AddClick(GameObject.Find('gone'), rec('gone')) ui:AddClick(GameObject.Find('hidden'), rec('hidden')) "
+      "ui:AddEventListener(GameObject.Find('toggle'):GetComponent('Toggle'), rec('t'))");
   scene().destroy(gone->gameObject());
   hidden->gameObject()->setActive(false);
   frames(1);
@@ -249,9 +259,10 @@ TEST_F(UIEventTest, AnEventTriggerBehaviourThrottlesItsOwnPointerDowns) {
   a->addComponent<Shell::EventTriggerBehaviour>();
   b->addComponent<Shell::EventTriggerBehaviour>();
   ASSERT_NE(a->getComponent<platform::EventTrigger>(), nullptr);  // added at creation
-  eval("for _, n in ipairs({'a', 'b'}) do local t = GameObject.Find(n):GetComponent('EventTriggerBehaviour') "
-       "  t:AddEventTriggerHandler(EventTriggerType.PointerDown, function(data, go) "
-       "    calls[#calls + 1] = 'down ' .. go.name .. ' ' .. tostring(data.position.x) end) end");
+  eval(
+      "for _, n in ipairs({'a', 'b'}) do local t = GameObject.Find(n):GetComponent('EventTriggerBehaviour') "
+      "  t:AddEventTriggerHandler(EventTriggerType.PointerDown, function(data, go) "
+      "    calls[#calls + 1] = 'down ' .. go.name .. ' ' .. tostring(data.position.x) end) end");
   tap(-200);
   tap(-200);  // throttled: the same component
   tap(200);   // another component has its own throttle
@@ -286,12 +297,13 @@ TEST_F(UIEventTest, ADraggedCopyIsAcceptedByTheElementUnderThePointerAndEveryMis
   element("item", -300)->isOpen = 1;
   element("slotA", 300);
   element("slotB", 0)->gameObject()->rectTransform()->setAnchoredPosition({0, 250});
-  eval("local function d(n) return GameObject.Find('Canvas/UIRoot/' .. n):GetComponent('DragBehaviour') end "
-       "d('item').luat = { name = 'item', StartDrag = function(t) calls[#calls + 1] = 'start ' .. t.name end, "
-       "  EndDrag = function(t) calls[#calls + 1] = 'end ' .. t.name end } "
-       "d('slotA').luat = { name = 'slotA', AcceptDrag = function(t, dragged) "
-       "  calls[#calls + 1] = 'accept ' .. t.name .. ' ' .. dragged.name end } "
-       "d('slotB').luat = { name = 'slotB', AcceptDrag = function() calls[#calls + 1] = 'wrong' end }");
+  eval(
+      "local function d(n) return GameObject.Find('Canvas/UIRoot/' .. n):GetComponent('DragBehaviour') end "
+      "d('item').luat = { name = 'item', StartDrag = function(t) calls[#calls + 1] = 'start ' .. t.name end, "
+      "  EndDrag = function(t) calls[#calls + 1] = 'end ' .. t.name end } "
+      "d('slotA').luat = { name = 'slotA', AcceptDrag = function(t, dragged) "
+      "  calls[#calls + 1] = 'accept ' .. t.name .. ' ' .. dragged.name end } "
+      "d('slotB').luat = { name = 'slotB', AcceptDrag = function() calls[#calls + 1] = 'wrong' end }");
   engine().eventSystem().pointerDown(at(-300));
   engine().eventSystem().moveTo(at(0));
   platform::GameObject* copy = scene().find("Canvas/UIRoot/item(Clone)");

@@ -72,8 +72,8 @@ TEST_F(BridgeTest, VersionCodePermissionsAndExit) {
   std::vector<HostCall> requests;
   for (const auto& c : hostCalls())
     if (c.kind == HostCall::Kind::RequestPermission) requests.push_back(c);
-  EXPECT_THAT(requests, ::testing::ElementsAre(HostCall{HostCall::Kind::RequestPermission, "",
-                                                        "android.permission.RECORD_AUDIO", {"1"}}));
+  EXPECT_THAT(requests, ::testing::ElementsAre(
+                            HostCall{HostCall::Kind::RequestPermission, "", "android.permission.RECORD_AUDIO", {"1"}}));
 
   Util::Exit();
   EXPECT_TRUE(engine().quitRequested());
@@ -149,8 +149,8 @@ TEST_F(HostMessageTest, AVerifiedPurchaseIsSavedBeforeTheScriptsHearOfIt) {
     std::string storedWhenReceived;
     std::optional<std::vector<Shell::ScriptValue>> callFunction(const std::string& path,
                                                                 const std::vector<Shell::ScriptValue>& args) override {
-      if (path == "AndroidManager.ReceiveMsg") storedWhenReceived =
-          platform::FilePreferences(desktop->prefs().filePath()).getString("GoogleOrder");
+      if (path == "AndroidManager.ReceiveMsg")
+        storedWhenReceived = platform::FilePreferences(desktop->prefs().filePath()).getString("GoogleOrder");
       return RecordingScriptHost::callFunction(path, args);
     }
   } orderHost;
@@ -197,7 +197,8 @@ TEST_F(HostMessageTest, OtherMethodsAreNotHandledHere) {
   scene().find("GameManager")->sendMessage("AndroidMessage", "direct");
   EXPECT_TRUE(logged("AndroidMessage:direct"));
   EXPECT_FALSE(scene().find("GameManager")->sendMessage("TransBack", "x||1"));
-  EXPECT_EQ(Shell::HostMessageReceiver::Attach(), scene().find("GameManager")->getComponent<Shell::HostMessageReceiver>());
+  EXPECT_EQ(Shell::HostMessageReceiver::Attach(),
+            scene().find("GameManager")->getComponent<Shell::HostMessageReceiver>());
 }
 
 }  // namespace

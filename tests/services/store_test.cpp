@@ -107,9 +107,9 @@ TEST_F(StoreTest, InitSdkSetsUpGooglePlayAndTheStoreCallsReachTheActivity) {
       {HostCall::Kind::Call, "", "PaySuccessfulForItem", {"gems_100"}},
   };
   EXPECT_EQ(host().calls(), expected);
-  for (const char* line : {"GoogleIabSetup1", "GoogleIabSetup2", "LogOnScreen:GoogleIAB 启动",
-                           "LogOnScreen:开始支付，商品编号:gems_100", "LogOnScreen:发起订阅，商品编号:vip_month",
-                           "LogOnScreen:支付成功，商品编号:gems_100"}) {
+  for (const char* line :
+       {"GoogleIabSetup1", "GoogleIabSetup2", "LogOnScreen:GoogleIAB 启动", "LogOnScreen:开始支付，商品编号:gems_100",
+        "LogOnScreen:发起订阅，商品编号:vip_month", "LogOnScreen:支付成功，商品编号:gems_100"}) {
     EXPECT_TRUE(logged(line)) << line;
   }
 }
@@ -151,8 +151,8 @@ TEST_F(StoreTest, EachEnvironmentSetsUpOnlyItsOwnStore) {
   const Case cases[] = {
       {PlatformConfig::google_play, {"GoogleIabSetup"}},
       {PlatformConfig::pt147, {"GoogleIabSetup"}},
-      {PlatformConfig::onestore, {"InitOneStoreAPI", "buyProductInApp", "buyProductAuto", "buyProductAuto",
-                                  "paySuccessful"}},
+      {PlatformConfig::onestore,
+       {"InitOneStoreAPI", "buyProductInApp", "buyProductAuto", "buyProductAuto", "paySuccessful"}},
       {PlatformConfig::gameroom, {}},
   };
   for (const Case& c : cases) {
@@ -319,8 +319,9 @@ TEST_F(StoreTest, TheListSurvivesARestartAndARedeliveredPurchaseIsNotAddedAgain)
   desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
   GameManager::SaveGoogleOrder(verify("GPA.1"));
   GameManager::SaveGoogleOrder(verify("GPA.2"));
-  EXPECT_EQ(onDisk(GameManager::kGoogleOrderKey),
-            R"([{"cmd":"ANDROID_MESSAGE_VERIFY","orderId":"GPA.1"},{"cmd":"ANDROID_MESSAGE_VERIFY","orderId":"GPA.2"}])");
+  EXPECT_EQ(
+      onDisk(GameManager::kGoogleOrderKey),
+      R"([{"cmd":"ANDROID_MESSAGE_VERIFY","orderId":"GPA.1"},{"cmd":"ANDROID_MESSAGE_VERIFY","orderId":"GPA.2"}])");
 }
 
 // A process killed at any moment while it appends: the list on disk always reads, and holds
@@ -394,16 +395,16 @@ TEST_F(PurchaserTest, PurchaseResultsBecomeScriptEvents) {
   purchaser->PurchasingCall("broken");
   purchaser->PurchasingCall(R"({"result": "success", "productId": "com.game.unknown"})");
   using Event = std::pair<std::int64_t, std::string>;
-  EXPECT_THAT(events(), ::testing::ElementsAre(
-                            Event{20000005, R"({"result":"success","productId":"com.game.gems_100","orderId":"order-55"})"},
-                            Event{20000004, "{}"}, Event{20000004, "{}"}));
+  EXPECT_THAT(events(),
+              ::testing::ElementsAre(
+                  Event{20000005, R"({"result":"success","productId":"com.game.gems_100","orderId":"order-55"})"},
+                  Event{20000004, "{}"}, Event{20000004, "{}"}));
   EXPECT_TRUE(logged("PurchasingCall:com.game.gems_100_order-55"));
   EXPECT_TRUE(logged("PurchasingCall:com.game.unknown_"));
   EXPECT_FALSE(purchaser->PurchasingIsInited());
   EXPECT_FALSE(Shell::PurchaserManager::IsInitialized());
   EXPECT_TRUE(Shell::PurchaserManager::isNew);
 }
-
 
 // ---- a purchase through the scripted store of the stand-in host ----
 
@@ -503,9 +504,9 @@ TEST_F(StoreFlowTest, CancelledPendingAndOwnedAnswersKeepNoNewOrder) {
   SDKManager::PayForProduct("gems_999", "S-5");  // not sold here
   std::vector<std::string> cmds;
   for (const std::string& text : received()) cmds.push_back(cmdOf(text));
-  EXPECT_THAT(cmds, ::testing::ElementsAre("ANDROID_MESSAGE_CANCEL", "ANDROID_MESSAGE_PENDING",
-                                           "ANDROID_MESSAGE_VERIFY", "ANDROID_MESSAGE_OWNED",
-                                           "ANDROID_MESSAGE_UNAVAILABLE"));
+  EXPECT_THAT(cmds,
+              ::testing::ElementsAre("ANDROID_MESSAGE_CANCEL", "ANDROID_MESSAGE_PENDING", "ANDROID_MESSAGE_VERIFY",
+                                     "ANDROID_MESSAGE_OWNED", "ANDROID_MESSAGE_UNAVAILABLE"));
   EXPECT_EQ(storedOrders(), R"([{"cmd":"ANDROID_MESSAGE_VERIFY","developerPayload":"S-3","orderId":"GPA.0001",)"
                             R"("productId":"gems_100","purchaseToken":"token-0001","signature":")" +
                                 StandInStore::sign("k-test", "GPA.0001", "gems_100", "token-0001") + R"("}])");

@@ -200,9 +200,9 @@ std::string BackgroundProcess::WaitForLine(std::string_view prefix, double timeo
 bool BackgroundProcess::WaitForStderr(std::string_view text, double timeoutSeconds) {
   std::unique_lock lock(mutex_);
   // Standard error closes with standard output or soon after; past that nothing new arrives.
-  return changed_.wait_until(lock, After(timeoutSeconds),
-                             [&] { return err_.find(text) != std::string::npos || errClosed_; }) &&
-         err_.find(text) != std::string::npos;
+  return changed_.wait_until(lock, After(timeoutSeconds), [&] {
+    return err_.find(text) != std::string::npos || errClosed_;
+  }) && err_.find(text) != std::string::npos;
 }
 
 std::string BackgroundProcess::Describe() const {

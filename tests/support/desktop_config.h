@@ -12,9 +12,9 @@
 
 namespace testing_support {
 
-inline platform::DesktopPlatformConfig desktopConfig(const std::string& root, std::ostream& log, double step = 0.1,
-                                                     platform::RuntimePlatform runtime =
-                                                         platform::RuntimePlatform::LinuxPlayer) {
+inline platform::DesktopPlatformConfig desktopConfig(
+    const std::string& root, std::ostream& log, double step = 0.1,
+    platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer) {
   platform::DesktopPlatformConfig config;
   config.device.platform = runtime;
   config.device.appVersion = "1.2.5";

@@ -25,8 +25,8 @@ inline std::string evalLuaString(Shell::Lua::LuaState& lua, const std::string& c
 
 // "no error" when the chunk runs through.
 inline std::string luaErrorOf(Shell::Lua::LuaState& lua, const std::string& chunk) {
-  return evalLuaString(lua, "local ok, err = pcall(function() " + chunk +
-                                " end) if ok then return 'no error' end return tostring(err)");
+  return evalLuaString(
+      lua, "local ok, err = pcall(function() " + chunk + " end) if ok then return 'no error' end return tostring(err)");
 }
 
 }  // namespace testing_support

@@ -7,10 +7,10 @@
 namespace testing_support {
 
 struct ProcessResult {
-  int exitCode = -1;     // -1 when killed for running too long or by a signal
+  int exitCode = -1;  // -1 when killed for running too long or by a signal
   bool timedOut = false;
-  std::string out;       // standard output
-  std::string err;       // standard error
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // Runs argv[0] with the given arguments, waits at most timeoutSeconds (then kills it).

@@ -48,8 +48,7 @@ TEST_F(EventDispatcherTest, ListenersRunOnceEachInOrderAndTheArgumentIsNotPassed
       "D.AddEventListener('other', rec('x')) "
       "D.Dispatch('open', 42) D.Dispatch('never')");
   EXPECT_EQ(str("return trace()"), "a,b0");
-  EXPECT_EQ(str("return tostring(D.HasEventListener('open')) .. tostring(D.HasEventListener('never'))"),
-            "truefalse");
+  EXPECT_EQ(str("return tostring(D.HasEventListener('open')) .. tostring(D.HasEventListener('never'))"), "truefalse");
 }
 
 TEST_F(EventDispatcherTest, RemovingKeepsTheOthersAndAnUnknownListenerChangesNothing) {

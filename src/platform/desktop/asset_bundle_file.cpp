@@ -119,8 +119,7 @@ Vector3 readVector3(Reader& r, const char* what) {
 }
 
 ObjectDesc readObject(Reader& r, int depth) {
-  if (depth > kMaxTemplateDepth)
-    r.fail("objects nested deeper than " + std::to_string(kMaxTemplateDepth) + " levels");
+  if (depth > kMaxTemplateDepth) r.fail("objects nested deeper than " + std::to_string(kMaxTemplateDepth) + " levels");
   ObjectDesc d;
   d.name = r.str("object name");
   d.tag = r.str("tag");
@@ -173,12 +172,14 @@ std::shared_ptr<Asset> readAudioClip(Reader& r, const std::string& name) {
   const std::uint16_t channels = r.u16("channel count");
   const std::uint8_t format = r.u8("sample format");
   if (r.u8("reserved byte") != 0) r.fail("the reserved byte of the clip header is not 0");
-  if (frequency == 0 || frequency > static_cast<std::uint32_t>(INT_MAX)) r.fail("sample rate " + std::to_string(frequency) + " is out of range");
+  if (frequency == 0 || frequency > static_cast<std::uint32_t>(INT_MAX))
+    r.fail("sample rate " + std::to_string(frequency) + " is out of range");
   if (channels == 0) r.fail("the clip has no channels");
   if (format == 0) {
     const std::uint32_t n = r.count("sample count", 4);
     if (n % channels != 0)
-      r.fail("sample count " + std::to_string(n) + " is not a multiple of the " + std::to_string(channels) + " channels");
+      r.fail("sample count " + std::to_string(n) + " is not a multiple of the " + std::to_string(channels) +
+             " channels");
     std::vector<float> samples;
     samples.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) samples.push_back(r.f32("sample"));
@@ -197,7 +198,8 @@ std::shared_ptr<Asset> readAudioClip(Reader& r, const std::string& name) {
 
 std::shared_ptr<Asset> readFont(Reader& r, const std::string& name) {
   const std::uint32_t size = r.u32("font size");
-  if (size == 0 || size > static_cast<std::uint32_t>(INT_MAX)) r.fail("font size " + std::to_string(size) + " is out of range");
+  if (size == 0 || size > static_cast<std::uint32_t>(INT_MAX))
+    r.fail("font size " + std::to_string(size) + " is out of range");
   auto data = r.bytes("font data");
   r.expectEnd();
   return std::make_shared<Font>(name, static_cast<int>(size), std::move(data));
@@ -373,15 +375,20 @@ class BundleFileReader {
         r.expectEnd();
         return std::make_shared<GameObjectTemplate>(e.name, std::move(desc));
       }
-      case AssetType::Texture2D: return readTexture(r, e.name);
+      case AssetType::Texture2D:
+        return readTexture(r, e.name);
       case AssetType::TextAsset: {
         auto b = r.take(r.remaining(), "text");
         return std::make_shared<TextAsset>(e.name, std::vector<std::uint8_t>(b.begin(), b.end()));
       }
-      case AssetType::AudioClip: return readAudioClip(r, e.name);
-      case AssetType::Font: return readFont(r, e.name);
-      case AssetType::AssetBundleManifest: return readManifest(r, e.name);
-      default: r.fail("unexpected asset type");
+      case AssetType::AudioClip:
+        return readAudioClip(r, e.name);
+      case AssetType::Font:
+        return readFont(r, e.name);
+      case AssetType::AssetBundleManifest:
+        return readManifest(r, e.name);
+      default:
+        r.fail("unexpected asset type");
     }
   }
 
@@ -489,7 +496,8 @@ class Out {
 
 void writeObject(Out& o, const ObjectDesc& d, int depth, const std::string& where) {
   if (depth > kMaxTemplateDepth)
-    throw std::invalid_argument(where + ": objects nested deeper than " + std::to_string(kMaxTemplateDepth) + " levels");
+    throw std::invalid_argument(where + ": objects nested deeper than " + std::to_string(kMaxTemplateDepth) +
+                                " levels");
   const std::string at = where + ", object '" + d.name + "'";
   o.str(d.name, at + " name");
   o.str(d.tag, at + " tag");
@@ -497,7 +505,8 @@ void writeObject(Out& o, const ObjectDesc& d, int depth, const std::string& wher
   o.u8(d.active ? 1 : 0);
   o.u8(d.rect ? 1 : 0);
   if (d.rect) {
-    for (Vector2 v : {d.rect->anchorMin, d.rect->anchorMax, d.rect->pivot, d.rect->sizeDelta, d.rect->anchoredPosition}) {
+    for (Vector2 v :
+         {d.rect->anchorMin, d.rect->anchorMax, d.rect->pivot, d.rect->sizeDelta, d.rect->anchoredPosition}) {
       o.f32(v.x, at + " rectangle");
       o.f32(v.y, at + " rectangle");
     }
@@ -542,7 +551,8 @@ AssetBundleWriter& AssetBundleWriter::addTemplate(std::string name, const Object
 
 AssetBundleWriter& AssetBundleWriter::addTexture(std::string name, std::vector<std::uint8_t> encoded) {
   checkName(name, "a texture");
-  if (!readImageSize(encoded)) throw std::invalid_argument("texture '" + name + "' is neither a PNG nor a JPEG picture");
+  if (!readImageSize(encoded))
+    throw std::invalid_argument("texture '" + name + "' is neither a PNG nor a JPEG picture");
   return add(AssetType::Texture2D, std::move(name), std::move(encoded));
 }
 
@@ -625,7 +635,8 @@ AssetBundleWriter& AssetBundleWriter::addManifest(const std::vector<AssetBundleM
       for (const std::string& dep : *list) {
         auto it = index.find(dep);
         if (it == index.end())
-          throw std::invalid_argument("bundle '" + e.name + "' depends on '" + dep + "', which the manifest does not list");
+          throw std::invalid_argument("bundle '" + e.name + "' depends on '" + dep +
+                                      "', which the manifest does not list");
         o.u32(it->second);
       }
     }
@@ -643,7 +654,8 @@ std::vector<AssetBundleManifest::Entry> AssetBundleWriter::manifestEntries(
   // Post-order walk, so every bundle's list holds its dependencies' lists first.
   auto visit = [&](auto& self, std::size_t i) -> void {
     if (state[i] == 2) return;
-    if (state[i] == 1) throw std::invalid_argument("the bundle '" + directDependencies[i].first + "' depends on itself");
+    if (state[i] == 1)
+      throw std::invalid_argument("the bundle '" + directDependencies[i].first + "' depends on itself");
     state[i] = 1;
     AssetBundleManifest::Entry& e = entries[i];
     e.name = directDependencies[i].first;
@@ -709,7 +721,8 @@ std::vector<std::uint8_t> AssetBundleWriter::finish() const {
   }
   dir.raw(payloads.bytes);
   const std::size_t total = dir.bytes.size();
-  if (total > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("bundle '" + bundleName_ + "' is over 4 GiB");
+  if (total > std::numeric_limits<std::uint32_t>::max())
+    throw std::length_error("bundle '" + bundleName_ + "' is over 4 GiB");
   for (int i = 0; i < 4; ++i) dir.bytes[8 + i] = static_cast<std::uint8_t>(total >> (8 * i));
   return std::move(dir.bytes);
 }

@@ -21,8 +21,7 @@ namespace {
 thread_local bool t_dispatching = false;
 }  // namespace
 
-ConsoleLogSink::ConsoleLogSink(std::ostream& out, std::size_t historyLimit)
-    : out_(out), historyLimit_(historyLimit) {}
+ConsoleLogSink::ConsoleLogSink(std::ostream& out, std::size_t historyLimit) : out_(out), historyLimit_(historyLimit) {}
 
 ConsoleLogSink::ConsoleLogSink() : ConsoleLogSink(std::cerr) {}
 
@@ -30,10 +29,14 @@ ConsoleLogSink::~ConsoleLogSink() = default;
 
 std::string_view ConsoleLogSink::prefix(LogLevel level) {
   switch (level) {
-    case LogLevel::Log: return "";
-    case LogLevel::Warning: return "Warning: ";
-    case LogLevel::Error: return "Error: ";
-    case LogLevel::Exception: return "Exception: ";
+    case LogLevel::Log:
+      return "";
+    case LogLevel::Warning:
+      return "Warning: ";
+    case LogLevel::Error:
+      return "Error: ";
+    case LogLevel::Exception:
+      return "Exception: ";
   }
   return "";
 }

@@ -125,8 +125,7 @@ std::optional<LocalTarget> localTarget(const std::string& url, const std::string
     std::string_view rest = std::string_view(url).substr(kFile.size());
     if (lowerPrefix(rest, 10) == "localhost/") rest.remove_prefix(9);
     target.path = decodeUrlPath(rest);
-    if (target.path.empty() || target.path.find('\0') != std::string::npos)
-      target.error = "Invalid file URL: " + url;
+    if (target.path.empty() || target.path.find('\0') != std::string::npos) target.error = "Invalid file URL: " + url;
     return target;
   }
   return std::nullopt;
@@ -134,67 +133,116 @@ std::optional<LocalTarget> localTarget(const std::string& url, const std::string
 
 std::string_view standardReason(long code) {
   switch (code) {
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 305: return "Use Proxy";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Range Not Satisfiable";
-    case 417: return "Expectation Failed";
-    case 418: return "I'm a teapot";
-    case 421: return "Misdirected Request";
-    case 422: return "Unprocessable Entity";
-    case 425: return "Too Early";
-    case 426: return "Upgrade Required";
-    case 428: return "Precondition Required";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    case 507: return "Insufficient Storage";
-    case 508: return "Loop Detected";
-    case 511: return "Network Authentication Required";
-    default: return "Unknown Error";
+    case 300:
+      return "Multiple Choices";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 305:
+      return "Use Proxy";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 402:
+      return "Payment Required";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 406:
+      return "Not Acceptable";
+    case 407:
+      return "Proxy Authentication Required";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 410:
+      return "Gone";
+    case 411:
+      return "Length Required";
+    case 412:
+      return "Precondition Failed";
+    case 413:
+      return "Payload Too Large";
+    case 414:
+      return "URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 416:
+      return "Range Not Satisfiable";
+    case 417:
+      return "Expectation Failed";
+    case 418:
+      return "I'm a teapot";
+    case 421:
+      return "Misdirected Request";
+    case 422:
+      return "Unprocessable Entity";
+    case 425:
+      return "Too Early";
+    case 426:
+      return "Upgrade Required";
+    case 428:
+      return "Precondition Required";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 451:
+      return "Unavailable For Legal Reasons";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    case 505:
+      return "HTTP Version Not Supported";
+    case 507:
+      return "Insufficient Storage";
+    case 508:
+      return "Loop Detected";
+    case 511:
+      return "Network Authentication Required";
+    default:
+      return "Unknown Error";
   }
 }
 
 std::string statusError(long code, const std::string& reason) {
   // The engine words every status error as HTTP/1.1, whatever the protocol was.
-  return "HTTP/1.1 " + std::to_string(code) + " " +
-         (reason.empty() ? std::string(standardReason(code)) : reason);
+  return "HTTP/1.1 " + std::to_string(code) + " " + (reason.empty() ? std::string(standardReason(code)) : reason);
 }
 
 std::string curlErrorText(CURLcode code, const char* detail) {
   switch (code) {
-    case CURLE_COULDNT_CONNECT: return "Cannot connect to destination host";
-    case CURLE_COULDNT_RESOLVE_HOST: return "Cannot resolve destination host";
-    case CURLE_COULDNT_RESOLVE_PROXY: return "Cannot resolve proxy";
-    case CURLE_OPERATION_TIMEDOUT: return std::string(kTimeout);
-    default: return detail && *detail ? std::string(detail) : std::string(curl_easy_strerror(code));
+    case CURLE_COULDNT_CONNECT:
+      return "Cannot connect to destination host";
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "Cannot resolve destination host";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "Cannot resolve proxy";
+    case CURLE_OPERATION_TIMEDOUT:
+      return std::string(kTimeout);
+    default:
+      return detail && *detail ? std::string(detail) : std::string(curl_easy_strerror(code));
   }
 }
 
@@ -245,8 +293,8 @@ class CurlTransport {
     curl_slist* headers = nullptr;
     std::string postBody;
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    long statusCode = 0;           // of the latest response head
-    std::string reason;            // its reason phrase
+    long statusCode = 0;  // of the latest response head
+    std::string reason;   // its reason phrase
     std::int64_t announcedLength = -1;
     std::unique_ptr<FileWriter> writer;  // saveToFile, opened at the first byte
     bool fileCreated = false;
@@ -314,12 +362,8 @@ class CurlWebRequest final : public WebRequest {
     return static_cast<float>(std::min(fraction, 1.0));
   }
 
-  std::uint64_t bytesReceived() const override {
-    return state_->bytesReceived.load(std::memory_order_relaxed);
-  }
-  std::int64_t contentLength() const override {
-    return state_->contentLength.load(std::memory_order_relaxed);
-  }
+  std::uint64_t bytesReceived() const override { return state_->bytesReceived.load(std::memory_order_relaxed); }
+  std::int64_t contentLength() const override { return state_->contentLength.load(std::memory_order_relaxed); }
 
   const std::vector<std::uint8_t>& data() const override {
     if (isDone()) {
@@ -446,10 +490,12 @@ void CurlTransport::start(const std::shared_ptr<RequestState>& state) {
   }
   if (state->options.timeoutSeconds > 0)
     t->deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                                     std::chrono::duration<double>(state->options.timeoutSeconds));
+                                           std::chrono::duration<double>(state->options.timeoutSeconds));
   if (auto local = localTarget(state->url, packagedFolder_)) {
-    if (!local->error.empty()) finish(*t, local->error);
-    else startFile(std::move(t), local->path);
+    if (!local->error.empty())
+      finish(*t, local->error);
+    else
+      startFile(std::move(t), local->path);
     return;
   }
   startHttp(std::move(t));
@@ -545,10 +591,12 @@ bool CurlTransport::pumpFiles() {
     } else {
       try {
         std::size_t n = t.reader->read(readBuffer_.data(), readBuffer_.size());
-        if (n == 0) finishAndErase(it, "");
+        if (n == 0)
+          finishAndErase(it, "");
         else if (!accept(t, readBuffer_.data(), n))
           finishAndErase(it, t.writeError.empty() ? std::string(kAborted) : t.writeError);
-        else work = true;
+        else
+          work = true;
       } catch (const std::exception& e) {
         finishAndErase(it, e.what());
       }

@@ -128,11 +128,8 @@ Container readWhole(const std::string& path) {
 
 class DesktopFileReader final : public FileReader {
  public:
-  DesktopFileReader(std::string path, int fd, std::uint64_t size)
-      : path_(std::move(path)), fd_(fd), size_(size) {}
-  std::size_t read(void* buffer, std::size_t n) override {
-    return readSome(fd_.get(), buffer, n, path_);
-  }
+  DesktopFileReader(std::string path, int fd, std::uint64_t size) : path_(std::move(path)), fd_(fd), size_(size) {}
+  std::size_t read(void* buffer, std::size_t n) override { return readSome(fd_.get(), buffer, n, path_); }
   std::uint64_t size() const override { return size_; }
 
  private:
@@ -225,9 +222,7 @@ std::vector<std::uint8_t> DesktopFileSystem::readAll(const std::string& path) co
   return readWhole<std::vector<std::uint8_t>>(path);
 }
 
-std::string DesktopFileSystem::readText(const std::string& path) const {
-  return readWhole<std::string>(path);
-}
+std::string DesktopFileSystem::readText(const std::string& path) const { return readWhole<std::string>(path); }
 
 void DesktopFileSystem::writeAll(const std::string& path, std::span<const std::uint8_t> bytes) {
   faults_->checkOpen(path);
@@ -308,8 +303,7 @@ std::vector<std::string> DesktopFileSystem::list(const std::string& dir, bool re
 std::unique_ptr<FileReader> DesktopFileSystem::openRead(const std::string& path) const {
   Fd fd(openOrThrow(path, O_RDONLY));
   struct stat st = statOrThrow(fd.get(), path);
-  return std::make_unique<DesktopFileReader>(path, fd.release(),
-                                             static_cast<std::uint64_t>(st.st_size));
+  return std::make_unique<DesktopFileReader>(path, fd.release(), static_cast<std::uint64_t>(st.st_size));
 }
 
 std::unique_ptr<FileWriter> DesktopFileSystem::openWrite(const std::string& path) {
@@ -318,8 +312,7 @@ std::unique_ptr<FileWriter> DesktopFileSystem::openWrite(const std::string& path
   return std::make_unique<DesktopFileWriter>(path, fd, faults_);
 }
 
-void DesktopFileSystem::failWrites(std::function<bool(const std::string& path)> shouldFail,
-                                   std::string message) {
+void DesktopFileSystem::failWrites(std::function<bool(const std::string& path)> shouldFail, std::string message) {
   std::lock_guard lock(faults_->mutex);
   faults_->shouldFail = std::move(shouldFail);
   faults_->message = std::move(message);

@@ -10,8 +10,7 @@ namespace platform {
 DesktopPlatform::DesktopPlatform(DesktopPlatformConfig config) : device_(std::move(config.device)) {
   if (device_.persistentDataPath.empty())
     throw std::invalid_argument("desktop platform: the persistent data folder is not set");
-  log_ = config.logStream ? std::make_unique<ConsoleLogSink>(*config.logStream)
-                          : std::make_unique<ConsoleLogSink>();
+  log_ = config.logStream ? std::make_unique<ConsoleLogSink>(*config.logStream) : std::make_unique<ConsoleLogSink>();
   if (!config.logFile.empty()) log_->openLogFile(config.logFile);
 
   files_ = std::make_unique<DesktopFileSystem>();
@@ -19,12 +18,10 @@ DesktopPlatform::DesktopPlatform(DesktopPlatformConfig config) : device_(std::mo
   web_ = std::make_unique<CurlWebClient>(*files_, config.packagedContentFolder);
   copier_ = std::make_unique<ThreadFileCopier>(*files_);
 
-  const std::string privateFolder =
-      config.privateFolder.empty() ? device_.persistentDataPath : config.privateFolder;
+  const std::string privateFolder = config.privateFolder.empty() ? device_.persistentDataPath : config.privateFolder;
   ConsoleLogSink* log = log_.get();
   prefs_ = std::make_unique<FilePreferences>(
-      privateFolder + "/prefs.dat",
-      [log](const std::string& message) { log->write(LogLevel::Warning, message); });
+      privateFolder + "/prefs.dat", [log](const std::string& message) { log->write(LogLevel::Warning, message); });
   credentials_ = std::make_unique<FileCredentialStore>(privateFolder + "/credentials");
 
   std::unique_ptr<Clock> clock = config.clock ? std::move(config.clock) : std::make_unique<RealClock>();

@@ -30,12 +30,12 @@
 namespace platform {
 
 struct DesktopPlatformConfig {
-  DeviceInfo device;                // persistentDataPath and streamingAssetsPath must be set
+  DeviceInfo device;                  // persistentDataPath and streamingAssetsPath must be set
   std::string packagedContentFolder;  // the folder behind the packaged-content URL
-  std::unique_ptr<Clock> clock;     // default: a RealClock
+  std::unique_ptr<Clock> clock;       // default: a RealClock
   double frameRate = 30;
   std::ostream* logStream = nullptr;  // default: std::cerr
-  std::string logFile;              // also append the log here when set
+  std::string logFile;                // also append the log here when set
   // Preferences and secrets live under this folder (default: persistentDataPath).
   std::string privateFolder;
 };

@@ -22,7 +22,7 @@ void DesktopSdk::start(const std::string& appId) { record("CrashReporter", "star
 void DesktopSdk::enableExceptionCapture() { record("CrashReporter", "enableExceptionCapture", {}); }
 
 void DesktopSdk::onStart(const std::string& appId, const std::string& channel, const std::string& version,
-                       bool requestPermission) {
+                         bool requestPermission) {
   record("TapDB", "onStart", {appId, channel, version, requestPermission ? "true" : "false"});
 }
 

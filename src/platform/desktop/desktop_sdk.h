@@ -47,12 +47,11 @@ class DesktopSdk final : public CrashReporter, public TapDB, public AttributionS
   void enableExceptionCapture() override;
 
   void onStart(const std::string& appId, const std::string& channel, const std::string& version,
-             bool requestPermission) override;
+               bool requestPermission) override;
   void onStop() override;
   void onResume() override;
   void trackEvent(const std::string& eventName, const std::string& properties) override;
-  void setUser(const std::string& userId, int userType, int userSex, int userAge,
-               const std::string& userName) override;
+  void setUser(const std::string& userId, int userType, int userSex, int userAge, const std::string& userName) override;
   void setLevel(int level) override;
   void setServer(const std::string& server) override;
   void onChargeRequest(const std::string& orderId, const std::string& product, std::int64_t amount,

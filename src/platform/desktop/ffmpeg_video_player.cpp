@@ -117,7 +117,8 @@ bool FfmpegVideoPlayer::open(const std::string& path) {
   if ((r = avformat_find_stream_info(d_->format, nullptr)) < 0) return fail("cannot read", r);
   const AVCodec* codec = nullptr;
   d_->stream = av_find_best_stream(d_->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-  if (d_->stream < 0 || !codec) return fail("no video stream in", d_->stream < 0 ? d_->stream : AVERROR_DECODER_NOT_FOUND);
+  if (d_->stream < 0 || !codec)
+    return fail("no video stream in", d_->stream < 0 ? d_->stream : AVERROR_DECODER_NOT_FOUND);
   AVStream* st = d_->format->streams[d_->stream];
   d_->codec = avcodec_alloc_context3(codec);
   if (!d_->codec) return fail("no decoder for", AVERROR(ENOMEM));
@@ -127,8 +128,10 @@ bool FfmpegVideoPlayer::open(const std::string& path) {
   d_->frame = av_frame_alloc();
   d_->timeBase = av_q2d(st->time_base);
   d_->rate = st->avg_frame_rate.den ? av_q2d(st->avg_frame_rate) : 0;
-  if (st->duration != AV_NOPTS_VALUE) d_->length = static_cast<double>(st->duration) * d_->timeBase;
-  else if (d_->format->duration != AV_NOPTS_VALUE) d_->length = static_cast<double>(d_->format->duration) / AV_TIME_BASE;
+  if (st->duration != AV_NOPTS_VALUE)
+    d_->length = static_cast<double>(st->duration) * d_->timeBase;
+  else if (d_->format->duration != AV_NOPTS_VALUE)
+    d_->length = static_cast<double>(d_->format->duration) / AV_TIME_BASE;
   return true;
 }
 
@@ -162,8 +165,10 @@ void FfmpegVideoPlayer::update(double deltaSeconds) {
         errorReceived.invoke("video stream broke: " + avError(got));
         return;
       }
-      if (got == 0) d.ended = true;
-      else d.pending = true;
+      if (got == 0)
+        d.ended = true;
+      else
+        d.pending = true;
     }
     if (d.pending) {
       if (d.frameTime() > d.time) return;

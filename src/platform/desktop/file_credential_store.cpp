@@ -37,9 +37,7 @@ FileCredentialStore::FileCredentialStore(std::string folder) : folder_(std::move
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }
 
-std::string FileCredentialStore::pathFor(const std::string& key) const {
-  return folder_ + "/" + hexName(key);
-}
+std::string FileCredentialStore::pathFor(const std::string& key) const { return folder_ + "/" + hexName(key); }
 
 std::optional<std::string> FileCredentialStore::read(const std::string& key) const {
   const std::string path = pathFor(key);

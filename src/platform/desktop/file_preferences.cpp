@@ -39,11 +39,20 @@ std::string hex16(std::uint64_t v) {
 void appendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
 }
@@ -61,11 +70,20 @@ std::string unescape(std::string_view text) {
     }
     if (++i == text.size()) damaged("dangling escape");
     switch (text[i]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      default: damaged("unknown escape");
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        damaged("unknown escape");
     }
   }
   return out;
@@ -109,9 +127,12 @@ std::string FilePreferences::encode(const std::map<std::string, Value>& values) 
     out += ' ';
     appendEscaped(out, key);
     out += '\t';
-    if (auto* i = std::get_if<int>(&value)) out += formatNumber(*i);
-    else if (auto* f = std::get_if<float>(&value)) out += formatNumber(*f);
-    else appendEscaped(out, std::get<std::string>(value));
+    if (auto* i = std::get_if<int>(&value))
+      out += formatNumber(*i);
+    else if (auto* f = std::get_if<float>(&value))
+      out += formatNumber(*f);
+    else
+      appendEscaped(out, std::get<std::string>(value));
     out += '\n';
   }
   std::uint64_t sum = checksum(out);
@@ -147,10 +168,17 @@ std::map<std::string, FilePreferences::Value> FilePreferences::decode(std::strin
     std::string_view raw = line.substr(tab + 1);
     Value value;
     switch (line[0]) {
-      case 'i': value = parseNumber<int>(raw); break;
-      case 'f': value = parseNumber<float>(raw); break;
-      case 's': value = unescape(raw); break;
-      default: damaged("unknown type");
+      case 'i':
+        value = parseNumber<int>(raw);
+        break;
+      case 'f':
+        value = parseNumber<float>(raw);
+        break;
+      case 's':
+        value = unescape(raw);
+        break;
+      default:
+        damaged("unknown type");
     }
     if (!values.emplace(std::move(key), std::move(value)).second) damaged("duplicate key");
   }

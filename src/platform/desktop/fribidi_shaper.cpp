@@ -14,8 +14,7 @@ bool isArabicDiacritic(char32_t c) {
          (c >= 0x064B && c <= 0x065F) ||  // harakat: fathatan .. wavy hamza below
          c == 0x0670 ||                   // superscript alef
          (c >= 0x06D6 && c <= 0x06DC) ||  // Quranic annotation signs
-         (c >= 0x06DF && c <= 0x06E4) || c == 0x06E7 || c == 0x06E8 ||
-         (c >= 0x06EA && c <= 0x06ED);
+         (c >= 0x06DF && c <= 0x06E4) || c == 0x06E7 || c == 0x06E8 || (c >= 0x06EA && c <= 0x06ED);
 }
 
 // Shapes one line (no '\n' in it) and appends it in visual order.

@@ -19,8 +19,8 @@ SdlAudioOutput::SdlAudioOutput(AudioStream& source, AudioFormat wanted) : source
   want.userdata = this;
   SDL_AudioSpec have{};
   // The sample type stays float; rate and channels may follow the device.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  device_ =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device_ == 0) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -38,7 +38,8 @@ SdlAudioOutput::~SdlAudioOutput() {
 
 void SdlAudioOutput::callback(void* self, std::uint8_t* stream, int bytes) {
   auto* out = static_cast<SdlAudioOutput*>(self);
-  const std::size_t frames = static_cast<std::size_t>(bytes) / sizeof(float) / static_cast<std::size_t>(out->format_.channels);
+  const std::size_t frames =
+      static_cast<std::size_t>(bytes) / sizeof(float) / static_cast<std::size_t>(out->format_.channels);
   out->source_.renderAudio(reinterpret_cast<float*>(stream), frames, out->format_);
 }
 

@@ -66,12 +66,15 @@ int hexDigit(char c) {
 // "#rgb", "#rrggbb", "#rrggbbaa" or one of the colour names rich text knows.
 bool parseTagColor(const std::string& value, Color& out) {
   static const std::map<std::string, Color> names = {
-      {"black", {0, 0, 0, 1}},         {"white", {1, 1, 1, 1}},       {"red", {1, 0, 0, 1}},
-      {"green", {0, 0.5f, 0, 1}},      {"lime", {0, 1, 0, 1}},        {"blue", {0, 0, 1, 1}},
-      {"yellow", {1, 1, 0, 1}},        {"cyan", {0, 1, 1, 1}},        {"aqua", {0, 1, 1, 1}},
-      {"magenta", {1, 0, 1, 1}},       {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
-      {"orange", {1, 0.65f, 0, 1}},    {"brown", {0.65f, 0.16f, 0.16f, 1}}, {"purple", {0.5f, 0, 0.5f, 1}},
-      {"navy", {0, 0, 0.5f, 1}},       {"olive", {0.5f, 0.5f, 0, 1}}, {"teal", {0, 0.5f, 0.5f, 1}},
+      {"black", {0, 0, 0, 1}},         {"white", {1, 1, 1, 1}},
+      {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},
+      {"lime", {0, 1, 0, 1}},          {"blue", {0, 0, 1, 1}},
+      {"yellow", {1, 1, 0, 1}},        {"cyan", {0, 1, 1, 1}},
+      {"aqua", {0, 1, 1, 1}},          {"magenta", {1, 0, 1, 1}},
+      {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
+      {"orange", {1, 0.65f, 0, 1}},    {"brown", {0.65f, 0.16f, 0.16f, 1}},
+      {"purple", {0.5f, 0, 0.5f, 1}},  {"navy", {0, 0, 0.5f, 1}},
+      {"olive", {0.5f, 0.5f, 0, 1}},   {"teal", {0, 0.5f, 0.5f, 1}},
       {"maroon", {0.5f, 0, 0, 1}},     {"silver", {0.75f, 0.75f, 0.75f, 1}},
   };
   if (value.empty()) return false;
@@ -395,8 +398,8 @@ SDL_Texture* SdlRenderer::Impl::texture(const std::shared_ptr<Texture2D>& tex) {
   auto it = textures_.find(tex.get());
   if (it != textures_.end()) {
     CachedTexture& c = it->second;
-    if (!c.owner.expired() && c.owner.lock() == tex && c.bytes == bytes && c.size == size &&
-        c.width == tex->width() && c.height == tex->height() && c.version == tex->version())
+    if (!c.owner.expired() && c.owner.lock() == tex && c.bytes == bytes && c.size == size && c.width == tex->width() &&
+        c.height == tex->height() && c.version == tex->version())
       return c.texture;
     SDL_DestroyTexture(c.texture);
     textures_.erase(it);
@@ -433,7 +436,8 @@ void SdlRenderer::Impl::setClip(const std::optional<ScreenRect>& clip) {
     return;
   }
   const int x0 = static_cast<int>(std::floor(clip->x)), y0 = static_cast<int>(std::floor(clip->y));
-  const int x1 = static_cast<int>(std::ceil(clip->x + clip->width)), y1 = static_cast<int>(std::ceil(clip->y + clip->height));
+  const int x1 = static_cast<int>(std::ceil(clip->x + clip->width)),
+            y1 = static_cast<int>(std::ceil(clip->y + clip->height));
   SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
   SDL_RenderSetClipRect(renderer_, &r);
 }
@@ -462,7 +466,8 @@ void SdlRenderer::Impl::drawTriangles(const std::shared_ptr<Texture2D>& texture2
   vertexBuffer_.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     const DrawVertex& d = vertices[i];
-    vertexBuffer_[i] = {{d.position.x, d.position.y}, sdlColor(d.color),
+    vertexBuffer_[i] = {{d.position.x, d.position.y},
+                        sdlColor(d.color),
                         {std::clamp(d.uv.x + du, 0.0f, 1.0f), std::clamp(d.uv.y + dv, 0.0f, 1.0f)}};
   }
   SDL_RenderGeometry(renderer_, tex, vertexBuffer_.data(), static_cast<int>(count), nullptr, 0);
@@ -495,8 +500,10 @@ const SdlRenderer::Impl::Layout& SdlRenderer::Impl::fittedLayout(const DrawText&
   while (lo < hi) {
     const int mid = (lo + hi + 1) / 2;
     probe.fontSize = static_cast<float>(mid);
-    if (fits(layout(probe))) lo = mid;
-    else hi = mid - 1;
+    if (fits(layout(probe)))
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   probe.fontSize = static_cast<float>(lo);
   return layout(probe);
@@ -508,8 +515,10 @@ void SdlRenderer::Impl::drawText(const DrawText& t) {
   const int column = static_cast<int>(t.alignment) % 3;  // left, centre, right
   const int row = static_cast<int>(t.alignment) / 3;     // upper, middle, lower
   float y = t.box.y;
-  if (row == 1) y += (t.box.height - h) / 2;
-  else if (row == 2) y += t.box.height - h;
+  if (row == 1)
+    y += (t.box.height - h) / 2;
+  else if (row == 2)
+    y += t.box.height - h;
   // Effects first, the text itself last (on top).
   const std::size_t passes = t.effects.size() + 1;
   for (std::size_t pass = 0; pass < passes; ++pass) {
@@ -518,8 +527,10 @@ void SdlRenderer::Impl::drawText(const DrawText& t) {
     float ly0 = y;
     for (const Line& line : l.lines) {
       float x = t.box.x;
-      if (column == 1) x += (t.box.width - line.width) / 2;
-      else if (column == 2) x += t.box.width - line.width;
+      if (column == 1)
+        x += (t.box.width - line.width) / 2;
+      else if (column == 2)
+        x += t.box.width - line.width;
       // Whole pixels keep glyphs sharp.
       const float lx = std::round(x + shift.x), ly = std::round(ly0 + shift.y);
       for (const Segment& s : line.segments) {
@@ -527,9 +538,11 @@ void SdlRenderer::Impl::drawText(const DrawText& t) {
         DrawQuad q;
         const float x0 = lx + s.x, x1 = x0 + s.width, y1 = ly + s.height;
         q.corners = {Vector2{x0, ly}, Vector2{x1, ly}, Vector2{x1, y1}, Vector2{x0, y1}};
-        if (effect) q.color = {t.effects[pass].color.r, t.effects[pass].color.g, t.effects[pass].color.b,
-                               t.effects[pass].color.a * t.color.a};
-        else q.color = s.hasColor ? Color{s.color.r, s.color.g, s.color.b, s.color.a * t.color.a} : t.color;
+        if (effect)
+          q.color = {t.effects[pass].color.r, t.effects[pass].color.g, t.effects[pass].color.b,
+                     t.effects[pass].color.a * t.color.a};
+        else
+          q.color = s.hasColor ? Color{s.color.r, s.color.g, s.color.b, s.color.a * t.color.a} : t.color;
         drawRun(s.texture, q);
       }
       ly0 += l.lineSkip;

@@ -28,8 +28,8 @@ inline constexpr const char* kDefaultFontFile = "/usr/share/fonts/truetype/dejav
 inline constexpr const char* kFallbackFontFiles[] = {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"};
 
 struct RendererStats {
-  long textLayouts = 0;     // texts laid out (cache misses)
-  long textRuns = 0;        // runs rasterised
+  long textLayouts = 0;  // texts laid out (cache misses)
+  long textRuns = 0;     // runs rasterised
   long texturesDecoded = 0;
 };
 

@@ -32,7 +32,8 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height, const std:
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) && !(asked && *asked))
-    throw std::runtime_error("cannot open a window: no display (set DISPLAY, or SDL_VIDEODRIVER=offscreen to run without one)");
+    throw std::runtime_error(
+        "cannot open a window: no display (set DISPLAY, or SDL_VIDEODRIVER=offscreen to run without one)");
   sdl_->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
                                   SDL_WINDOW_RESIZABLE);
   if (!sdl_->window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
@@ -70,19 +71,45 @@ namespace {
 
 bool engineKey(SDL_Keycode key, KeyCode& out) {
   switch (key) {
-    case SDLK_ESCAPE: case SDLK_AC_BACK: out = KeyCode::Escape; return true;
-    case SDLK_HOME: out = KeyCode::Home; return true;
-    case SDLK_MENU: out = KeyCode::Menu; return true;
-    case SDLK_RETURN: out = KeyCode::Return; return true;
-    case SDLK_SPACE: out = KeyCode::Space; return true;
-    case SDLK_BACKSPACE: out = KeyCode::Backspace; return true;
-    case SDLK_TAB: out = KeyCode::Tab; return true;
-    case SDLK_UP: out = KeyCode::UpArrow; return true;
-    case SDLK_DOWN: out = KeyCode::DownArrow; return true;
-    case SDLK_LEFT: out = KeyCode::LeftArrow; return true;
-    case SDLK_RIGHT: out = KeyCode::RightArrow; return true;
-    case SDLK_F1: out = KeyCode::F1; return true;
-    default: return false;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+      out = KeyCode::Escape;
+      return true;
+    case SDLK_HOME:
+      out = KeyCode::Home;
+      return true;
+    case SDLK_MENU:
+      out = KeyCode::Menu;
+      return true;
+    case SDLK_RETURN:
+      out = KeyCode::Return;
+      return true;
+    case SDLK_SPACE:
+      out = KeyCode::Space;
+      return true;
+    case SDLK_BACKSPACE:
+      out = KeyCode::Backspace;
+      return true;
+    case SDLK_TAB:
+      out = KeyCode::Tab;
+      return true;
+    case SDLK_UP:
+      out = KeyCode::UpArrow;
+      return true;
+    case SDLK_DOWN:
+      out = KeyCode::DownArrow;
+      return true;
+    case SDLK_LEFT:
+      out = KeyCode::LeftArrow;
+      return true;
+    case SDLK_RIGHT:
+      out = KeyCode::RightArrow;
+      return true;
+    case SDLK_F1:
+      out = KeyCode::F1;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -100,9 +127,12 @@ void SdlWindow::pumpEvents(Engine& engine) {
         engine.requestQuit(0);
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) engine.setScreenSize(e.window.data1, e.window.data2);
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) engine.setPaused(true);
-        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine.setPaused(false);
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          engine.setScreenSize(e.window.data1, e.window.data2);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+          engine.setPaused(true);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+          engine.setPaused(false);
         break;
       case SDL_KEYDOWN: {
         KeyCode key;
@@ -114,7 +144,8 @@ void SdlWindow::pumpEvents(Engine& engine) {
         // Touches also arrive as mouse events from SDL; the finger events below carry them.
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
         pointer(e.type == SDL_MOUSEBUTTONDOWN ? PointerInput::Kind::Down : PointerInput::Kind::Up,
-                static_cast<float>(e.button.x), static_cast<float>(e.button.y), e.button.button == SDL_BUTTON_RIGHT ? -2 : -1);
+                static_cast<float>(e.button.x), static_cast<float>(e.button.y),
+                e.button.button == SDL_BUTTON_RIGHT ? -2 : -1);
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;

@@ -21,7 +21,7 @@ class Engine;
 struct PointerInput {
   enum class Kind { Down, Up, Move };
   Kind kind = Kind::Down;
-  Vector2 position;  // screen pixels, y down
+  Vector2 position;    // screen pixels, y down
   int pointerId = -1;  // -1 the left mouse button, -2 the right one, >= 0 a finger
 };
 

@@ -88,8 +88,10 @@ void StandInAndroidHost::setField(const std::string& name, std::string value) {
 
 void StandInAndroidHost::grantPermission(const std::string& permission, bool granted) {
   std::lock_guard lock(mutex_);
-  if (granted) granted_.insert(permission);
-  else granted_.erase(permission);
+  if (granted)
+    granted_.insert(permission);
+  else
+    granted_.erase(permission);
 }
 
 void StandInAndroidHost::setVersionCode(int code) {
@@ -102,8 +104,7 @@ void StandInAndroidHost::setDeliver(HostMessageHandler deliver) {
   deliver_ = std::move(deliver);
 }
 
-void StandInAndroidHost::sendMessage(const std::string& target, const std::string& method,
-                                     const std::string& text) {
+void StandInAndroidHost::sendMessage(const std::string& target, const std::string& method, const std::string& text) {
   HostMessageHandler deliver;
   {
     std::lock_guard lock(mutex_);

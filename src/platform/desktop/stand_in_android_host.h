@@ -16,8 +16,8 @@ namespace platform {
 struct HostCall {
   enum class Kind { Call, CallStatic, GetField, HasPermission, RequestPermission, VersionCode };
   Kind kind = Kind::Call;
-  std::string className;  // CallStatic only
-  std::string method;     // method, field or permission name
+  std::string className;          // CallStatic only
+  std::string method;             // method, field or permission name
   std::vector<std::string> args;  // RequestPermission: the request code as text
 
   bool operator==(const HostCall&) const = default;

@@ -21,7 +21,8 @@ using nlohmann::json;
 
 std::string textMember(const json& object, const char* name, const std::string& fallback) {
   if (!object.contains(name)) return fallback;
-  if (!object[name].is_string()) throw std::invalid_argument(std::string("store scenario: \"") + name + "\" must be a text");
+  if (!object[name].is_string())
+    throw std::invalid_argument(std::string("store scenario: \"") + name + "\" must be a text");
   return object[name].get<std::string>();
 }
 
@@ -36,7 +37,8 @@ StoreScenario StoreScenario::parse(const std::string& text) {
       throw std::invalid_argument("store scenario: unknown member \"" + key + "\"");
   }
   if (root.contains("products")) {
-    if (!root["products"].is_array()) throw std::invalid_argument("store scenario: \"products\" must be a list of texts");
+    if (!root["products"].is_array())
+      throw std::invalid_argument("store scenario: \"products\" must be a list of texts");
     for (const auto& sku : root["products"]) {
       if (!sku.is_string()) throw std::invalid_argument("store scenario: \"products\" must be a list of texts");
       scenario.products.push_back(sku.get<std::string>());
@@ -47,7 +49,8 @@ StoreScenario StoreScenario::parse(const std::string& text) {
     for (const auto& [sku, outcome] : root["outcomes"].items()) {
       const std::string o = outcome.is_string() ? outcome.get<std::string>() : "";
       if (o != "verify" && o != "cancel" && o != "pending")
-        throw std::invalid_argument("store scenario: outcomes." + sku + " must be \"verify\", \"cancel\" or \"pending\"");
+        throw std::invalid_argument("store scenario: outcomes." + sku +
+                                    " must be \"verify\", \"cancel\" or \"pending\"");
       scenario.outcomes[sku] = o;
     }
   }

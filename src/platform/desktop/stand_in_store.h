@@ -78,9 +78,9 @@ class StandInStore {
   const std::map<std::string, std::string>& initData() const { return init_; }
 
  private:
-  static constexpr const char* kMethods[] = {"GoogleIabSetup", "InitUseData", "InitProductList", "InitSubsList",
-                                             "PayForProduct", "PayForSubscription", "PaySuccessfulForItem",
-                                             "loginInit", "signIn"};
+  static constexpr const char* kMethods[] = {"GoogleIabSetup",       "InitUseData",   "InitProductList",
+                                             "InitSubsList",         "PayForProduct", "PayForSubscription",
+                                             "PaySuccessfulForItem", "loginInit",     "signIn"};
 
   void pay(const std::string& sku, const std::string& payload);
   void consume(const std::string& sku);

@@ -131,7 +131,9 @@ void Animator::advance(double seconds) {
   fadeLeft_ = std::max(0.0, fadeLeft_ - seconds);
   const double length = clip->length;
   const double t0 = time_;
-  const auto passed = [&](double at, double from, double to) { return (inclusive ? at >= from : at > from) && at <= to; };
+  const auto passed = [&](double at, double from, double to) {
+    return (inclusive ? at >= from : at > from) && at <= to;
+  };
 
   if (!clip->loop || length <= 0) {
     const double t1 = std::min(length, t0 + seconds);
@@ -197,7 +199,8 @@ void registerAnimationComponents(ComponentFactory& factory) {
     for (const std::string& spec : split(p.getString("events"), ';')) {
       const auto f = split(spec, ':');
       if (f.size() < 3) throw std::invalid_argument("events: '" + spec + "' needs state:time:function");
-      auto it = std::find_if(a.states().begin(), a.states().end(), [&](const AnimatorState& s) { return s.name == f[0]; });
+      auto it =
+          std::find_if(a.states().begin(), a.states().end(), [&](const AnimatorState& s) { return s.name == f[0]; });
       if (it == a.states().end()) throw std::invalid_argument("events: no state '" + f[0] + "'");
       AnimatorState state = *it;
       AnimationClip clip = *state.clip;

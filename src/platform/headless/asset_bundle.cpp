@@ -11,14 +11,22 @@ namespace platform {
 
 const char* assetTypeName(AssetType type) {
   switch (type) {
-    case AssetType::Object: return "Object";
-    case AssetType::GameObject: return "GameObject";
-    case AssetType::Texture2D: return "Texture2D";
-    case AssetType::Sprite: return "Sprite";
-    case AssetType::TextAsset: return "TextAsset";
-    case AssetType::AudioClip: return "AudioClip";
-    case AssetType::Font: return "Font";
-    case AssetType::AssetBundleManifest: return "AssetBundleManifest";
+    case AssetType::Object:
+      return "Object";
+    case AssetType::GameObject:
+      return "GameObject";
+    case AssetType::Texture2D:
+      return "Texture2D";
+    case AssetType::Sprite:
+      return "Sprite";
+    case AssetType::TextAsset:
+      return "TextAsset";
+    case AssetType::AudioClip:
+      return "AudioClip";
+    case AssetType::Font:
+      return "Font";
+    case AssetType::AssetBundleManifest:
+      return "AssetBundleManifest";
   }
   return "Unknown";
 }
@@ -64,7 +72,11 @@ std::string TextAsset::text() const {
 }
 
 AudioClip::AudioClip(std::string name, int frequency, int channels, std::vector<float> samples)
-    : Asset(std::move(name), kType), frequency_(frequency), channels_(channels), length_(0), decoded_(true),
+    : Asset(std::move(name), kType),
+      frequency_(frequency),
+      channels_(channels),
+      length_(0),
+      decoded_(true),
       samples_(std::move(samples)) {
   if (frequency_ <= 0 || channels_ <= 0)
     throw std::invalid_argument("AudioClip '" + this->name() + "': frequency and channels must be positive");
@@ -75,8 +87,12 @@ AudioClip::AudioClip(std::string name, int frequency, int channels, std::vector<
 
 AudioClip::AudioClip(std::string name, int frequency, int channels, float lengthSeconds,
                      std::vector<std::uint8_t> encoded)
-    : Asset(std::move(name), kType), frequency_(frequency), channels_(channels), length_(lengthSeconds),
-      decoded_(false), encoded_(std::move(encoded)) {
+    : Asset(std::move(name), kType),
+      frequency_(frequency),
+      channels_(channels),
+      length_(lengthSeconds),
+      decoded_(false),
+      encoded_(std::move(encoded)) {
   if (frequency_ <= 0 || channels_ <= 0)
     throw std::invalid_argument("AudioClip '" + this->name() + "': frequency and channels must be positive");
   if (!std::isfinite(length_) || length_ < 0)
@@ -84,13 +100,13 @@ AudioClip::AudioClip(std::string name, int frequency, int channels, float length
   // Decoded now when a decoder is installed, so playing it costs nothing more.
   if (AudioDecoder* decoder = audioDecoder(); decoder && !encoded_.empty()) {
     if (auto pcm = decoder->decode(encoded_); pcm && pcm->frequency > 0 && pcm->channels > 0 &&
-                                             pcm->samples.size() % static_cast<std::size_t>(pcm->channels) == 0) {
+                                              pcm->samples.size() % static_cast<std::size_t>(pcm->channels) == 0) {
       frequency_ = pcm->frequency;
       channels_ = pcm->channels;
       samples_ = std::move(pcm->samples);
       decoded_ = true;
-      length_ = static_cast<float>(static_cast<double>(samples_.size() / static_cast<std::size_t>(channels_)) /
-                                   frequency_);
+      length_ =
+          static_cast<float>(static_cast<double>(samples_.size() / static_cast<std::size_t>(channels_)) / frequency_);
     }
   }
 }

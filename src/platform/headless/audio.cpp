@@ -106,8 +106,8 @@ bool AudioSource::mixInto(float* out, std::size_t frames, int rate) {
   const std::vector<float>* samples = clip_->decoded() ? &clip_->samples() : nullptr;
   const std::size_t clipFrames = samples ? samples->size() / channels : 0;
   // Decoded clips end after their last sample; encoded ones after their announced length.
-  const double total = samples ? static_cast<double>(clipFrames)
-                               : static_cast<double>(clip_->length()) * clip_->frequency();
+  const double total =
+      samples ? static_cast<double>(clipFrames) : static_cast<double>(clip_->length()) * clip_->frequency();
   const double step = pitch_ * static_cast<double>(clip_->frequency()) / rate;
   const float gain = mute ? 0.0f : volume_;
   const bool hasSamples = clipFrames > 0;

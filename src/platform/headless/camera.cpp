@@ -89,7 +89,8 @@ Vector3 Camera::viewportToWorldPoint(Vector3 viewport) const {
 Vector3 Camera::viewportToScreenPoint(Vector3 viewport) const {
   if (!gameObject()) return {};
   const Engine& e = gameObject()->scene().engine();
-  return {viewport.x * static_cast<float>(e.screenWidth()), viewport.y * static_cast<float>(e.screenHeight()), viewport.z};
+  return {viewport.x * static_cast<float>(e.screenWidth()), viewport.y * static_cast<float>(e.screenHeight()),
+          viewport.z};
 }
 
 Vector3 Camera::screenToViewportPoint(Vector3 screen) const {

@@ -21,7 +21,8 @@ float Canvas::scaleFactor() const {
   const CanvasScaler* scaler = gameObject()->getComponent<CanvasScaler>();
   if (!scaler || !scaler->enabled()) return 1;
   const Engine& engine = gameObject()->scene().engine();
-  return scaler->computeScaleFactor(static_cast<float>(engine.screenWidth()), static_cast<float>(engine.screenHeight()));
+  return scaler->computeScaleFactor(static_cast<float>(engine.screenWidth()),
+                                    static_cast<float>(engine.screenHeight()));
 }
 
 float CanvasScaler::computeScaleFactor(float screenWidth, float screenHeight) const {
@@ -30,9 +31,12 @@ float CanvasScaler::computeScaleFactor(float screenWidth, float screenHeight) co
   const float byWidth = screenWidth / referenceResolution.x;
   const float byHeight = screenHeight / referenceResolution.y;
   switch (screenMatchMode) {
-    case ScreenMatchMode::Expand: return std::min(byWidth, byHeight);
-    case ScreenMatchMode::Shrink: return std::max(byWidth, byHeight);
-    case ScreenMatchMode::MatchWidthOrHeight: break;
+    case ScreenMatchMode::Expand:
+      return std::min(byWidth, byHeight);
+    case ScreenMatchMode::Shrink:
+      return std::max(byWidth, byHeight);
+    case ScreenMatchMode::MatchWidthOrHeight:
+      break;
   }
   // Blend on a log scale so that matching halfway treats doubling and halving alike.
   const float t = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);

@@ -25,8 +25,10 @@ void Component::setEnabled(bool enabled) {
   auto keep = shared_from_this();
   Engine& e = engine();
   try {
-    if (enabled) onEnable();
-    else onDisable();
+    if (enabled)
+      onEnable();
+    else
+      onDisable();
   } catch (...) {
     e.reportCallbackError(describe(enabled ? "OnEnable" : "OnDisable", *this));
   }

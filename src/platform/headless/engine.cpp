@@ -34,9 +34,12 @@ void printError(const std::string& where, const std::string& what) {
 
 const char* listenerName(FramePhase phase) {
   switch (phase) {
-    case FramePhase::FixedUpdate: return "FixedUpdate listener";
-    case FramePhase::Update: return "Update listener";
-    case FramePhase::LateUpdate: return "LateUpdate listener";
+    case FramePhase::FixedUpdate:
+      return "FixedUpdate listener";
+    case FramePhase::Update:
+      return "Update listener";
+    case FramePhase::LateUpdate:
+      return "LateUpdate listener";
   }
   return "listener";
 }
@@ -68,8 +71,8 @@ Engine::Impl::Impl(Engine& engine, std::unique_ptr<Clock> c, double rate)
   taskError = printError;
   callbackError = printError;
   undelivered = [](const PostedMessage& m, const std::string& reason) {
-    std::fprintf(stderr, "[engine] message %s(\"%s\") to '%s' not delivered: %s\n", m.method.c_str(),
-                 m.text.c_str(), m.target.c_str(), reason.c_str());
+    std::fprintf(stderr, "[engine] message %s(\"%s\") to '%s' not delivered: %s\n", m.method.c_str(), m.text.c_str(),
+                 m.target.c_str(), reason.c_str());
   };
 }
 
@@ -148,7 +151,8 @@ void Engine::Impl::runStarts() {
 
 void Engine::Impl::runFixedSteps() {
   const double step = time.fixedDeltaTime;
-  const long long maxSteps = std::max<long long>(1, std::llround(std::ceil(time.maximumDeltaTime / step - kTimeEpsilon)));
+  const long long maxSteps =
+      std::max<long long>(1, std::llround(std::ceil(time.maximumDeltaTime / step - kTimeEpsilon)));
   long long ran = 0;
   while (time.fixedTime + step <= time.time + kTimeEpsilon) {
     if (ran == maxSteps) {
@@ -162,8 +166,10 @@ void Engine::Impl::runFixedSteps() {
     const long long current = fixedSteps;
     for (const auto& s : std::vector(tasks)) {
       if (!s->waiting || s->wait.kind != detail::Wait::Kind::FixedUpdate || s->waitFixedStep >= current) continue;
-      if (ownerGone(*s)) stop(s);
-      else resume(s);
+      if (ownerGone(*s))
+        stop(s);
+      else
+        resume(s);
     }
   }
 }
@@ -204,8 +210,10 @@ void Engine::Impl::runInvokes() {
       continue;
     }
     if (time.time + kTimeEpsilon < invokes[i].due) continue;
-    if (invokes[i].rate > 0) invokes[i].due += invokes[i].rate;
-    else invokes[i].cancelled = true;
+    if (invokes[i].rate > 0)
+      invokes[i].due += invokes[i].rate;
+    else
+      invokes[i].cancelled = true;
     auto fn = invokes[i].fn;  // the vector may grow during the call
     try {
       fn();
@@ -227,10 +235,18 @@ void Engine::Impl::resumeWaitingTasks() {
     if (time.frameCount <= s->waitFrame) continue;
     bool ready = false;
     switch (s->wait.kind) {
-      case Kind::NextFrame: ready = true; break;
-      case Kind::GameSeconds: ready = time.time + kTimeEpsilon >= s->due; break;
-      case Kind::RealSeconds: ready = time.realtimeSinceStartup + kTimeEpsilon >= s->due; break;
-      case Kind::Request: ready = s->wait.request->isDone(); break;
+      case Kind::NextFrame:
+        ready = true;
+        break;
+      case Kind::GameSeconds:
+        ready = time.time + kTimeEpsilon >= s->due;
+        break;
+      case Kind::RealSeconds:
+        ready = time.realtimeSinceStartup + kTimeEpsilon >= s->due;
+        break;
+      case Kind::Request:
+        ready = s->wait.request->isDone();
+        break;
       case Kind::Predicate:
         try {
           ready = s->wait.predicate();
@@ -241,7 +257,8 @@ void Engine::Impl::resumeWaitingTasks() {
         }
         break;
       case Kind::FixedUpdate:
-      case Kind::EndOfFrame: break;
+      case Kind::EndOfFrame:
+        break;
     }
     if (ready) resume(s);
   }
@@ -323,8 +340,10 @@ void Engine::Impl::suspend(detail::TaskState& s, detail::Wait&& wait) {
     endOfFrame.push_back([this, weak = s.weak_from_this()] {
       auto state = weak.lock();
       if (!state || !state->waiting || state->wait.kind != Kind::EndOfFrame) return;
-      if (ownerGone(*state)) stop(state);
-      else resume(state);
+      if (ownerGone(*state))
+        stop(state);
+      else
+        resume(state);
     });
   }
 }
@@ -397,9 +416,8 @@ void Engine::Impl::cancelInvokes(const Component& owner, const std::string* name
 }
 
 bool Engine::Impl::hasInvoke(const Component& owner, const std::string* name) const {
-  return std::any_of(invokes.begin(), invokes.end(), [&](const Invoke& i) {
-    return !i.cancelled && i.key == &owner && (!name || i.name == *name);
-  });
+  return std::any_of(invokes.begin(), invokes.end(),
+                     [&](const Invoke& i) { return !i.cancelled && i.key == &owner && (!name || i.name == *name); });
 }
 
 // ---------------------------------------------------------------------------------------

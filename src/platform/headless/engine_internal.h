@@ -46,8 +46,8 @@ struct TaskState : std::enable_shared_from_this<TaskState> {
   std::coroutine_handle<> leaf;  // the frame to resume
   Wait wait;
   bool waiting = false;
-  long long waitFrame = 0;       // frame count when the wait began
-  long long waitFixedStep = 0;   // fixed steps run when the wait began
+  long long waitFrame = 0;      // frame count when the wait began
+  long long waitFixedStep = 0;  // fixed steps run when the wait began
   double due = 0;
   bool owned = false;
   std::weak_ptr<Component> owner;

@@ -51,8 +51,9 @@ bool canvasRect(const GameObject& go, const Canvas& root, Rect& out) {
   return true;
 }
 
-bool contains(const Rect& r, Vector2 p) { return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height; }
-
+bool contains(const Rect& r, Vector2 p) {
+  return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+}
 
 // One pass down the tree that places every rectangle from its parent's (the same layout
 // rules as RectTransform, without their walks up to the root for each node). Positions and
@@ -63,8 +64,8 @@ struct Walk {
   int order = 0;
 
   struct Frame {
-    Rect rect;          // the node's own rectangle (pivot-relative); empty without one
-    Vector2 position;   // where its pivot sits in canvas units
+    Rect rect;         // the node's own rectangle (pivot-relative); empty without one
+    Vector2 position;  // where its pivot sits in canvas units
     Vector2 scale{1, 1};
   };
 
@@ -97,14 +98,23 @@ struct Walk {
       const Component* p = c.get();
       if (!p->enabled()) continue;
       switch (kindOf(typeid(*p))) {
-        case kImage: k.target = k.target || static_cast<const Image*>(p)->raycastTarget(); break;
-        case kRawImage: k.target = k.target || static_cast<const RawImage*>(p)->raycastTarget; break;
+        case kImage:
+          k.target = k.target || static_cast<const Image*>(p)->raycastTarget();
+          break;
+        case kRawImage:
+          k.target = k.target || static_cast<const RawImage*>(p)->raycastTarget;
+          break;
         case kCanvas:
           if (!k.canvas) k.canvas = static_cast<const Canvas*>(p);
           break;
-        case kGroup: k.hiddenByGroup = k.hiddenByGroup || !static_cast<const CanvasGroup*>(p)->blocksRaycasts; break;
-        case kMask: k.mask = static_cast<const Mask*>(p); break;
-        case kOther: break;
+        case kGroup:
+          k.hiddenByGroup = k.hiddenByGroup || !static_cast<const CanvasGroup*>(p)->blocksRaycasts;
+          break;
+        case kMask:
+          k.mask = static_cast<const Mask*>(p);
+          break;
+        case kOther:
+          break;
       }
     }
     return k;
@@ -230,8 +240,8 @@ bool EventSystem::execute(GameObject* object, PointerEventType type, PointerEven
       h->onPointerEvent(type, data);
     } catch (...) {
       // One failing handler does not keep the event from the others.
-      object->scene().engine().reportCallbackError("pointer event " + std::to_string(static_cast<int>(type)) +
-                                                   " on '" + object->path() + "'");
+      object->scene().engine().reportCallbackError("pointer event " + std::to_string(static_cast<int>(type)) + " on '" +
+                                                   object->path() + "'");
     }
     if (object->destroyed()) break;
   }
@@ -246,7 +256,8 @@ void EventSystem::moveTo(Vector2 p) {
   data_.pointerCurrentRaycast = hit;
   data_.pointerEnter = hit;
   if (hit != hovered_.get()) {
-    if (GameObject* old = hovered_.get()) execute(handlerFor(old, PointerEventType::PointerExit), PointerEventType::PointerExit, data_);
+    if (GameObject* old = hovered_.get())
+      execute(handlerFor(old, PointerEventType::PointerExit), PointerEventType::PointerExit, data_);
     hovered_.reset(hit);
     if (hit) execute(handlerFor(hit, PointerEventType::PointerEnter), PointerEventType::PointerEnter, data_);
   }

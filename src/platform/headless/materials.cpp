@@ -43,7 +43,8 @@ std::shared_ptr<Shader> registerShader(const std::string& name) {
   return slot;
 }
 
-Material::Material(std::shared_ptr<Shader> shader, std::string name) : shader_(std::move(shader)), name_(std::move(name)) {
+Material::Material(std::shared_ptr<Shader> shader, std::string name)
+    : shader_(std::move(shader)), name_(std::move(name)) {
   if (name_.empty() && shader_) name_ = shader_->name();
 }
 

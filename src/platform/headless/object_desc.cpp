@@ -212,7 +212,8 @@ int parseCullingMask(const ComponentProps& props) {
   std::size_t begin = 0;
   for (;;) {
     const auto sep = text.find_first_of(",|", begin);
-    const std::string name = trim(std::string_view(text).substr(begin, sep == std::string::npos ? std::string::npos : sep - begin));
+    const std::string name =
+        trim(std::string_view(text).substr(begin, sep == std::string::npos ? std::string::npos : sep - begin));
     const int layer = layerFromName(name);
     if (layer < 0) badValue("cullingMask", "layer names, Everything, Nothing or a number", text);
     mask |= 1 << layer;
@@ -245,11 +246,12 @@ void registerCoreComponents(ComponentFactory& factory) {
     c.planeDistance = p.getFloat("planeDistance", c.planeDistance);
   });
   factory.add<CanvasScaler>("CanvasScaler", [](CanvasScaler& s, const ComponentProps& p) {
-    s.uiScaleMode = static_cast<ScaleMode>(p.getEnum(
-        "uiScaleMode", {"ConstantPixelSize", "ScaleWithScreenSize", "ConstantPhysicalSize"}, static_cast<int>(s.uiScaleMode)));
+    s.uiScaleMode = static_cast<ScaleMode>(
+        p.getEnum("uiScaleMode", {"ConstantPixelSize", "ScaleWithScreenSize", "ConstantPhysicalSize"},
+                  static_cast<int>(s.uiScaleMode)));
     s.referenceResolution = p.getVector2("referenceResolution", s.referenceResolution);
-    s.screenMatchMode = static_cast<ScreenMatchMode>(p.getEnum(
-        "screenMatchMode", {"MatchWidthOrHeight", "Expand", "Shrink"}, static_cast<int>(s.screenMatchMode)));
+    s.screenMatchMode = static_cast<ScreenMatchMode>(
+        p.getEnum("screenMatchMode", {"MatchWidthOrHeight", "Expand", "Shrink"}, static_cast<int>(s.screenMatchMode)));
     s.matchWidthOrHeight = p.getFloat("matchWidthOrHeight", s.matchWidthOrHeight);
     s.scaleFactor = p.getFloat("scaleFactor", s.scaleFactor);
   });

@@ -127,8 +127,10 @@ void GameObject::setActive(bool active) {
   const bool after = live();
   if (before == after) return;
   auto keep = shared_from_this();
-  if (after) d_->scene_->activateTree(*this);
-  else d_->scene_->deactivateTree(*this);
+  if (after)
+    d_->scene_->activateTree(*this);
+  else
+    d_->scene_->deactivateTree(*this);
 }
 
 GameObject* GameObject::child(std::size_t index) const {
@@ -176,15 +178,17 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
     const Vector3 ps = parent ? parent->d_->transform_.lossyScale() : Vector3::one();
     auto div = [](float v, float s, float fallback) { return s != 0 ? v / s : fallback; };
     d_->transform_.localScale_ = {div(worldScale.x, ps.x, d_->transform_.localScale_.x),
-                              div(worldScale.y, ps.y, d_->transform_.localScale_.y),
-                              div(worldScale.z, ps.z, d_->transform_.localScale_.z)};
+                                  div(worldScale.y, ps.y, d_->transform_.localScale_.y),
+                                  div(worldScale.z, ps.z, d_->transform_.localScale_.z)};
     d_->transform_.setPosition(worldPosition);
   }
 
   const bool isLive = live();
   if (wasLive != isLive) {
-    if (isLive) d_->scene_->activateTree(*this);
-    else d_->scene_->deactivateTree(*this);
+    if (isLive)
+      d_->scene_->activateTree(*this);
+    else
+      d_->scene_->deactivateTree(*this);
   }
 }
 
@@ -230,9 +234,9 @@ RectTransform& GameObject::addRectTransform() {
 
 Component* GameObject::attachComponent(std::shared_ptr<Component> component) {
   if (!component) throw std::invalid_argument("attachComponent: null component");
-  if (d_->destroyed_ || d_->destroying_) throw std::logic_error("cannot add a component to destroyed object '" + d_->name_ + "'");
-  if (component->gameObject_ || component->destroyed_)
-    throw std::logic_error("component already belongs to an object");
+  if (d_->destroyed_ || d_->destroying_)
+    throw std::logic_error("cannot add a component to destroyed object '" + d_->name_ + "'");
+  if (component->gameObject_ || component->destroyed_) throw std::logic_error("component already belongs to an object");
   Component* raw = component.get();
   raw->gameObject_ = this;
   d_->components_.push_back(std::move(component));
@@ -302,8 +306,7 @@ void Scene::activateTree(GameObject& root) {
       c->awoken_ = true;
       impl.call("Awake", *c, [&] { ComponentAccess::awake(*c); });
     }
-    if (c->enabled_ && !c->destroyed_ && root.live())
-      impl.call("OnEnable", *c, [&] { ComponentAccess::onEnable(*c); });
+    if (c->enabled_ && !c->destroyed_ && root.live()) impl.call("OnEnable", *c, [&] { ComponentAccess::onEnable(*c); });
   }
   for (const auto& child : std::vector(root.d_->children_))
     if (child->d_->parent_ == &root && child->d_->activeSelf_) activateTree(*child);
@@ -568,7 +571,8 @@ GameObject* Scene::instantiate(const ObjectDesc& desc, GameObject* parent, const
 }
 
 GameObject* Scene::instantiate(const GameObject& original, GameObject* parent) {
-  if (original.d_->destroyed_) throw std::invalid_argument("cannot instantiate destroyed object '" + original.d_->name_ + "'");
+  if (original.d_->destroyed_)
+    throw std::invalid_argument("cannot instantiate destroyed object '" + original.d_->name_ + "'");
   CloneMap map;
   std::vector<std::shared_ptr<Component>> copies;
 
@@ -614,8 +618,10 @@ GameObject* Scene::instantiate(const GameObject& original, GameObject* parent) {
     root = copier.copy(original, parent, true);
     for (const auto& c : copies) c->remapAfterClone(map);
   } catch (...) {
-    if (root) discardTree(*root);
-    else if (auto it = map.objects.find(&original); it != map.objects.end()) discardTree(*it->second);
+    if (root)
+      discardTree(*root);
+    else if (auto it = map.objects.find(&original); it != map.objects.end())
+      discardTree(*it->second);
     throw;
   }
   root->d_->building_ = false;

@@ -11,8 +11,7 @@
 namespace platform {
 
 struct GameObject::Data {
-  Data(GameObject& self, Scene& scene, std::string name)
-      : scene_(&scene), name_(std::move(name)), transform_(self) {}
+  Data(GameObject& self, Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(self) {}
 
   Scene* scene_;
   std::string name_;

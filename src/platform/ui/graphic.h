@@ -26,7 +26,7 @@ struct UIVertex {
 };
 
 struct UIMesh {
-  std::vector<UIVertex> vertices;  // a triangle stream
+  std::vector<UIVertex> vertices;      // a triangle stream
   std::shared_ptr<Texture2D> texture;  // null: plain colour
 
   void clear() { vertices.clear(); }

@@ -26,8 +26,10 @@ class Handle {
 
   void reset(T* target = nullptr) {
     raw_ = target;
-    if (target) weak_ = target->weak();
-    else weak_.reset();
+    if (target)
+      weak_ = target->weak();
+    else
+      weak_.reset();
   }
   T* get() const {
     if (!raw_ || weak_.expired() || raw_->destroyed()) return nullptr;

@@ -60,26 +60,41 @@ std::string ScriptApiListing() {
       const auto kind = static_cast<MemberKind>(key.first);
       const std::string& name = key.second;
       switch (kind) {
-        case MemberKind::Constructor: constructors[name] = fn->signatures(L); break;
-        case MemberKind::Method: methods[name] = fn->signatures(L); break;
-        case MemberKind::StaticMethod: statics[name] = fn->signatures(L); break;
-        case MemberKind::Getter: fields[name].first = true; break;
-        case MemberKind::Setter: fields[name].second = true; break;
-        case MemberKind::StaticGetter: staticFields[name].first = true; break;
-        case MemberKind::StaticSetter: staticFields[name].second = true; break;
+        case MemberKind::Constructor:
+          constructors[name] = fn->signatures(L);
+          break;
+        case MemberKind::Method:
+          methods[name] = fn->signatures(L);
+          break;
+        case MemberKind::StaticMethod:
+          statics[name] = fn->signatures(L);
+          break;
+        case MemberKind::Getter:
+          fields[name].first = true;
+          break;
+        case MemberKind::Setter:
+          fields[name].second = true;
+          break;
+        case MemberKind::StaticGetter:
+          staticFields[name].first = true;
+          break;
+        case MemberKind::StaticSetter:
+          staticFields[name].second = true;
+          break;
       }
     }
     if (cls->functions.empty()) out << "No members of its own.\n\n";
     for (const auto& [name, signatures] : constructors)
       out << "- constructor `" << cls->name << ".New` " << joinSignatures(signatures) << "\n";
-    for (const auto& [name, signatures] : statics) out << "- static `" << name << "` " << joinSignatures(signatures) << "\n";
+    for (const auto& [name, signatures] : statics)
+      out << "- static `" << name << "` " << joinSignatures(signatures) << "\n";
     for (const auto& [name, access] : staticFields)
       out << "- static field `" << name << "` (" << (access.second ? "read-write" : "read-only") << ")\n";
     for (const auto& [name, signatures] : methods)
       out << "- method `" << name << "` " << joinSignatures(signatures, true) << "\n";
     for (const auto& [name, access] : fields)
-      out << "- field `" << name << "` (" << (access.second ? (access.first ? "read-write" : "write-only") : "read-only")
-          << ")\n";
+      out << "- field `" << name << "` ("
+          << (access.second ? (access.first ? "read-write" : "write-only") : "read-only") << ")\n";
     if (!cls->functions.empty()) out << "\n";
   }
 

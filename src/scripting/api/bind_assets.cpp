@@ -21,7 +21,6 @@
 #include "platform/ui/image.h"
 #include "scripting/lua/lua_binder.h"
 
-
 namespace Shell {
 
 namespace {
@@ -88,27 +87,33 @@ void BindResourceManager(Lua::LuaBinder& bind) {
       .field("count", &ResourceManager::count)
       .field("newLoad", &ResourceManager::newLoad)
       .field("m_AssetBundleManifest", &ResourceManager::m_AssetBundleManifest)
-      .property("m_Dependencies", [](const ResourceManager& self) { return AsTable(self.m_Dependencies); },
-                [](ResourceManager& self, NameTable<std::vector<std::string>> t) { self.m_Dependencies = std::move(t.entries); })
-      .property("m_LoadedAssetBundles", [](const ResourceManager& self) { return AsTable(self.m_LoadedAssetBundles); },
-                [](ResourceManager& self, NameTable<std::shared_ptr<AssetBundleInfo>> t) {
-                  self.m_LoadedAssetBundles = std::move(t.entries);
-                })
+      .property(
+          "m_Dependencies", [](const ResourceManager& self) { return AsTable(self.m_Dependencies); },
+          [](ResourceManager& self, NameTable<std::vector<std::string>> t) {
+            self.m_Dependencies = std::move(t.entries);
+          })
+      .property(
+          "m_LoadedAssetBundles", [](const ResourceManager& self) { return AsTable(self.m_LoadedAssetBundles); },
+          [](ResourceManager& self, NameTable<std::shared_ptr<AssetBundleInfo>> t) {
+            self.m_LoadedAssetBundles = std::move(t.entries);
+          })
       .field("WaitForUnLoads", &ResourceManager::WaitForUnLoads)
       .field("forerverList", &ResourceManager::forerverList)
-      .property("realPaths",
-                [](const ResourceManager& self) -> std::optional<NameTable<std::string>> {
-                  if (!self.realPaths) return std::nullopt;
-                  return AsTable(*self.realPaths);
-                },
-                [](ResourceManager& self, std::optional<NameTable<std::string>> t) {
-                  if (t)
-                    self.realPaths = std::move(t->entries);
-                  else
-                    self.realPaths.reset();
-                })
-      .property("DependRoot", [](const ResourceManager& self) { return AsTable(self.DependRoot); },
-                [](ResourceManager& self, NameTable<std::vector<std::string>> t) { self.DependRoot = std::move(t.entries); })
+      .property(
+          "realPaths",
+          [](const ResourceManager& self) -> std::optional<NameTable<std::string>> {
+            if (!self.realPaths) return std::nullopt;
+            return AsTable(*self.realPaths);
+          },
+          [](ResourceManager& self, std::optional<NameTable<std::string>> t) {
+            if (t)
+              self.realPaths = std::move(t->entries);
+            else
+              self.realPaths.reset();
+          })
+      .property(
+          "DependRoot", [](const ResourceManager& self) { return AsTable(self.DependRoot); },
+          [](ResourceManager& self, NameTable<std::vector<std::string>> t) { self.DependRoot = std::move(t.entries); })
       .field("updateTime", &ResourceManager::updateTime)
       .staticField("ForeverShortNames", &ResourceManager::ForeverShortNames)
       .method("Initialize", &ResourceManager::Initialize)
@@ -119,7 +124,8 @@ void BindResourceManager(Lua::LuaBinder& bind) {
       .method("GetLoadedAssetBundle", &ResourceManager::GetLoadedAssetBundle)
       .method("AddReferencedCount", &ResourceManager::AddReferencedCount)
       .method("GetLoadUnit", &GetLoadUnitShared)
-      .method("UnloadAssetBundle", [](ResourceManager& self, const std::string& abName) { self.UnloadAssetBundle(abName); })
+      .method("UnloadAssetBundle",
+              [](ResourceManager& self, const std::string& abName) { self.UnloadAssetBundle(abName); })
       .method("UnloadAssetBundle", &ResourceManager::UnloadAssetBundle)
       .method("UnloadAssetBundleInternal", &ResourceManager::UnloadAssetBundleInternal)
       .method("SetAbSurvivalTime", &ResourceManager::SetAbSurvivalTime)

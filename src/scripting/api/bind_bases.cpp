@@ -54,9 +54,8 @@ void BindBasesApi(Lua::LuaBinder& bind) {
   bind.class_<BinaryReader2>("Bases", "BinaryReader2")
       .staticMethod("New", &ReaderOverBytes)
       .staticMethod("New", &ReaderOverStream)
-      .property("BaseStream", [](const BinaryReader2& r) {
-        return std::dynamic_pointer_cast<MemoryStream>(r.BaseStream());
-      })
+      .property("BaseStream",
+                [](const BinaryReader2& r) { return std::dynamic_pointer_cast<MemoryStream>(r.BaseStream()); })
       // Big-endian reads.
       .method("ReadInt16", &BinaryReader2::ReadInt16)
       .method("ReadInt32", &BinaryReader2::ReadInt32)
@@ -96,7 +95,8 @@ void BindBasesApi(Lua::LuaBinder& bind) {
       .staticMethod("DeleteEventListener", &EventDispatcher::DeleteEventListener)
       .staticMethod("RemoveEventListeners", &EventDispatcher::RemoveEventListeners)
       .staticMethod("Dispatch", [](const std::string& type) { EventDispatcher::Dispatch(type); })
-      .staticMethod("Dispatch", [](const std::string& type, Shell::ScriptValue o) { EventDispatcher::Dispatch(type, o); })
+      .staticMethod("Dispatch",
+                    [](const std::string& type, Shell::ScriptValue o) { EventDispatcher::Dispatch(type, o); })
       .staticMethod("HasEventListener", &EventDispatcher::HasEventListener);
   (void)sizeof(Listener);
 }

@@ -37,9 +37,8 @@ void bindAnimation(Lua::LuaBinder& bind) {
   bind.class_<Animator, Component>("", "Animator")
       .field("speed", &Animator::speed)
       .method("Play", [](Animator& a, std::string state) { a.play(state); })
-      .method("Play", [](Animator& a, std::string state, int /*layer*/, float normalizedTime) {
-        a.play(state, normalizedTime);
-      })
+      .method("Play", [](Animator& a, std::string state, int /*layer*/,
+                         float normalizedTime) { a.play(state, normalizedTime); })
       .method("CrossFade", [](Animator& a, std::string state, float duration) { a.crossFade(state, duration); })
       .method("HasState", [](Animator& a, std::string state) { return a.hasState(state); })
       .property("currentState", [](Animator& a) { return a.currentState(); })
@@ -53,9 +52,11 @@ void bindAnimation(Lua::LuaBinder& bind) {
       .method("Call", [](BaseCharacter& c, std::string name) { c.Call(name); });
 
   bind.class_<AnimationEvent, Component>("Shell", "AnimationEvent")
-      .property("character", [](AnimationEvent& e) { return std::dynamic_pointer_cast<BaseCharacter>(e.character); },
-                [](AnimationEvent& e, std::shared_ptr<BaseCharacter> c) { e.character = std::move(c); })
-      .method("AddCharacter", [](AnimationEvent& e, std::shared_ptr<BaseCharacter> c) { e.AddCharacter(std::move(c)); });
+      .property(
+          "character", [](AnimationEvent& e) { return std::dynamic_pointer_cast<BaseCharacter>(e.character); },
+          [](AnimationEvent& e, std::shared_ptr<BaseCharacter> c) { e.character = std::move(c); })
+      .method("AddCharacter",
+              [](AnimationEvent& e, std::shared_ptr<BaseCharacter> c) { e.AddCharacter(std::move(c)); });
 
   bind.class_<AnimtorTimeCtrl, Component>("", "AnimtorTimeCtrl")
       .field("poolType", &AnimtorTimeCtrl::poolType)
@@ -65,12 +66,20 @@ void bindAnimation(Lua::LuaBinder& bind) {
       .method("Reset", &AnimtorTimeCtrl::Reset);
 
   auto model = bind.class_<ModelMgr, Component>("Shell", "ModelMgr");
-  model.property("weapon", [](ModelMgr& m) { return part(m.weapon); }, [](ModelMgr& m, GameObject* o) { setPart(m.weapon, o); })
-      .property("part1", [](ModelMgr& m) { return part(m.part1); }, [](ModelMgr& m, GameObject* o) { setPart(m.part1, o); })
-      .property("part2", [](ModelMgr& m) { return part(m.part2); }, [](ModelMgr& m, GameObject* o) { setPart(m.part2, o); })
-      .property("part3", [](ModelMgr& m) { return part(m.part3); }, [](ModelMgr& m, GameObject* o) { setPart(m.part3, o); })
-      .property("part4", [](ModelMgr& m) { return part(m.part4); }, [](ModelMgr& m, GameObject* o) { setPart(m.part4, o); })
-      .property("part5", [](ModelMgr& m) { return part(m.part5); }, [](ModelMgr& m, GameObject* o) { setPart(m.part5, o); });
+  model
+      .property(
+          "weapon", [](ModelMgr& m) { return part(m.weapon); },
+          [](ModelMgr& m, GameObject* o) { setPart(m.weapon, o); })
+      .property(
+          "part1", [](ModelMgr& m) { return part(m.part1); }, [](ModelMgr& m, GameObject* o) { setPart(m.part1, o); })
+      .property(
+          "part2", [](ModelMgr& m) { return part(m.part2); }, [](ModelMgr& m, GameObject* o) { setPart(m.part2, o); })
+      .property(
+          "part3", [](ModelMgr& m) { return part(m.part3); }, [](ModelMgr& m, GameObject* o) { setPart(m.part3, o); })
+      .property(
+          "part4", [](ModelMgr& m) { return part(m.part4); }, [](ModelMgr& m, GameObject* o) { setPart(m.part4, o); })
+      .property(
+          "part5", [](ModelMgr& m) { return part(m.part5); }, [](ModelMgr& m, GameObject* o) { setPart(m.part5, o); });
 
   bind.class_<ScriptApi::UtilClass>("Shell", "Util")
       .staticMethod("getAnimator", &Util::getAnimator)
@@ -108,11 +117,14 @@ void bindRendering(Lua::LuaBinder& bind) {
   bind.class_<Material>("", "Material")
       .constructor<std::shared_ptr<Shader>>()
       .staticMethod("New", [](std::shared_ptr<Material> m) { return m ? std::make_shared<Material>(*m) : nullptr; })
-      .property("name", [](Material& m) { return m.name(); }, [](Material& m, std::string n) { m.setName(std::move(n)); })
-      .property("shader", [](Material& m) { return m.shader(); },
-                [](Material& m, std::shared_ptr<Shader> s) { m.setShader(std::move(s)); })
+      .property(
+          "name", [](Material& m) { return m.name(); }, [](Material& m, std::string n) { m.setName(std::move(n)); })
+      .property(
+          "shader", [](Material& m) { return m.shader(); },
+          [](Material& m, std::shared_ptr<Shader> s) { m.setShader(std::move(s)); })
       .field("renderQueue", &Material::renderQueue)
-      .property("color", [](Material& m) { return m.color(); }, [](Material& m, platform::Color c) { m.setColor(c); })
+      .property(
+          "color", [](Material& m) { return m.color(); }, [](Material& m, platform::Color c) { m.setColor(c); })
       .property("mainTextureOffset", &Material::mainTextureOffset, &Material::setMainTextureOffset)
       .property("mainTextureScale", &Material::mainTextureScale, &Material::setMainTextureScale)
       .method("GetFloat", [](Material& m, std::string p) { return m.getFloat(p); })
@@ -127,10 +139,12 @@ void bindRendering(Lua::LuaBinder& bind) {
 
   using platform::Renderer;
   bind.class_<Renderer, Component>("", "Renderer")
-      .property("sharedMaterial", [](Renderer& r) { return r.sharedMaterial(); },
-                [](Renderer& r, std::shared_ptr<Material> m) { r.setSharedMaterial(std::move(m)); })
-      .property("material", [](Renderer& r) { return r.material(); },
-                [](Renderer& r, std::shared_ptr<Material> m) { r.setMaterial(std::move(m)); })
+      .property(
+          "sharedMaterial", [](Renderer& r) { return r.sharedMaterial(); },
+          [](Renderer& r, std::shared_ptr<Material> m) { r.setSharedMaterial(std::move(m)); })
+      .property(
+          "material", [](Renderer& r) { return r.material(); },
+          [](Renderer& r, std::shared_ptr<Material> m) { r.setMaterial(std::move(m)); })
       .property("sharedMaterials", [](Renderer& r) { return r.sharedMaterials(); })
       .property("materials", [](Renderer& r) { return r.materials(); })
       .field("sortingOrder", &Renderer::sortingOrder)
@@ -143,10 +157,12 @@ void bindRendering(Lua::LuaBinder& bind) {
       .field("endWidth", &LineRenderer::endWidth)
       .property("positionCount", &LineRenderer::positionCount, &LineRenderer::setPositionCount)
       .method("SetPosition", &LineRenderer::setPosition)
-      .method("GetPosition", [](LineRenderer& l, int i) {
-        if (i < 0 || i >= l.positionCount()) throw std::out_of_range("LineRenderer.GetPosition: index out of bounds");
-        return l.positions()[static_cast<std::size_t>(i)];
-      })
+      .method("GetPosition",
+              [](LineRenderer& l, int i) {
+                if (i < 0 || i >= l.positionCount())
+                  throw std::out_of_range("LineRenderer.GetPosition: index out of bounds");
+                return l.positions()[static_cast<std::size_t>(i)];
+              })
       .method("SetPositions", [](LineRenderer& l, std::vector<platform::Vector3> p) { l.setPositions(std::move(p)); });
 
   using platform::ParticleSystem;
@@ -177,8 +193,9 @@ void bindRendering(Lua::LuaBinder& bind) {
 
   bind.class_<platform::Camera, Component>("", "Camera").field("rect", &platform::Camera::rect);
   bind.class_<platform::Image, Component>("", "Image")
-      .property("material", [](platform::Image& i) { return i.material(); },
-                [](platform::Image& i, std::shared_ptr<Material> m) { i.setMaterial(std::move(m)); })
+      .property(
+          "material", [](platform::Image& i) { return i.material(); },
+          [](platform::Image& i, std::shared_ptr<Material> m) { i.setMaterial(std::move(m)); })
       .property("materialForRendering", [](platform::Image& i) { return i.materialForRendering(); });
 }
 
@@ -196,8 +213,9 @@ void bindEffects(Lua::LuaBinder& bind) {
       .field("poolName", &ParticleAutoDestruction::poolName)
       .method("AddCallback", [](ParticleAutoDestruction& p, std::shared_ptr<Lua::LuaFunctionRef> f,
                                 std::shared_ptr<Lua::LuaTableRef> t) { p.AddCallback(std::move(f), std::move(t)); })
-      .method("AddCallback",
-              [](ParticleAutoDestruction& p, std::shared_ptr<Lua::LuaFunctionRef> f) { p.AddCallback(std::move(f), nullptr); });
+      .method("AddCallback", [](ParticleAutoDestruction& p, std::shared_ptr<Lua::LuaFunctionRef> f) {
+        p.AddCallback(std::move(f), nullptr);
+      });
 
   bind.class_<ChainLighting, Component>("", "ChainLighting")
       .field("detail", &ChainLighting::detail)
@@ -216,12 +234,13 @@ void bindEffects(Lua::LuaBinder& bind) {
       .field("max", &ZShakeCamera::max)
       .field("shakeTime", &ZShakeCamera::shakeTime)
       .field("isshakeCamera", &ZShakeCamera::isshakeCamera)
-      .property("cams", [](ZShakeCamera& z) { return camerasOf<platform::Camera>(z.cams); },
-                [](ZShakeCamera& z, std::vector<platform::Camera*> cams) {
-                  z.cams.clear();
-                  for (auto* c : cams)
-                    if (c) z.cams.push_back(c->weak());
-                })
+      .property(
+          "cams", [](ZShakeCamera& z) { return camerasOf<platform::Camera>(z.cams); },
+          [](ZShakeCamera& z, std::vector<platform::Camera*> cams) {
+            z.cams.clear();
+            for (auto* c : cams)
+              if (c) z.cams.push_back(c->weak());
+          })
       .method("StartShake", &ZShakeCamera::StartShake)
       .method("AllStop", &ZShakeCamera::AllStop);
 
@@ -260,10 +279,11 @@ void bindEffects(Lua::LuaBinder& bind) {
       .field("bytes", &TexInfo::bytes);
 
   bind.class_<ScriptApi::UtilClass>("Shell", "Util")
-      .staticMethod("AddUVAnimatorCtrl",
-                    [](UVTextureAnimator* a, std::shared_ptr<Lua::LuaFunctionRef> f, std::shared_ptr<Lua::LuaTableRef> t) {
-                      return BaseUVControl::Create(a, std::move(f), std::move(t));
-                    })
+      .staticMethod(
+          "AddUVAnimatorCtrl",
+          [](UVTextureAnimator* a, std::shared_ptr<Lua::LuaFunctionRef> f, std::shared_ptr<Lua::LuaTableRef> t) {
+            return BaseUVControl::Create(a, std::move(f), std::move(t));
+          })
       .staticMethod("AddUVAnimatorCtrl",
                     [](UVTextureAnimator* a, std::shared_ptr<Lua::LuaFunctionRef> f) {
                       return BaseUVControl::Create(a, std::move(f), nullptr);
@@ -306,10 +326,8 @@ void BindBattleApi(Lua::LuaBinder& bind) {
                     [](Vector2 start, Vector2 end, float speed, float revise, float stop, bool check, float margin) {
                       return A::findParabola(start, end, speed, revise, stop, check, margin);
                     })
-      .staticMethod("findParabola",
-                    [](Vector2 start, Vector2 end, float speed, float revise, float stop) {
-                      return A::findParabola(start, end, speed, revise, stop);
-                    })
+      .staticMethod("findParabola", [](Vector2 start, Vector2 end, float speed, float revise,
+                                       float stop) { return A::findParabola(start, end, speed, revise, stop); })
       .staticMethod("getReviseDistances", &A::getReviseDistances)
       .staticMethod("GetVectorTroopMatrix", &A::GetVectorTroopMatrix)
       .staticMethod("GetRowMatrixVectors", &A::GetRowMatrixVectors);

@@ -39,14 +39,15 @@ void BindCdnApi(Lua::LuaBinder& bind) {
       .method("AddTask", [](CdnLoadTaskList& self, TaskPtr task) { self.AddTask(std::move(task)); })
       // A name makes the file record, as Load does for each of its names (and refuses one
       // that would leave the data folder, answering false).
-      .method("AddTask", [](CdnLoadTaskList& self, const std::string& resName) {
-        if (!Util::IsSafeResourceName(UpdateResInfo::Trim(resName))) {
-          Util::LogRefusedName(resName, "CdnLoadTaskList.AddTask");
-          return false;
-        }
-        self.AddTask(std::make_shared<CdnLoadTask>(resName, &self));
-        return true;
-      })
+      .method("AddTask",
+              [](CdnLoadTaskList& self, const std::string& resName) {
+                if (!Util::IsSafeResourceName(UpdateResInfo::Trim(resName))) {
+                  Util::LogRefusedName(resName, "CdnLoadTaskList.AddTask");
+                  return false;
+                }
+                self.AddTask(std::make_shared<CdnLoadTask>(resName, &self));
+                return true;
+              })
       .method("Check", &CdnLoadTaskList::Check)
       .method("Update", &CdnLoadTaskList::Update)
       .method("DoComplete", &CdnLoadTaskList::DoComplete)
@@ -55,9 +56,8 @@ void BindCdnApi(Lua::LuaBinder& bind) {
 
   bind.class_<CdnLoadManager, platform::Component>("Shell", "CdnLoadManager")
       .field("taskLists", &CdnLoadManager::taskLists)
-      .method("Load", [](CdnLoadManager& self, const std::string& name, Function complete, Function progress) {
-        return self.Load(name, std::move(complete), std::move(progress));
-      })
+      .method("Load", [](CdnLoadManager& self, const std::string& name, Function complete,
+                         Function progress) { return self.Load(name, std::move(complete), std::move(progress)); })
       .method("Load", [](CdnLoadManager& self, const std::vector<std::string>& names, Function complete,
                          Function progress) { return self.Load(names, std::move(complete), std::move(progress)); })
       .method("RemoveTask", [](CdnLoadManager& self, ListPtr list) { self.RemoveTask(list); });

@@ -143,8 +143,8 @@ Pushed findComponentInChildren(GameObject* go, std::string type, bool includeIna
 Pushed findComponents(GameObject* go, std::string type, bool inChildren, bool includeInactive) {
   return {[go, type, inChildren, includeInactive](lua_State* L) {
     const Lua::LuaContext& ctx = Lua::LuaContext::of(L);
-    std::vector<Component*> all = inChildren ? go->getComponentsInChildren<Component>(includeInactive)
-                                             : go->getComponents<Component>();
+    std::vector<Component*> all =
+        inChildren ? go->getComponentsInChildren<Component>(includeInactive) : go->getComponents<Component>();
     lua_newtable(L);
     int n = 0;
     for (Component* c : all) {
@@ -185,20 +185,20 @@ void addObjectStatics(Lua::ClassBuilder<T>&& cls) {
       .staticMethod("Destroy", [](Component* c) { scene().destroy(c); })
       .staticMethod("DestroyImmediate", [](GameObject* go) { scene().destroyImmediate(go); })
       .staticMethod("DestroyImmediate", [](Component* c) { scene().destroyImmediate(c); })
-      .staticMethod("Instantiate", [](GameObject* original) {
-        if (!original) throw std::invalid_argument("Instantiate: the original is nil");
-        return instantiateObject(*original, nullptr);
-      })
-      .staticMethod("Instantiate", [](GameObject* original, Transform* parent) {
-        if (!original) throw std::invalid_argument("Instantiate: the original is nil");
-        return instantiateObject(*original, parent);
-      })
-      .staticMethod("Instantiate", [](std::shared_ptr<platform::GameObjectTemplate> tpl) {
-        return instantiateTemplate(tpl, nullptr);
-      })
-      .staticMethod("Instantiate", [](std::shared_ptr<platform::GameObjectTemplate> tpl, Transform* parent) {
-        return instantiateTemplate(tpl, parent);
-      })
+      .staticMethod("Instantiate",
+                    [](GameObject* original) {
+                      if (!original) throw std::invalid_argument("Instantiate: the original is nil");
+                      return instantiateObject(*original, nullptr);
+                    })
+      .staticMethod("Instantiate",
+                    [](GameObject* original, Transform* parent) {
+                      if (!original) throw std::invalid_argument("Instantiate: the original is nil");
+                      return instantiateObject(*original, parent);
+                    })
+      .staticMethod("Instantiate",
+                    [](std::shared_ptr<platform::GameObjectTemplate> tpl) { return instantiateTemplate(tpl, nullptr); })
+      .staticMethod("Instantiate", [](std::shared_ptr<platform::GameObjectTemplate> tpl,
+                                      Transform* parent) { return instantiateTemplate(tpl, parent); })
       // Nothing is unloaded between scenes here: the one scene lives for the whole run.
       .staticMethod("DontDestroyOnLoad", [](GameObject*) {});
 }
@@ -232,7 +232,10 @@ void bindValues(Lua::LuaBinder& bind) {
       .field("y", &Vector2::y)
       .property("magnitude", [](const Vector2& v) { return std::sqrt(v.x * v.x + v.y * v.y); })
       .staticProperty("zero", [] { return Vector2{}; })
-      .staticProperty("one", [] { return Vector2{1, 1}; })
+      .staticProperty("one",
+                      [] {
+                        return Vector2{1, 1};
+                      })
       .staticMethod("Add", [](Vector2 a, Vector2 b) { return a + b; })
       .staticMethod("Sub", [](Vector2 a, Vector2 b) { return a - b; })
       .staticMethod("Scale", [](Vector2 a, Vector2 b) { return Vector2::scale(a, b); })
@@ -250,12 +253,30 @@ void bindValues(Lua::LuaBinder& bind) {
       .property("magnitude", [](const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); })
       .staticProperty("zero", [] { return Vector3{}; })
       .staticProperty("one", [] { return Vector3::one(); })
-      .staticProperty("up", [] { return Vector3{0, 1, 0}; })
-      .staticProperty("down", [] { return Vector3{0, -1, 0}; })
-      .staticProperty("left", [] { return Vector3{-1, 0, 0}; })
-      .staticProperty("right", [] { return Vector3{1, 0, 0}; })
-      .staticProperty("forward", [] { return Vector3{0, 0, 1}; })
-      .staticProperty("back", [] { return Vector3{0, 0, -1}; })
+      .staticProperty("up",
+                      [] {
+                        return Vector3{0, 1, 0};
+                      })
+      .staticProperty("down",
+                      [] {
+                        return Vector3{0, -1, 0};
+                      })
+      .staticProperty("left",
+                      [] {
+                        return Vector3{-1, 0, 0};
+                      })
+      .staticProperty("right",
+                      [] {
+                        return Vector3{1, 0, 0};
+                      })
+      .staticProperty("forward",
+                      [] {
+                        return Vector3{0, 0, 1};
+                      })
+      .staticProperty("back",
+                      [] {
+                        return Vector3{0, 0, -1};
+                      })
       .staticMethod("Add", [](Vector3 a, Vector3 b) { return a + b; })
       .staticMethod("Sub", [](Vector3 a, Vector3 b) { return a - b; })
       .staticMethod("Scale", [](Vector3 a, Vector3 b) { return Vector3::scale(a, b); })
@@ -275,11 +296,25 @@ void bindValues(Lua::LuaBinder& bind) {
       .staticProperty("white", [] { return Color::white(); })
       .staticProperty("black", [] { return Color::black(); })
       .staticProperty("clear", [] { return Color::clear(); })
-      .staticProperty("red", [] { return Color{1, 0, 0, 1}; })
-      .staticProperty("green", [] { return Color{0, 1, 0, 1}; })
-      .staticProperty("blue", [] { return Color{0, 0, 1, 1}; })
-      .staticProperty("yellow", [] { return Color{1, 0.92f, 0.016f, 1}; })
-      .staticProperty("gray", [] { return Color{0.5f, 0.5f, 0.5f, 1}; });
+      .staticProperty("red",
+                      [] {
+                        return Color{1, 0, 0, 1};
+                      })
+      .staticProperty("green",
+                      [] {
+                        return Color{0, 1, 0, 1};
+                      })
+      .staticProperty("blue",
+                      [] {
+                        return Color{0, 0, 1, 1};
+                      })
+      .staticProperty("yellow",
+                      [] {
+                        return Color{1, 0.92f, 0.016f, 1};
+                      })
+      .staticProperty("gray", [] {
+        return Color{0.5f, 0.5f, 0.5f, 1};
+      });
   bind.class_<Rect>("", "Rect")
       .constructor<>()
       .constructor<float, float, float, float>()
@@ -356,31 +391,50 @@ void bindEnums(Lua::LuaBinder& bind) {
                          {"Font", AssetType::Font},
                          {"AssetBundleManifest", AssetType::AssetBundleManifest}});
   using platform::SystemLanguage;
-  bind.enum_<SystemLanguage>(
-      "", "SystemLanguage",
-      {{"Afrikaans", SystemLanguage::Afrikaans},       {"Arabic", SystemLanguage::Arabic},
-       {"Basque", SystemLanguage::Basque},             {"Belarusian", SystemLanguage::Belarusian},
-       {"Bulgarian", SystemLanguage::Bulgarian},       {"Catalan", SystemLanguage::Catalan},
-       {"Chinese", SystemLanguage::Chinese},           {"Czech", SystemLanguage::Czech},
-       {"Danish", SystemLanguage::Danish},             {"Dutch", SystemLanguage::Dutch},
-       {"English", SystemLanguage::English},           {"Estonian", SystemLanguage::Estonian},
-       {"Faroese", SystemLanguage::Faroese},           {"Finnish", SystemLanguage::Finnish},
-       {"French", SystemLanguage::French},             {"German", SystemLanguage::German},
-       {"Greek", SystemLanguage::Greek},               {"Hebrew", SystemLanguage::Hebrew},
-       {"Hungarian", SystemLanguage::Hungarian},       {"Icelandic", SystemLanguage::Icelandic},
-       {"Indonesian", SystemLanguage::Indonesian},     {"Italian", SystemLanguage::Italian},
-       {"Japanese", SystemLanguage::Japanese},         {"Korean", SystemLanguage::Korean},
-       {"Latvian", SystemLanguage::Latvian},           {"Lithuanian", SystemLanguage::Lithuanian},
-       {"Norwegian", SystemLanguage::Norwegian},       {"Polish", SystemLanguage::Polish},
-       {"Portuguese", SystemLanguage::Portuguese},     {"Romanian", SystemLanguage::Romanian},
-       {"Russian", SystemLanguage::Russian},           {"SerboCroatian", SystemLanguage::SerboCroatian},
-       {"Slovak", SystemLanguage::Slovak},             {"Slovenian", SystemLanguage::Slovenian},
-       {"Spanish", SystemLanguage::Spanish},           {"Swedish", SystemLanguage::Swedish},
-       {"Thai", SystemLanguage::Thai},                 {"Turkish", SystemLanguage::Turkish},
-       {"Ukrainian", SystemLanguage::Ukrainian},       {"Vietnamese", SystemLanguage::Vietnamese},
-       {"ChineseSimplified", SystemLanguage::ChineseSimplified},
-       {"ChineseTraditional", SystemLanguage::ChineseTraditional},
-       {"Unknown", SystemLanguage::Unknown}});
+  bind.enum_<SystemLanguage>("", "SystemLanguage",
+                             {{"Afrikaans", SystemLanguage::Afrikaans},
+                              {"Arabic", SystemLanguage::Arabic},
+                              {"Basque", SystemLanguage::Basque},
+                              {"Belarusian", SystemLanguage::Belarusian},
+                              {"Bulgarian", SystemLanguage::Bulgarian},
+                              {"Catalan", SystemLanguage::Catalan},
+                              {"Chinese", SystemLanguage::Chinese},
+                              {"Czech", SystemLanguage::Czech},
+                              {"Danish", SystemLanguage::Danish},
+                              {"Dutch", SystemLanguage::Dutch},
+                              {"English", SystemLanguage::English},
+                              {"Estonian", SystemLanguage::Estonian},
+                              {"Faroese", SystemLanguage::Faroese},
+                              {"Finnish", SystemLanguage::Finnish},
+                              {"French", SystemLanguage::French},
+                              {"German", SystemLanguage::German},
+                              {"Greek", SystemLanguage::Greek},
+                              {"Hebrew", SystemLanguage::Hebrew},
+                              {"Hungarian", SystemLanguage::Hungarian},
+                              {"Icelandic", SystemLanguage::Icelandic},
+                              {"Indonesian", SystemLanguage::Indonesian},
+                              {"Italian", SystemLanguage::Italian},
+                              {"Japanese", SystemLanguage::Japanese},
+                              {"Korean", SystemLanguage::Korean},
+                              {"Latvian", SystemLanguage::Latvian},
+                              {"Lithuanian", SystemLanguage::Lithuanian},
+                              {"Norwegian", SystemLanguage::Norwegian},
+                              {"Polish", SystemLanguage::Polish},
+                              {"Portuguese", SystemLanguage::Portuguese},
+                              {"Romanian", SystemLanguage::Romanian},
+                              {"Russian", SystemLanguage::Russian},
+                              {"SerboCroatian", SystemLanguage::SerboCroatian},
+                              {"Slovak", SystemLanguage::Slovak},
+                              {"Slovenian", SystemLanguage::Slovenian},
+                              {"Spanish", SystemLanguage::Spanish},
+                              {"Swedish", SystemLanguage::Swedish},
+                              {"Thai", SystemLanguage::Thai},
+                              {"Turkish", SystemLanguage::Turkish},
+                              {"Ukrainian", SystemLanguage::Ukrainian},
+                              {"Vietnamese", SystemLanguage::Vietnamese},
+                              {"ChineseSimplified", SystemLanguage::ChineseSimplified},
+                              {"ChineseTraditional", SystemLanguage::ChineseTraditional},
+                              {"Unknown", SystemLanguage::Unknown}});
 }
 
 void bindScene(Lua::LuaBinder& bind) {
@@ -407,26 +461,26 @@ void bindScene(Lua::LuaBinder& bind) {
                   while (go->parent()) go = go->parent();
                   return transformOf(go);
                 })
-      .method("SetParent", [](Transform& t, Transform* parent) {
-        t.gameObject().setParent(parent ? &parent->gameObject() : nullptr);
-      })
-      .method("SetParent", [](Transform& t, Transform* parent, bool worldPositionStays) {
-        t.gameObject().setParent(parent ? &parent->gameObject() : nullptr, worldPositionStays);
-      })
+      .method(
+          "SetParent",
+          [](Transform& t, Transform* parent) { t.gameObject().setParent(parent ? &parent->gameObject() : nullptr); })
+      .method("SetParent",
+              [](Transform& t, Transform* parent, bool worldPositionStays) {
+                t.gameObject().setParent(parent ? &parent->gameObject() : nullptr, worldPositionStays);
+              })
       .method("Find", [](Transform& t, std::string path) { return transformOf(t.gameObject().findChild(path)); })
       .method("GetChild",
               [](Transform& t, int index) {
                 GameObject& go = t.gameObject();
                 if (index < 0 || static_cast<std::size_t>(index) >= go.childCount()) {
                   throw std::out_of_range("Transform.GetChild: index " + std::to_string(index) + " is outside 0.." +
-                                          std::to_string(static_cast<int>(go.childCount()) - 1) + " of '" +
-                                          go.path() + "'");
+                                          std::to_string(static_cast<int>(go.childCount()) - 1) + " of '" + go.path() +
+                                          "'");
                 }
                 return transformOf(go.child(static_cast<std::size_t>(index)));
               })
-      .method("IsChildOf", [](Transform& t, Transform* other) {
-        return other && t.gameObject().isChildOf(other->gameObject());
-      })
+      .method("IsChildOf",
+              [](Transform& t, Transform* other) { return other && t.gameObject().isChildOf(other->gameObject()); })
       .method("GetSiblingIndex", [](Transform& t) { return t.gameObject().siblingIndex(); })
       .method("SetSiblingIndex", [](Transform& t, int i) { t.gameObject().setSiblingIndex(i); })
       .method("SetAsFirstSibling", [](Transform& t) { t.gameObject().setAsFirstSibling(); })
@@ -456,8 +510,10 @@ void bindScene(Lua::LuaBinder& bind) {
   auto go = bind.class_<GameObject>("", "GameObject");
   go.staticMethod("New", [] { return scene().createObject("New Game Object"); })
       .staticMethod("New", [](std::string name) { return scene().createObject(std::move(name)); })
-      .property("name", [](GameObject& g) { return g.name(); }, [](GameObject& g, std::string n) { g.setName(std::move(n)); })
-      .property("tag", [](GameObject& g) { return g.tag(); }, [](GameObject& g, std::string t) { g.setTag(std::move(t)); })
+      .property(
+          "name", [](GameObject& g) { return g.name(); }, [](GameObject& g, std::string n) { g.setName(std::move(n)); })
+      .property(
+          "tag", [](GameObject& g) { return g.tag(); }, [](GameObject& g, std::string t) { g.setTag(std::move(t)); })
       .property("layer", &GameObject::layer, &GameObject::setLayer)
       .property("activeSelf", &GameObject::activeSelf)
       .property("activeInHierarchy", &GameObject::activeInHierarchy)
@@ -468,15 +524,17 @@ void bindScene(Lua::LuaBinder& bind) {
       .method("GetComponent", [](GameObject& g, TypeArg type) { return findComponent(&g, type.name); })
       .method("GetComponentInChildren",
               [](GameObject& g, TypeArg type) { return findComponentInChildren(&g, type.name, false); })
-      .method("GetComponentInChildren", [](GameObject& g, TypeArg type, bool includeInactive) {
-        return findComponentInChildren(&g, type.name, includeInactive);
-      })
+      .method("GetComponentInChildren",
+              [](GameObject& g, TypeArg type, bool includeInactive) {
+                return findComponentInChildren(&g, type.name, includeInactive);
+              })
       .method("GetComponents", [](GameObject& g, TypeArg type) { return findComponents(&g, type.name, false, false); })
       .method("GetComponentsInChildren",
               [](GameObject& g, TypeArg type) { return findComponents(&g, type.name, true, false); })
-      .method("GetComponentsInChildren", [](GameObject& g, TypeArg type, bool includeInactive) {
-        return findComponents(&g, type.name, true, includeInactive);
-      })
+      .method("GetComponentsInChildren",
+              [](GameObject& g, TypeArg type, bool includeInactive) {
+                return findComponents(&g, type.name, true, includeInactive);
+              })
       .method("AddComponent", [](GameObject& g, TypeArg type) { return addComponent(g, type); })
       .method("SendMessage", [](GameObject& g, std::string method) { return g.sendMessage(method, ""); })
       .method("SendMessage",
@@ -494,7 +552,8 @@ void bindScene(Lua::LuaBinder& bind) {
       .property("tag", [](Component& c) { return c.gameObject() ? c.gameObject()->tag() : std::string(); })
       .property("enabled", &Component::enabled, &Component::setEnabled)
       .property("isActiveAndEnabled", &Component::isActiveAndEnabled)
-      .method("CompareTag", [](Component& c, std::string tag) { return c.gameObject() && c.gameObject()->compareTag(tag); })
+      .method("CompareTag",
+              [](Component& c, std::string tag) { return c.gameObject() && c.gameObject()->compareTag(tag); })
       .method("GetComponent", [](Component& c, TypeArg type) { return findComponent(c.gameObject(), type.name); })
       .method("GetComponentInChildren",
               [](Component& c, TypeArg type) { return findComponentInChildren(c.gameObject(), type.name, false); })
@@ -576,8 +635,7 @@ void bindServices(Lua::LuaBinder& bind) {
 
   bind.class_<PlayerPrefsClass>("", "PlayerPrefs")
       .staticMethod("GetString", [](std::string key) { return platform::prefs().getString(key); })
-      .staticMethod("GetString",
-                    [](std::string key, std::string def) { return platform::prefs().getString(key, def); })
+      .staticMethod("GetString", [](std::string key, std::string def) { return platform::prefs().getString(key, def); })
       .staticMethod("SetString", [](std::string key, std::string value) { platform::prefs().setString(key, value); })
       .staticMethod("GetInt", [](std::string key) { return platform::prefs().getInt(key); })
       .staticMethod("GetInt", [](std::string key, int def) { return platform::prefs().getInt(key, def); })
@@ -610,7 +668,8 @@ void bindUi(Lua::LuaBinder& bind) {
   using platform::Event;
   bind.class_<Event<>>("", "UnityEvent")
       .method("AddListener", [](Event<>& e, std::function<void()> fn) { return e.addListener(std::move(fn)); })
-      .method("RemoveListener", [](Event<>& e, double id) { return e.removeListener(static_cast<Event<>::ListenerId>(id)); })
+      .method("RemoveListener",
+              [](Event<>& e, double id) { return e.removeListener(static_cast<Event<>::ListenerId>(id)); })
       .method("RemoveAllListeners", &Event<>::removeAllListeners)
       .method("Invoke", [](Event<>& e) { e.invoke(); })
       .property("listenerCount", [](Event<>& e) { return static_cast<int>(e.listenerCount()); });
@@ -637,25 +696,24 @@ void bindUi(Lua::LuaBinder& bind) {
       .property("rect", &Sprite::rect)
       .property("pivot", &Sprite::pivot)
       .property("pixelsPerUnit", &Sprite::pixelsPerUnit)
-      .staticMethod("Create", [](std::shared_ptr<Texture2D> tex, platform::Rect rect, platform::Vector2 pivot) {
-        return Sprite::create(std::move(tex), rect, pivot);
-      })
-      .staticMethod("Create",
-                    [](std::shared_ptr<Texture2D> tex, platform::Rect rect, platform::Vector2 pivot, float ppu) {
-                      return Sprite::create(std::move(tex), rect, pivot, ppu);
-                    });
+      .staticMethod("Create", [](std::shared_ptr<Texture2D> tex, platform::Rect rect,
+                                 platform::Vector2 pivot) { return Sprite::create(std::move(tex), rect, pivot); })
+      .staticMethod("Create", [](std::shared_ptr<Texture2D> tex, platform::Rect rect, platform::Vector2 pivot,
+                                 float ppu) { return Sprite::create(std::move(tex), rect, pivot, ppu); });
 
   using platform::Text;
   bind.class_<Text, Component>("", "Text")
-      .property("text", [](Text& t) { return t.text(); }, [](Text& t, std::string s) { t.setText(std::move(s)); })
+      .property(
+          "text", [](Text& t) { return t.text(); }, [](Text& t, std::string s) { t.setText(std::move(s)); })
       .property("color", &Text::color, &Text::setColor)
       .property("fontSize", &Text::fontSize, &Text::setFontSize)
       .property("alignment", &Text::alignment, &Text::setAlignment)
       .property("supportRichText", &Text::supportRichText, &Text::setSupportRichText);
   using platform::Image;
   bind.class_<Image, Component>("", "Image")
-      .property("sprite", [](Image& i) { return i.sprite(); },
-                [](Image& i, std::shared_ptr<Sprite> s) { i.setSprite(std::move(s)); })
+      .property(
+          "sprite", [](Image& i) { return i.sprite(); },
+          [](Image& i, std::shared_ptr<Sprite> s) { i.setSprite(std::move(s)); })
       .property("color", &Image::color, &Image::setColor)
       .property("raycastTarget", &Image::raycastTarget, &Image::setRaycastTarget)
       .method("SetNativeSize", &Image::setNativeSize);
@@ -704,13 +762,11 @@ void bindAssets(Lua::LuaBinder& bind) {
   using platform::GameObjectTemplate;
   bind.class_<GameObjectTemplate, Asset>("", "GameObjectTemplate");
   using platform::TextAsset;
-  bind.class_<TextAsset, Asset>("", "TextAsset")
-      .property("text", &TextAsset::text)
-      .property("bytes", [](TextAsset& t) { return t.bytes(); });
-  using platform::TextureAsset;
-  bind.class_<TextureAsset, Asset>("", "TextureAsset").property("texture", [](TextureAsset& t) {
-    return t.texture();
+  bind.class_<TextAsset, Asset>("", "TextAsset").property("text", &TextAsset::text).property("bytes", [](TextAsset& t) {
+    return t.bytes();
   });
+  using platform::TextureAsset;
+  bind.class_<TextureAsset, Asset>("", "TextureAsset").property("texture", [](TextureAsset& t) { return t.texture(); });
   using platform::SpriteAsset;
   bind.class_<SpriteAsset, Asset>("", "SpriteAsset").property("sprite", [](SpriteAsset& s) { return s.sprite(); });
   using platform::AudioClip;
@@ -739,8 +795,10 @@ void bindAssets(Lua::LuaBinder& bind) {
                 for (const auto& a : b.assets()) names.push_back(a.name);
                 return names;
               })
-      .method("LoadAsset", [](AssetBundle& b, std::string name) { return b.loadAsset(name, platform::AssetType::Object); })
-      .method("LoadAsset", [](AssetBundle& b, std::string name, platform::AssetType type) { return b.loadAsset(name, type); })
+      .method("LoadAsset",
+              [](AssetBundle& b, std::string name) { return b.loadAsset(name, platform::AssetType::Object); })
+      .method("LoadAsset",
+              [](AssetBundle& b, std::string name, platform::AssetType type) { return b.loadAsset(name, type); })
       .method("LoadAllAssets", [](AssetBundle& b) { return b.loadAllAssets(platform::AssetType::Object); })
       .method("LoadAllAssets", [](AssetBundle& b, platform::AssetType type) { return b.loadAllAssets(type); });
 }

@@ -28,9 +28,8 @@ void BindGameApi(Lua::LuaBinder& bind) {
       .method("StartUpdateResource", &GameManager::StartUpdateResource)
       // The task runs on the manager, as when the shell starts it.
       .method("OnUpdateResource", [](GameManager& self) { self.startTask(self.OnUpdateResource()); })
-      .method("SaveFile", [](GameManager& self, const std::string& path, const std::vector<std::uint8_t>& bytes) {
-        return self.SaveFile(path, bytes);
-      })
+      .method("SaveFile", [](GameManager& self, const std::string& path,
+                             const std::vector<std::uint8_t>& bytes) { return self.SaveFile(path, bytes); })
       .method("OnResourceInited", &GameManager::OnResourceInited)
       .method("UnZipBaseData", &GameManager::UnZipBaseData)
       .method("SetPreLoadTips", &GameManager::SetPreLoadTips)

@@ -85,8 +85,10 @@ void BindLoadPipeline(Lua::LuaBinder& bind) {
       .method("Update", &LoadUnit::Update)
       .method("GetAssetBundle", &LoadUnit::GetAssetBundle)
       .method("LoadPrefab", &LoadUnit::LoadPrefab)
-      .method("LoadAsset", [](LoadUnit& u, const std::string& name) { return u.LoadAsset(name, platform::AssetType::Object); })
-      .method("LoadAsset", [](LoadUnit& u, const std::string& name, platform::AssetType type) { return u.LoadAsset(name, type); })
+      .method("LoadAsset",
+              [](LoadUnit& u, const std::string& name) { return u.LoadAsset(name, platform::AssetType::Object); })
+      .method("LoadAsset",
+              [](LoadUnit& u, const std::string& name, platform::AssetType type) { return u.LoadAsset(name, type); })
       .method("LoadAssetByType", &LoadUnit::LoadAssetByType)
       .method("Dispose", &LoadUnit::Dispose)
       .method("AddRef", &LoadUnit::AddRef)
@@ -103,11 +105,12 @@ void BindLoadPipeline(Lua::LuaBinder& bind) {
       .field("useCount", &LoadTask::useCount)
       .field("DisposeTime", &LoadTask::DisposeTime)
       .method("AddRef", &LoadTask::AddRef)
-      .method("AddCallback", [](LoadTask& t, std::function<void()> callback, std::function<void(std::string)> errorCallback) {
-        LoadTask::ErrorCallback onError;
-        if (errorCallback) onError = [errorCallback](const std::string& e) { errorCallback(e); };
-        t.AddCallback(std::move(callback), std::move(onError));
-      })
+      .method("AddCallback",
+              [](LoadTask& t, std::function<void()> callback, std::function<void(std::string)> errorCallback) {
+                LoadTask::ErrorCallback onError;
+                if (errorCallback) onError = [errorCallback](const std::string& e) { errorCallback(e); };
+                t.AddCallback(std::move(callback), std::move(onError));
+              })
       .method("Update", &LoadTask::Update)
       .method("Complete", &LoadTask::Complete)
       .method("Dispose", &LoadTask::Dispose);

@@ -29,11 +29,13 @@ LuaManager* instance() { return LuaManager::Instance; }
 void BindLuaHost(Lua::LuaBinder& bind) {
   bind.class_<LuaManager, Manager>("Shell", "LuaManager")
       .staticProperty("Instance", &instance)
-      .method("InitStart", [](LuaManager& self, std::function<void()> initSuccess) { self.InitStart(std::move(initSuccess)); })
+      .method("InitStart",
+              [](LuaManager& self, std::function<void()> initSuccess) { self.InitStart(std::move(initSuccess)); })
       .method("DoFile", &LuaManager::DoFile)
       .method("CallFunction", &LuaManager::CallFunction)
       // The argument array may be left out.
-      .method("CallFunction", [](LuaManager& self, const std::string& funcName) { return self.CallFunction(funcName, {}); })
+      .method("CallFunction",
+              [](LuaManager& self, const std::string& funcName) { return self.CallFunction(funcName, {}); })
       .method("LuaGC", &LuaManager::LuaGC)
       .method("Close", &LuaManager::Close)
       .method("OpenZbsDebugger", &LuaManager::OpenZbsDebugger)

@@ -124,31 +124,34 @@ namespace Shell {
 void BindNetApi(Lua::LuaBinder& bind) {
   using ScriptApi::Results;
 
-  bind.enum_<std::int32_t>("Shell", "Protocal",
-                           {{"Connect", Protocal::Connect},
-                            {"Exception", Protocal::Exception},
-                            {"Disconnect", Protocal::Disconnect}});
+  bind.enum_<std::int32_t>(
+      "Shell", "Protocal",
+      {{"Connect", Protocal::Connect}, {"Exception", Protocal::Exception}, {"Disconnect", Protocal::Disconnect}});
 
   bind.class_<NetworkManager, Manager>("Shell", "NetworkManager")
       .staticField("Instance", &NetworkManager::Instance)
       .method("OnInit", &NetworkManager::OnInit)
       .method("Unload", &NetworkManager::Unload)
       .method("CallMethod", [](NetworkManager& self, std::string func) -> Results { return self.CallMethod(func); })
-      .method("CallMethod", [](NetworkManager& self, std::string func, ScriptValue a) -> Results {
-        return self.CallMethod(func, {std::move(a)});
-      })
-      .method("CallMethod", [](NetworkManager& self, std::string func, ScriptValue a, ScriptValue b) -> Results {
-        return self.CallMethod(func, {std::move(a), std::move(b)});
-      })
+      .method("CallMethod",
+              [](NetworkManager& self, std::string func, ScriptValue a) -> Results {
+                return self.CallMethod(func, {std::move(a)});
+              })
+      .method("CallMethod",
+              [](NetworkManager& self, std::string func, ScriptValue a, ScriptValue b) -> Results {
+                return self.CallMethod(func, {std::move(a), std::move(b)});
+              })
       .method("CallMethod",
               [](NetworkManager& self, std::string func, ScriptValue a, ScriptValue b, ScriptValue c) -> Results {
                 return self.CallMethod(func, {std::move(a), std::move(b), std::move(c)});
               })
-      .method("CallMethod", [](NetworkManager& self, std::string func, ScriptValue a, ScriptValue b, ScriptValue c,
-                               ScriptValue d) -> Results {
-        return self.CallMethod(func, {std::move(a), std::move(b), std::move(c), std::move(d)});
-      })
-      .staticMethod("AddEvent", [](std::int32_t code, std::string data) { NetworkManager::AddEvent(code, std::move(data)); })
+      .method("CallMethod",
+              [](NetworkManager& self, std::string func, ScriptValue a, ScriptValue b, ScriptValue c,
+                 ScriptValue d) -> Results {
+                return self.CallMethod(func, {std::move(a), std::move(b), std::move(c), std::move(d)});
+              })
+      .staticMethod("AddEvent",
+                    [](std::int32_t code, std::string data) { NetworkManager::AddEvent(code, std::move(data)); })
       .method("SendConnect", &NetworkManager::SendConnect)
       // Nothing is sent either way; a byte string or any other buffer object is accepted.
       .method("SendMessage", [](NetworkManager& self, std::vector<std::uint8_t> buffer) { self.SendMessage(buffer); })
@@ -157,7 +160,9 @@ void BindNetApi(Lua::LuaBinder& bind) {
       .method("GetUnBackMsgs", &NetworkManager::GetUnBackMsgs)
       .method("CloseConnect", &NetworkManager::CloseConnect)
       .method("SetConnectCall",
-              [](NetworkManager& self, std::shared_ptr<ScriptFunction> callback) { self.SetConnectCall(std::move(callback)); })
+              [](NetworkManager& self, std::shared_ptr<ScriptFunction> callback) {
+                self.SetConnectCall(std::move(callback));
+              })
       .method("ReqHttp", &NetworkManager::ReqHttp)
       .method("ReConnectTick", &NetworkManager::ReConnectTick)
       .method("ReConnect", &NetworkManager::ReConnect)
@@ -170,11 +175,11 @@ void BindNetApi(Lua::LuaBinder& bind) {
   bind.class_<ScriptApi::UtilClass>("Shell", "Util")
       .staticMethod("GetUserIp", &Util::GetUserIp)
       .staticMethod("GetHostAddresses", &Util::GetHostAddresses)
-      .staticMethod("GetJsonFromMsgpackBytes",
-                    [](std::string_view bytes) {
-                      return Util::GetJsonFromMsgpackBytes(
-                          {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-                    })
+      .staticMethod(
+          "GetJsonFromMsgpackBytes",
+          [](std::string_view bytes) {
+            return Util::GetJsonFromMsgpackBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+          })
       .staticMethod("GetFromMsgpackBytes", [](std::string_view bytes) {
         auto handle = std::make_shared<msgpack::object_handle>(
             Util::GetFromMsgpackBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));

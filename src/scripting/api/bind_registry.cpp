@@ -40,9 +40,7 @@ class MainThreadCallback {
       else
         platform::engine().post([p] { delete p; });
     });
-    return [holder](const NotiData& data) {
-      platform::engine().post([holder, data] { holder->fn_(data); });
-    };
+    return [holder](const NotiData& data) { platform::engine().post([holder, data] { holder->fn_(data); }); };
   }
 
  private:
@@ -64,17 +62,19 @@ void BindRegistryApi(Lua::LuaBinder& bind) {
   bind.class_<FacadeHandle>("", "AppFacade")
       .staticProperty("Instance", [] { return FacadeHandle{}; })
       .staticProperty("isStarted", [] { return AppFacade::isStarted; })
-      .method("GetManager", [](FacadeHandle&, std::string name) {
-        return AppFacade::Instance().GetManager<platform::Component>(name);
-      })
+      .method(
+          "GetManager",
+          [](FacadeHandle&, std::string name) { return AppFacade::Instance().GetManager<platform::Component>(name); })
       .method("HasManager", [](FacadeHandle&, std::string name) { return AppFacade::Instance().HasManager(name); })
       .method("RemoveManager", [](FacadeHandle&, std::string name) { AppFacade::Instance().RemoveManager(name); })
       .method("HasCommand", [](FacadeHandle&, std::string name) { return AppFacade::Instance().HasCommand(name); })
       .method("RemoveCommand", [](FacadeHandle&, std::string name) { AppFacade::Instance().RemoveCommand(name); })
-      .method("SendMessageCommand", [](FacadeHandle&, std::string name) { AppFacade::Instance().SendMessageCommand(name); })
-      .method("SendMessageCommand", [](FacadeHandle&, std::string name, std::string body) {
-        AppFacade::Instance().SendMessageCommand(name, std::any(std::move(body)));
-      })
+      .method("SendMessageCommand",
+              [](FacadeHandle&, std::string name) { AppFacade::Instance().SendMessageCommand(name); })
+      .method("SendMessageCommand",
+              [](FacadeHandle&, std::string name, std::string body) {
+                AppFacade::Instance().SendMessageCommand(name, std::any(std::move(body)));
+              })
       .property("AppGameManager", [](FacadeHandle&) { return AppFacade::Instance().AppGameManager(); });
 
   // The manager accessors answer as Manager so that a manager whose own class is not

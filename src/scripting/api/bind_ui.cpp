@@ -49,7 +49,8 @@ struct Stack<ScriptApi::ObjectArg> {
   static ScriptApi::ObjectArg get(lua_State* L, int idx) {
     if (lua_isnoneornil(L, idx)) return {};
     if (matchObject<platform::GameObject>(L, idx, false)) return {toObject<platform::GameObject>(L, idx, false)};
-    if (matchObject<platform::Transform>(L, idx, false)) return {&toObject<platform::Transform>(L, idx, false)->gameObject()};
+    if (matchObject<platform::Transform>(L, idx, false))
+      return {&toObject<platform::Transform>(L, idx, false)->gameObject()};
     if (matchObject<platform::RectTransform>(L, idx, false))
       return {&toObject<platform::RectTransform>(L, idx, false)->gameObject()};
     return {toObject<platform::Component>(L, idx, false)->gameObject()};
@@ -123,7 +124,8 @@ void bindControls(Lua::LuaBinder& bind) {
       });
   using platform::InputField;
   bind.class_<InputField, Component>("", "InputField")
-      .property("text", [](InputField& f) { return f.text(); }, [](InputField& f, std::string t) { f.setText(std::move(t)); })
+      .property(
+          "text", [](InputField& f) { return f.text(); }, [](InputField& f, std::string t) { f.setText(std::move(t)); })
       .field("characterLimit", &InputField::characterLimit)
       .field("interactable", &InputField::interactable)
       .property("isFocused", &InputField::isFocused)
@@ -132,7 +134,8 @@ void bindControls(Lua::LuaBinder& bind) {
   using platform::ScrollRect;
   bind.class_<ScrollRect, Component>("", "ScrollRect")
       .property("normalizedPosition", &ScrollRect::normalizedPosition, &ScrollRect::setNormalizedPosition)
-      .property("content", [](ScrollRect& s) { return s.content(); }, [](ScrollRect& s, GameObject* c) { s.setContent(c); })
+      .property(
+          "content", [](ScrollRect& s) { return s.content(); }, [](ScrollRect& s, GameObject* c) { s.setContent(c); })
       .field("horizontal", &ScrollRect::horizontal)
       .field("vertical", &ScrollRect::vertical);
   using platform::CanvasGroup;
@@ -155,8 +158,9 @@ void bindControls(Lua::LuaBinder& bind) {
       .property("aspect", &Camera::aspect);
   using platform::AudioSource;
   bind.class_<AudioSource, Component>("", "AudioSource")
-      .property("clip", [](AudioSource& a) { return a.clip(); },
-                [](AudioSource& a, std::shared_ptr<platform::AudioClip> c) { a.setClip(std::move(c)); })
+      .property(
+          "clip", [](AudioSource& a) { return a.clip(); },
+          [](AudioSource& a, std::shared_ptr<platform::AudioClip> c) { a.setClip(std::move(c)); })
       .property("volume", &AudioSource::volume, &AudioSource::setVolume)
       .property("pitch", &AudioSource::pitch, &AudioSource::setPitch)
       .property("time", &AudioSource::time, &AudioSource::setTime)
@@ -205,11 +209,10 @@ void BindUiApi(Lua::LuaBinder& bind) {
               [](U& u, platform::EventTrigger* t, int id, Fn f) { u.AddEventTriggerListener(t, id, f); })
       .method("AddEventTriggerListener",
               [](U& u, GameObject* go, int id, Fn f) { u.AddEventTriggerListener(triggerOf(go), id, f); })
-      .method("AddEventTriggerListenerEx",
-              [](U& u, platform::EventTrigger* t, int id, Fn f, Table tb) { u.AddEventTriggerListenerEx(t, id, f, tb); })
-      .method("AddEventTriggerListenerEx", [](U& u, GameObject* go, int id, Fn f, Table tb) {
-        u.AddEventTriggerListenerEx(triggerOf(go), id, f, tb);
-      })
+      .method("AddEventTriggerListenerEx", [](U& u, platform::EventTrigger* t, int id, Fn f,
+                                              Table tb) { u.AddEventTriggerListenerEx(t, id, f, tb); })
+      .method("AddEventTriggerListenerEx", [](U& u, GameObject* go, int id, Fn f,
+                                              Table tb) { u.AddEventTriggerListenerEx(triggerOf(go), id, f, tb); })
       .method("RemoveEventTriggerListener",
               [](U& u, platform::EventTrigger* t, int id) { u.RemoveEventTriggerListener(t, id); })
       .method("RemoveEventTriggerListener",
@@ -254,13 +257,12 @@ void BindUiApi(Lua::LuaBinder& bind) {
       .staticProperty("fonts", [] { return static_cast<int>(LuaBehaviour::fonts.size()); });
 
   using platform::Vector2;
-  auto anchor = [](float x, float y) {
-    return [x, y](ObjectArg o) { UIHelper::SetAnchorPoint(o.go, Vector2{x, y}); };
-  };
+  auto anchor = [](float x, float y) { return [x, y](ObjectArg o) { UIHelper::SetAnchorPoint(o.go, Vector2{x, y}); }; };
   bind.class_<UIHelper>("Shell", "UIHelper")
       .constructor<>()
-      .staticMethod("FindAndSetGridLayoutGroupPadding",
-                    [](ObjectArg o, int l, int r, int t, int b) { UIHelper::FindAndSetGridLayoutGroupPadding(o.go, l, r, t, b); })
+      .staticMethod(
+          "FindAndSetGridLayoutGroupPadding",
+          [](ObjectArg o, int l, int r, int t, int b) { UIHelper::FindAndSetGridLayoutGroupPadding(o.go, l, r, t, b); })
       .staticMethod("FindAndSetGridLayoutGroupCell",
                     [](ObjectArg o, Vector2 size) { UIHelper::FindAndSetGridLayoutGroupCell(o.go, size); })
       .staticMethod("SetGridLayoutGroupAutoHeight", [](ObjectArg o) { UIHelper::SetGridLayoutGroupAutoHeight(o.go); })
@@ -286,7 +288,8 @@ void BindUiApi(Lua::LuaBinder& bind) {
       .staticMethod("FindAndSetDropdownData",
                     [](ObjectArg o, std::string list) { UIHelper::FindAndSetDropdownData(o.go, list); })
       .staticMethod("ResetObjectZero", [](ObjectArg o) { UIHelper::ResetObjectZero(o.go); })
-      .staticMethod("SetObjLocalScale", [](ObjectArg o, float x, float y, float z) { UIHelper::SetObjLocalScale(o.go, x, y, z); })
+      .staticMethod("SetObjLocalScale",
+                    [](ObjectArg o, float x, float y, float z) { UIHelper::SetObjLocalScale(o.go, x, y, z); })
       .staticMethod("SetObjAnchoredPosition3D",
                     [](ObjectArg o, float x, float y, float z) { UIHelper::SetObjAnchoredPosition3D(o.go, x, y, z); })
       .staticMethod("SetObjAnchoredRotation3D",
@@ -321,10 +324,8 @@ void BindUiApi(Lua::LuaBinder& bind) {
       .staticMethod("ClearChild", [](ObjectArg o, std::string except) { Util::ClearChild(o.go, except); })
       .staticMethod("RefreshTextFont", [](ObjectArg o) { Util::RefreshTextFont(o.go); })
       .staticMethod("RefreshTextFont2", [](ObjectArg) {})
-      .staticMethod("Instantiate",
-                    [](ObjectArg t, std::string layer, int count, ObjectArg parent) {
-                      return Util::Instantiate(t.go, layer, count, parent.go);
-                    })
+      .staticMethod("Instantiate", [](ObjectArg t, std::string layer, int count,
+                                      ObjectArg parent) { return Util::Instantiate(t.go, layer, count, parent.go); })
       .staticMethod("AddComponent", [](ObjectArg o, std::string name) { return Util::AddComponent(o.go, name); })
       .staticField("CanvasWidth", &PanelManager::CanvasWidth)
       .staticField("CanvasHeight", &PanelManager::CanvasHeight);
@@ -347,9 +348,8 @@ void BindUiApi(Lua::LuaBinder& bind) {
       .method("CreatePanel", [](Pm& p, std::string ab, std::string asset, PFn f) { p.CreatePanel(ab, asset, f); })
       .method("CreatePanel",
               [](Pm& p, std::string ab, std::string asset, PFn f, bool top) { p.CreatePanel(ab, asset, f, top); })
-      .method("CreatePanel", [](Pm& p, std::string ab, std::string asset, PFn f, bool top, bool cache) {
-        p.CreatePanel(ab, asset, f, top, cache);
-      })
+      .method("CreatePanel", [](Pm& p, std::string ab, std::string asset, PFn f, bool top,
+                                bool cache) { p.CreatePanel(ab, asset, f, top, cache); })
       .method("CreateCustomPanel", &Pm::CreateCustomPanel)
       .method("ClosePanel", &Pm::ClosePanel)
       .method("ClearChild", &Pm::ClearChild)

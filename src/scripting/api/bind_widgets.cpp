@@ -18,13 +18,12 @@ void BindWidgetsApi(Lua::LuaBinder& bind) {
       .field("offsetX", &MaskImage::offsetX)
       .field("offsetY", &MaskImage::offsetY)
       .field("color", &MaskImage::color)
-      .method("SetTarget", [](MaskImage& m, platform::RectTransform& target, bool replaceTarget) {
-        m.SetTarget(&target.gameObject(), replaceTarget);
-      })
+      .method("SetTarget", [](MaskImage& m, platform::RectTransform& target,
+                              bool replaceTarget) { m.SetTarget(&target.gameObject(), replaceTarget); })
       .method("ClearTarget", [](MaskImage& m) { m.SetTarget(nullptr, false); });
   bind.class_<CustomImage, Component>("", "CustomImage")
-      .property("state", [](CustomImage& c) { return c.state(); },
-                [](CustomImage& c, std::string s) { c.setState(s); });
+      .property(
+          "state", [](CustomImage& c) { return c.state(); }, [](CustomImage& c, std::string s) { c.setState(s); });
   bind.class_<CustomButtonArea, Image>("", "CustomButtonArea");
   bind.class_<ElasticButton, Component>("", "ElasticButton")
       .field("PowerMax", &ElasticButton::PowerMax)

@@ -19,9 +19,9 @@
 // methods of objects) raise a Lua error naming the member when assigned; assigning an
 // unknown member is an error too, and reading one gives nil. Static members are reached on
 // the class table, instance members on objects (methods with ':'). Static methods are plain
-// fields of the class table, for the speed of the calls through it. A class may name one registered base (class_<T, Base>):
-// its objects then have the base's members and pass where a Base is expected.
-// Registration runs on the main thread before the scripts use the names.
+// fields of the class table, for the speed of the calls through it. A class may name one registered base (class_<T,
+// Base>): its objects then have the base's members and pass where a Base is expected. Registration runs on the main
+// thread before the scripts use the names.
 #pragma once
 
 #include <atomic>

@@ -195,8 +195,8 @@ void LuaContext::pushModule(lua_State* L, std::string_view module) {
   }
 }
 
-ClassInfo& LuaContext::defineClass(lua_State* L, std::type_index type, std::string_view module,
-                                   std::string_view name, const ClassInfo* base, void* (*toBase)(void*)) {
+ClassInfo& LuaContext::defineClass(lua_State* L, std::type_index type, std::string_view module, std::string_view name,
+                                   const ClassInfo* base, void* (*toBase)(void*)) {
   const std::string full = joinName(module, name);
   if (auto it = classes_.find(type); it != classes_.end()) {
     ClassInfo& existing = *it->second;
@@ -301,13 +301,25 @@ void LuaContext::addMember(lua_State* L, ClassInfo& cls, MemberKind kind, std::s
   cls.functions.emplace(key, fn);
   int table = 0;
   switch (kind) {
-    case MemberKind::Method: table = cls.methods; break;
-    case MemberKind::Getter: table = cls.getters; break;
-    case MemberKind::Setter: table = cls.setters; break;
+    case MemberKind::Method:
+      table = cls.methods;
+      break;
+    case MemberKind::Getter:
+      table = cls.getters;
+      break;
+    case MemberKind::Setter:
+      table = cls.setters;
+      break;
     case MemberKind::StaticMethod:
-    case MemberKind::Constructor: table = cls.statics; break;
-    case MemberKind::StaticGetter: table = cls.staticGetters; break;
-    case MemberKind::StaticSetter: table = cls.staticSetters; break;
+    case MemberKind::Constructor:
+      table = cls.statics;
+      break;
+    case MemberKind::StaticGetter:
+      table = cls.staticGetters;
+      break;
+    case MemberKind::StaticSetter:
+      table = cls.staticSetters;
+      break;
   }
   lua_rawgeti(L, LUA_REGISTRYINDEX, table);
   lua_pushlstring(L, name.data(), name.size());

@@ -27,8 +27,8 @@ class BoundFunction;
 struct ClassInfo {
   std::string name;  // the script name: "Shell.AppConst", "Bases.DataBuffer", "AssetBundleInfo"
   std::type_index type;
-  const ClassInfo* base = nullptr;        // the registered base class, if any
-  void* (*toBase)(void*) = nullptr;       // pointer as this class -> pointer as base
+  const ClassInfo* base = nullptr;   // the registered base class, if any
+  void* (*toBase)(void*) = nullptr;  // pointer as this class -> pointer as base
   // Registry refs of the class's Lua tables.
   int metatable = -2;   // instance metatable
   int methods = -2;     // name -> method closure (chained to the base's by __index)
@@ -38,7 +38,7 @@ struct ClassInfo {
   int statics = -2;     // the same table: static methods and New are its fields
   int staticGetters = -2;
   int staticSetters = -2;
-  int cache = -2;       // weak-valued: object address -> its user data (one per object)
+  int cache = -2;  // weak-valued: object address -> its user data (one per object)
   std::map<std::pair<int, std::string>, BoundFunction*> functions;  // (member kind, name)
 
   explicit ClassInfo(std::type_index t) : type(t) {}
@@ -90,9 +90,7 @@ class LuaContext {
     for (const auto& [type, cls] : classes_) out.push_back(cls.get());
     return out;
   }
-  const std::map<std::pair<std::string, std::string>, BoundFunction*>& freeFunctions() const {
-    return freeFunctions_;
-  }
+  const std::map<std::pair<std::string, std::string>, BoundFunction*>& freeFunctions() const { return freeFunctions_; }
 
   // Name of a registered type for messages (the C++ name when it is not registered).
   std::string typeName(std::type_index type) const;

@@ -71,8 +71,10 @@ void throwCallError(lua_State* L, int status) {
   std::string traceback;
   if (status == LUA_ERRRUN) {
     lua_getfield(L, LUA_REGISTRYINDEX, kTracebackSlot);
-    if (lua_isstring(L, -1)) traceback = popString(L);
-    else lua_pop(L, 1);
+    if (lua_isstring(L, -1))
+      traceback = popString(L);
+    else
+      lua_pop(L, 1);
     lua_pushnil(L);
     lua_setfield(L, LUA_REGISTRYINDEX, kTracebackSlot);
   }

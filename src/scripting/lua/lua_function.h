@@ -187,13 +187,13 @@ std::unique_ptr<Candidate> makeFunction(F f) {
 // Member function pointers of class T (also those of its bases), with the object first.
 template <class T, class M>
 struct MethodOf;
-#define SHELL_LUA_METHOD_OF(QUALS, SELF)                                                    \
-  template <class T, class C, class R, class... P>                                          \
-  struct MethodOf<T, R (C::*)(P...) QUALS> {                                                \
-    static std::unique_ptr<Candidate> make(R (C::*pm)(P...) QUALS) {                        \
+#define SHELL_LUA_METHOD_OF(QUALS, SELF)                                                         \
+  template <class T, class C, class R, class... P>                                               \
+  struct MethodOf<T, R (C::*)(P...) QUALS> {                                                     \
+    static std::unique_ptr<Candidate> make(R (C::*pm)(P...) QUALS) {                             \
       auto f = [pm](SELF self, P... args) -> R { return (self.*pm)(std::forward<P>(args)...); }; \
-      return makeCandidate(std::move(f), Signature<R, SELF, P...>{});                      \
-    }                                                                                       \
+      return makeCandidate(std::move(f), Signature<R, SELF, P...>{});                            \
+    }                                                                                            \
   };
 SHELL_LUA_METHOD_OF(, T&)
 SHELL_LUA_METHOD_OF(const, const T&)

@@ -53,7 +53,9 @@ struct ObjectBox {
 void pushBox(lua_State* L, ObjectBox&& box, bool cached);
 
 template <class T>
-concept SceneLike = requires(T* p) { p->weak_from_this(); };
+concept SceneLike = requires(T* p) {
+  p->weak_from_this();
+};
 template <class T>
 concept HasDestroyed = requires(const T* p) {
   { p->destroyed() } -> std::convertible_to<bool>;

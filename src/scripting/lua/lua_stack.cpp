@@ -63,8 +63,10 @@ void pushScriptRef(lua_State* L, const std::shared_ptr<ScriptRef>& ref) {
   }
   if (const auto* scene = dynamic_cast<const ScriptSceneObject*>(ref.get())) {
     const std::shared_ptr<platform::GameObject> object = scene->lock();
-    if (object && !object->destroyed()) pushObject(L, object.get());
-    else lua_pushnil(L);
+    if (object && !object->destroyed())
+      pushObject(L, object.get());
+    else
+      lua_pushnil(L);
     return;
   }
   if (auto fn = std::dynamic_pointer_cast<ScriptFunction>(ref)) {

@@ -232,10 +232,9 @@ std::vector<ScriptValue> LuaState::DoString(std::string_view chunk, const std::s
   lua_State* L = openThread(life_, "DoString");
   ClearFunctionCache();
   StackGuard guard(L);
-  const std::string name = (!chunkName.empty() && (chunkName[0] == '=' || chunkName[0] == '@')) ? chunkName
-                                                                                                 : "=" + chunkName;
-  if (int status = luaL_loadbuffer(L, chunk.data(), chunk.size(), name.c_str()); status != 0)
-    throwLoadError(L, status);
+  const std::string name =
+      (!chunkName.empty() && (chunkName[0] == '=' || chunkName[0] == '@')) ? chunkName : "=" + chunkName;
+  if (int status = luaL_loadbuffer(L, chunk.data(), chunk.size(), name.c_str()); status != 0) throwLoadError(L, status);
   protectedCall(L, 0, LUA_MULTRET);
   return collectResults(L, guard.top);
 }

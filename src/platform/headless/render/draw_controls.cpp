@@ -117,12 +117,16 @@ void filledMesh(const Image& image, const Rect& r, const UvMap& map, UIMesh& mes
   if (a <= 0) return;
   switch (image.fillMethod) {
     case FillMethod::Horizontal:
-      if (image.fillOrigin == 1) addRect(mesh, r.x + r.width * (1 - a), r.y, r.x + r.width, r.y + r.height, c, map);
-      else addRect(mesh, r.x, r.y, r.x + r.width * a, r.y + r.height, c, map);
+      if (image.fillOrigin == 1)
+        addRect(mesh, r.x + r.width * (1 - a), r.y, r.x + r.width, r.y + r.height, c, map);
+      else
+        addRect(mesh, r.x, r.y, r.x + r.width * a, r.y + r.height, c, map);
       return;
     case FillMethod::Vertical:
-      if (image.fillOrigin == 1) addRect(mesh, r.x, r.y + r.height * (1 - a), r.x + r.width, r.y + r.height, c, map);
-      else addRect(mesh, r.x, r.y, r.x + r.width, r.y + r.height * a, c, map);
+      if (image.fillOrigin == 1)
+        addRect(mesh, r.x, r.y + r.height * (1 - a), r.x + r.width, r.y + r.height, c, map);
+      else
+        addRect(mesh, r.x, r.y, r.x + r.width, r.y + r.height * a, c, map);
       return;
     case FillMethod::Radial360: {
       if (a >= 1) {
@@ -176,9 +180,12 @@ void drawImage(const Image& image, const NodeFrame& node, DrawList& list) {
     const UvMap map{r, uv};
     UIMesh mesh;
     mesh.texture = texture;
-    if (sliced) slicedMesh(image, r, map, mesh);
-    else if (filled) filledMesh(image, r, map, mesh);
-    else addRect(mesh, r.x, r.y, r.x + r.width, r.y + r.height, image.color(), map);
+    if (sliced)
+      slicedMesh(image, r, map, mesh);
+    else if (filled)
+      filledMesh(image, r, map, mesh);
+    else
+      addRect(mesh, r.x, r.y, r.x + r.width, r.y + r.height, image.color(), map);
     emitMesh(std::move(mesh), node, image.raycastTarget(), list);
     list.commands.back().hitWholeRect = true;
     return;
@@ -221,7 +228,8 @@ void drawText(const Text& text, const NodeFrame& node, DrawList& list) {
   t.fontSize = static_cast<float>(text.fontSize()) * unitScale(node.toScreen);
   if (text.resizeTextForBestFit) {
     t.fontSize = static_cast<float>(text.resizeTextMaxSize) * unitScale(node.toScreen);
-    t.minFontSize = static_cast<float>(std::min(text.resizeTextMinSize, text.resizeTextMaxSize)) * unitScale(node.toScreen);
+    t.minFontSize =
+        static_cast<float>(std::min(text.resizeTextMinSize, text.resizeTextMaxSize)) * unitScale(node.toScreen);
   }
   t.color = text.color();
   t.alignment = text.alignment();

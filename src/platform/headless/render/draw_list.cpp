@@ -67,7 +67,7 @@ bool insideMesh(const std::vector<DrawVertex>& v, Vector2 p) {
   for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
     const float k0 = cross(v[i].position, v[i + 1].position, p), k1 = cross(v[i + 1].position, v[i + 2].position, p),
                 k2 = cross(v[i + 2].position, v[i].position, p);
-    const bool neg = k0 < 0 || k1 < 0 || k2 < 0, pos = k0 > 0 || k1 > 0 || k2 > 0;
+    const bool neg = k0 < 0 || k1 < 0 || k2<0, pos = k0> 0 || k1 > 0 || k2 > 0;
     if (!(neg && pos)) return true;
   }
   return false;
@@ -95,8 +95,10 @@ std::vector<const GameObject*> raycast(const DrawList& list, Vector2 point) {
       const auto& m = it->localToScreen;
       const render::NodeFrame frame{it->source, render::Affine{m[0], m[1], m[2], m[3], m[4], m[5]}, 1};
       inside = insideQuad(frame.corners(it->source->rectTransform()->rect()), point);
-    } else if (it->kind == DrawCommand::Kind::Quad) inside = insideQuad(it->quad.corners, point);
-    else if (it->kind == DrawCommand::Kind::Mesh) inside = insideMesh(it->mesh.vertices, point);
+    } else if (it->kind == DrawCommand::Kind::Quad)
+      inside = insideQuad(it->quad.corners, point);
+    else if (it->kind == DrawCommand::Kind::Mesh)
+      inside = insideMesh(it->mesh.vertices, point);
     if (inside && filtersAccept(*it, point)) out.push_back(it->source);
   }
   return out;
@@ -259,7 +261,8 @@ DrawList buildDrawList(const Scene& scene, const Overlay* overlay) {
   std::vector<const Camera*> cameras;
   for (const Camera* c : scene.findObjectsOfType<Camera>())
     if (c->enabled()) cameras.push_back(c);
-  std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  std::stable_sort(cameras.begin(), cameras.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
 
   // Each root canvas in a camera mode belongs to the first camera (by depth) that sees its
   // layer; one that no camera sees draws as an overlay canvas, as the engine does.

@@ -32,7 +32,9 @@ std::shared_ptr<Component> Toggle::clone() const {
   return copy;
 }
 
-bool Toggle::acceptsInput() const { return interactable && isActiveAndEnabled() && groupsAllowInteraction(*gameObject()); }
+bool Toggle::acceptsInput() const {
+  return interactable && isActiveAndEnabled() && groupsAllowInteraction(*gameObject());
+}
 
 void Toggle::setIsOn(bool on) { set(on, true); }
 void Toggle::setIsOnWithoutNotify(bool on) { set(on, false); }
@@ -82,7 +84,8 @@ void Toggle::onPointerEvent(PointerEventType type, PointerEventData& data) {
 }
 
 bool ToggleGroup::anyTogglesOn() const {
-  return std::any_of(toggles_.begin(), toggles_.end(), [](const Handle<Toggle>& t) { return t.get() && t.get()->isOn(); });
+  return std::any_of(toggles_.begin(), toggles_.end(),
+                     [](const Handle<Toggle>& t) { return t.get() && t.get()->isOn(); });
 }
 
 void ToggleGroup::setAllTogglesOff() {
@@ -220,9 +223,7 @@ void InputField::setTextComponent(Text* text) {
   if (text) text->setText(text_);
 }
 
-void InputField::onDisable() {
-  focused_ = false;
-}
+void InputField::onDisable() { focused_ = false; }
 
 void InputField::onPointerEvent(PointerEventType type, PointerEventData& data) {
   (void)data;
@@ -261,9 +262,8 @@ Vector2 ScrollRect::scrollableSize() const {
 }
 
 bool ScrollRect::handlesPointerEvent(PointerEventType type) const {
-  return type == PointerEventType::BeginDrag || type == PointerEventType::Drag ||
-         type == PointerEventType::EndDrag || type == PointerEventType::Scroll ||
-         type == PointerEventType::InitializePotentialDrag;
+  return type == PointerEventType::BeginDrag || type == PointerEventType::Drag || type == PointerEventType::EndDrag ||
+         type == PointerEventType::Scroll || type == PointerEventType::InitializePotentialDrag;
 }
 
 void ScrollRect::onPointerEvent(PointerEventType type, PointerEventData& data) {

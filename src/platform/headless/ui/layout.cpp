@@ -105,7 +105,8 @@ void HorizontalOrVerticalLayoutGroup::setLayout() {
   if (!children.empty()) total += spacing * static_cast<float>(children.size() - 1);
   const float innerMain = vertical_ ? innerH : innerW;
   // Along the axis: spare room goes to controlled children that expand, or to alignment.
-  const bool expand = vertical_ ? (childControlHeight && childForceExpandHeight) : (childControlWidth && childForceExpandWidth);
+  const bool expand =
+      vertical_ ? (childControlHeight && childForceExpandHeight) : (childControlWidth && childForceExpandWidth);
   float offset = 0;
   if (total < innerMain && !children.empty()) {
     const float spare = innerMain - total;
@@ -133,12 +134,14 @@ void HorizontalOrVerticalLayoutGroup::setLayout() {
 int GridLayoutGroup::columns() const {
   const int n = static_cast<int>(laidOut(*gameObject()).size());
   switch (constraint) {
-    case Constraint::FixedColumnCount: return std::max(1, constraintCount);
+    case Constraint::FixedColumnCount:
+      return std::max(1, constraintCount);
     case Constraint::FixedRowCount: {
       const int rows = std::max(1, constraintCount);
       return std::max(1, (n + rows - 1) / rows);
     }
-    case Constraint::Flexible: break;
+    case Constraint::Flexible:
+      break;
   }
   const float width = rectSize(*gameObject()).x - static_cast<float>(padding.left + padding.right);
   const float step = cellSize.x + spacing.x;
@@ -149,7 +152,8 @@ int GridLayoutGroup::columns() const {
 Vector2 GridLayoutGroup::preferredSize() const {
   const int n = static_cast<int>(laidOut(*gameObject()).size());
   int prefColumns = columns();
-  if (constraint == Constraint::Flexible) prefColumns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n)))));
+  if (constraint == Constraint::Flexible)
+    prefColumns = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<float>(n)))));
   const int cols = columns();
   const int rows = n == 0 ? 0 : (n + cols - 1) / cols;
   const auto span = [](int count, float cell, float gap) {
@@ -273,7 +277,8 @@ void layout(ComponentFactory& factory) {
     g.padding.right = p.getInt("paddingRight", g.padding.right);
     g.padding.top = p.getInt("paddingTop", g.padding.top);
     g.padding.bottom = p.getInt("paddingBottom", g.padding.bottom);
-    g.childAlignment = static_cast<TextAnchor>(p.getEnum("childAlignment", textAnchorNames(), static_cast<int>(g.childAlignment)));
+    g.childAlignment =
+        static_cast<TextAnchor>(p.getEnum("childAlignment", textAnchorNames(), static_cast<int>(g.childAlignment)));
   };
   auto hv = [group](HorizontalOrVerticalLayoutGroup& g, const ComponentProps& p) {
     group(g, p);
@@ -302,8 +307,10 @@ void layout(ComponentFactory& factory) {
   });
   factory.add<ContentSizeFitter>("ContentSizeFitter", [](ContentSizeFitter& f, const ComponentProps& p) {
     const std::vector<std::string> modes = {"Unconstrained", "MinSize", "PreferredSize"};
-    f.horizontalFit = static_cast<ContentSizeFitter::FitMode>(p.getEnum("horizontalFit", modes, static_cast<int>(f.horizontalFit)));
-    f.verticalFit = static_cast<ContentSizeFitter::FitMode>(p.getEnum("verticalFit", modes, static_cast<int>(f.verticalFit)));
+    f.horizontalFit =
+        static_cast<ContentSizeFitter::FitMode>(p.getEnum("horizontalFit", modes, static_cast<int>(f.horizontalFit)));
+    f.verticalFit =
+        static_cast<ContentSizeFitter::FitMode>(p.getEnum("verticalFit", modes, static_cast<int>(f.verticalFit)));
   });
 }
 }  // namespace ui_registration

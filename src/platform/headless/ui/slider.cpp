@@ -12,8 +12,10 @@ void Slider::attached() { gameObject()->addRectTransform(); }
 
 float Slider::clamp(float v) const {
   // The engine's Mathf.Clamp: the minimum wins when the range is inverted.
-  if (v < min_) v = min_;
-  else if (v > max_) v = max_;
+  if (v < min_)
+    v = min_;
+  else if (v > max_)
+    v = max_;
   // Halves round to even, as the engine's Mathf.Round does.
   return wholeNumbers_ ? std::nearbyint(v) : v;
 }

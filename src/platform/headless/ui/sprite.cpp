@@ -10,8 +10,8 @@ std::shared_ptr<Sprite> Sprite::create(std::shared_ptr<Texture2D> texture, Rect 
   if (rect.x < 0 || rect.y < 0 || rect.width < 0 || rect.height < 0 ||
       rect.x + rect.width > static_cast<float>(texture->width()) ||
       rect.y + rect.height > static_cast<float>(texture->height()))
-    throw std::invalid_argument("Sprite::create: the rect lies outside the " + std::to_string(texture->width()) +
-                                "x" + std::to_string(texture->height()) + " texture");
+    throw std::invalid_argument("Sprite::create: the rect lies outside the " + std::to_string(texture->width()) + "x" +
+                                std::to_string(texture->height()) + " texture");
   if (!(pixelsPerUnit > 0)) throw std::invalid_argument("Sprite::create: pixelsPerUnit must be positive");
   std::shared_ptr<Sprite> sprite(new Sprite);
   sprite->texture_ = std::move(texture);

@@ -19,8 +19,7 @@ std::uint32_t readBigEndian(const std::uint8_t* p, int bytes) {
 std::optional<ImageSize> pngSize(const std::uint8_t* data, std::size_t size) {
   static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   // Signature, then the IHDR chunk: length, type, width, height.
-  if (size < 24 || std::memcmp(data, signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
-    return std::nullopt;
+  if (size < 24 || std::memcmp(data, signature, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0) return std::nullopt;
   const std::uint32_t w = readBigEndian(data + 16, 4);
   const std::uint32_t h = readBigEndian(data + 20, 4);
   // The format caps both at 2^31 - 1.
