@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "json/my_json.h"
+#include "strict_json.h"
 
 #include <nlohmann/json.hpp>
 
@@ -479,23 +480,8 @@ Config ParseConfig(std::string_view text, const std::filesystem::path& file) {
   Checker c(file.string());
   // Strict first: a missing comma or a file cut off is refused with its place, where the
   // lenient reader would take what it could.
-  try {
-    if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) (void)nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    std::string what = e.what();
-    const auto colon = what.find(": ", what.find("column "));
-    if (colon != std::string::npos) what = what.substr(colon + 2);
-    throw ConfigError(file.string() + ":" + std::to_string(line) + ":" + std::to_string(column) +
-                      ": not strict JSON: " + what);
+  if (text.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+    if (auto error = tools::strictJsonError(std::string(text), file.string())) throw ConfigError(*error);
   }
   JsonNodePtr root;
   try {

@@ -25,6 +25,7 @@
 
 #include "meta_file.h"
 #include "run_outcome.h"
+#include "strict_json.h"
 
 extern char** environ;
 
@@ -115,23 +116,6 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
-// "file:line:column: what" of a strict JSON error, as shellpack reports its inputs.
-std::string jsonError(const std::string& text, const fs::path& file, const nlohmann::json::parse_error& e) {
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  std::string what = e.what();
-  const auto colon = what.find(": ", what.find("column "));
-  if (colon != std::string::npos) what = what.substr(colon + 2);
-  return fmt::format("{}:{}:{}: not strict JSON: {}", file.string(), line, column, what);
-}
-
 struct Pack {
   bool ok = false;
   std::string error;  // shellpack's own lines
@@ -172,12 +156,11 @@ std::string devserverConfig(const fs::path& game, const fs::path& cdnRoot, std::
   const fs::path file = game / "devserver.json";
   if (fs::exists(file)) {
     const std::string text = readFile(file);
-    try {
-      config = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-      error = jsonError(text, file, e);
+    if (auto strict = tools::strictJsonError(text, file.string())) {
+      error = *strict;
       return {};
     }
+    config = nlohmann::json::parse(text);
     if (!config.is_object()) {
       error = file.string() + ": must be a JSON object (docs/devserver.md)";
       return {};
@@ -410,11 +393,8 @@ int runGame(int argc, char** argv) {
   nlohmann::json metaJson = nlohmann::json::object();
   if (!meta.empty()) {
     const std::string text = readFile(meta);
-    try {
-      metaJson = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-      return fail("setup: " + jsonError(text, meta, e));
-    }
+    if (auto strict = tools::strictJsonError(text, meta)) return fail("setup: " + *strict);
+    metaJson = nlohmann::json::parse(text);
     if (!metaJson.is_object()) return fail("setup: " + meta + ": the build meta data must be a JSON object");
     // Checked here, so a bad value names the user's file and nothing starts.
     try {

@@ -186,7 +186,7 @@ struct ManifestReader {
   }
 
   std::vector<BundleSpec> read(const std::string& text) const {
-    requireStrictJson(text, origin);
+    if (auto error = tools::strictJsonError(text, origin)) throw PackError(*error);
     Shell::JsonNodePtr root;
     try {
       root = Shell::MyJson::Parse(text);
@@ -239,7 +239,7 @@ std::vector<std::uint8_t> buildOne(const BundleSpec& spec) {
       current = path;
       std::vector<platform::ObjectDesc> objects;
       const std::string text = textOf(readBytes(path, "a template"));
-      requireStrictJson(text, path);
+      if (auto error = tools::strictJsonError(text, path)) throw PackError(*error);
       try {
         objects = gameshell::parseSceneDescription(text, path);
       } catch (const gameshell::SceneFileError& e) {

@@ -174,7 +174,9 @@ TEST_F(ConfigTest, RejectsMistakesNamingTheMember) {
 }
 
 TEST_F(ConfigTest, UnreadableJsonAndMissingFile) {
-  EXPECT_NE(ErrorOf(R"({"gateway": {"a": 1, "a": 2}})").find("(top level): not readable as JSON"), std::string::npos);
+  // A member named twice is refused by the strict reading, as in every tool's input.
+  EXPECT_NE(ErrorOf(R"({"gateway": {"a": 1, "a": 2}})").find("the member \"a\" appears twice in one object"),
+            std::string::npos);
   // Strict JSON: what the lenient reader would half read is refused with its place.
   EXPECT_NE(ErrorOf("{\"gateway\": {},\n}").find("devserver.json:2:1: not strict JSON"), std::string::npos);
   EXPECT_NE(ErrorOf("{\"gateway\": {\"status\": {\"*\"").find("not strict JSON"), std::string::npos);

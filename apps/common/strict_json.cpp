@@ -6,9 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "content_packer.h"
-
-namespace shellpack {
+namespace tools {
 
 namespace {
 
@@ -83,11 +81,11 @@ class DuplicateCheck : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
-void requireStrictJson(const std::string& text, const std::string& file) {
+std::optional<std::string> strictJsonError(const std::string& text, const std::string& file) {
   DuplicateCheck check;
-  if (nlohmann::json::sax_parse(text, &check, nlohmann::json::input_format_t::json, true, false)) return;
+  if (nlohmann::json::sax_parse(text, &check, nlohmann::json::input_format_t::json, true, false)) return std::nullopt;
   if (!check.duplicate.empty()) {
-    throw PackError(fmt::format("{}: the member \"{}\" appears twice in one object", file, check.duplicate));
+    return fmt::format("{}: the member \"{}\" appears twice in one object", file, check.duplicate);
   }
   // The position is the byte the parser stopped at (1-based); at the end of a cut-off file
   // it lies one past the end.
@@ -95,7 +93,7 @@ void requireStrictJson(const std::string& text, const std::string& file) {
   const Place at = placeOf(text, offset);
   std::string reason = check.reason_;
   if (offset >= text.size()) reason += " (the file ends too early: cut off or missing a closing ] or })";
-  throw PackError(fmt::format("{}:{}:{}: not strict JSON: {}", file, at.line, at.column, reason));
+  return fmt::format("{}:{}:{}: not strict JSON: {}", file, at.line, at.column, reason);
 }
 
-}  // namespace shellpack
+}  // namespace tools
