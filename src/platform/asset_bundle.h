@@ -88,6 +88,9 @@ class GameObjectTemplate final : public Asset {
   static constexpr AssetType kType = AssetType::GameObject;
   GameObjectTemplate(std::string name, ObjectDesc desc) : Asset(std::move(name), kType), desc_(std::move(desc)) {}
   const ObjectDesc& desc() const;
+  // Changes the loaded template in memory: later instances carry the change, the bundle
+  // file does not.
+  ObjectDesc& editDesc();
 
  protected:
   void releaseContents() override { desc_ = {}; }

@@ -42,6 +42,11 @@ const ObjectDesc& GameObjectTemplate::desc() const {
   return desc_;
 }
 
+ObjectDesc& GameObjectTemplate::editDesc() {
+  checkLoaded();
+  return desc_;
+}
+
 TextureAsset::TextureAsset(std::string name, std::shared_ptr<Texture2D> texture)
     : Asset(std::move(name), kType), texture_(std::move(texture)) {
   if (!texture_) throw std::invalid_argument("TextureAsset '" + this->name() + "': no texture");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/materials.h"
 #include "platform/math_types.h"
 
 namespace platform {
@@ -57,6 +58,11 @@ class Text : public Component {
   bool supportRichText() const { return richText_; }
   void setSupportRichText(bool on) { richText_ = on; }
 
+  // The material the text is drawn with; null draws with the default UI material. Copies
+  // of the text share it.
+  const std::shared_ptr<Material>& material() const { return material_; }
+  void setMaterial(std::shared_ptr<Material> material) { material_ = std::move(material); }
+
   int charactersPerLine() const { return charactersPerLine_; }
   // Negative values count as 0 (no wrapping).
   void setCharactersPerLine(int count) { charactersPerLine_ = count < 0 ? 0 : count; }
@@ -82,6 +88,7 @@ class Text : public Component {
   TextAnchor alignment_ = TextAnchor::UpperLeft;
   bool richText_ = true;
   int charactersPerLine_ = 0;
+  std::shared_ptr<Material> material_;
 };
 
 }  // namespace platform

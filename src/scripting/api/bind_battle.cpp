@@ -1,6 +1,7 @@
 #include "scripting/api/bind_battle.h"
 
 #include "battle/animation_event.h"
+#include "battle/battle_manager.h"
 #include "battle/battle_util.h"
 #include "battle/effects.h"
 #include "battle/geometry.h"
@@ -11,6 +12,7 @@
 #include "platform/animator.h"
 #include "platform/camera.h"
 #include "platform/scene.h"
+#include "platform/transform.h"
 #include "scripting/api/script_api.h"
 #include "scripting/lua/lua_binder.h"
 #include "scripting/lua/lua_function_ref.h"
@@ -94,6 +96,39 @@ void bindAnimation(Lua::LuaBinder& bind) {
       .staticMethod("ScreenPostionToBattle", &Util::ScreenPostionToBattle)
       .staticMethod("BattlePostionToScreen", &Util::BattlePostionToScreen)
       .staticMethod("GetModelHeightToCamera", &Util::GetModelHeightToCamera);
+}
+
+void bindBattleManagerClass(Lua::LuaBinder& bind) {
+  using Bm = BattleManager;
+  bind.class_<Bm, Manager>("Shell", "BattleManager")
+      .staticProperty("Instance", [] { return BattleManager::Instance(); })
+      .field("startLoadTime", &Bm::startLoadTime)
+      .field("screenH", &Bm::screenH)
+      .field("screenW", &Bm::screenW)
+      .property("loadCount", [](Bm& m) { return static_cast<int>(m.loadList().size()); })
+      .property("BattleParent", [](Bm& m) { return m.BattleParent(); })
+      .property("ForwardParent", [](Bm& m) { return m.ForwardParent(); })
+      .method("GetBattleCamera", &Bm::GetBattleCamera)
+      .method("WorldToScreenPoint", &Bm::WorldToScreenPoint)
+      .method("ScreenToWorldPoint", &Bm::ScreenToWorldPoint)
+      .method("GetEffectLayer", &Bm::GetEffectLayer)
+      .method("DestroyEffect", &Bm::DestroyEffect)
+      .method("LoadCharacterAndCreate", &Bm::LoadCharacterAndCreate)
+      .method("CheckLoadCharacter", &Bm::CheckLoadCharacter)
+      .method("LoadCharacter", &Bm::LoadCharacter)
+      .method("CreateCharacter", &Bm::CreateCharacter)
+      .method("DisposeCharacter", &Bm::DisposeCharacter)
+      .method("CreateFrontMap", &Bm::CreateFrontMap)
+      .method("CreateCenterMap", &Bm::CreateCenterMap)
+      .method("DisposeMap", &Bm::DisposeMap)
+      .method("CreateHurtTxt", &Bm::CreateHurtTxt)
+      .method("CreateFightPrefab", &Bm::CreateFightPrefab)
+      .method("DoMove", &Bm::DoMove)
+      .method("ShootEffectMove", &Bm::ShootEffectMove)
+      .method("DoHurtTxtMove", &Bm::DoHurtTxtMove)
+      .method("DoHurtTxtMove2", &Bm::DoHurtTxtMove2)
+      .method("ClearChild", &Bm::ClearChild)
+      .staticMethod("HurtTemplateName", &Bm::HurtTemplateName);
 }
 
 }  // namespace
@@ -332,5 +367,7 @@ void BindBattleApi(Lua::LuaBinder& bind) {
       .staticMethod("GetVectorTroopMatrix", &A::GetVectorTroopMatrix)
       .staticMethod("GetRowMatrixVectors", &A::GetRowMatrixVectors);
 }
+
+void BindBattleManagerApi(Lua::LuaBinder& bind) { bindBattleManagerClass(bind); }
 
 }  // namespace Shell

@@ -17,5 +17,7 @@ class LuaBinder;
 namespace Shell {
 
 void BindBattleApi(Lua::LuaBinder& bind);
+// BattleManager, which needs the registry's Manager class first.
+void BindBattleManagerApi(Lua::LuaBinder& bind);
 
 }  // namespace Shell

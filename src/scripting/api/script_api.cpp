@@ -39,6 +39,7 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   // "Bases".
   BindBasesApi(bind);
   BindBattleApi(bind);
+  BindBattleManagerApi(bind);
 }
 
 }  // namespace Shell
