@@ -5,8 +5,11 @@
 #include <sstream>
 
 #include "assets/object_pools.h"
+#include "battle/animation_event.h"
+#include "battle/effects.h"
 #include "boot/app_facade.h"
 #include "platform/desktop/desktop_platform.h"
+#include "platform/particles.h"
 #include "platform/scene.h"
 #include "platform/ui/handle.h"
 #include "support/desktop_config.h"
@@ -111,6 +114,49 @@ TEST_F(PoolTest, TypedPoolsAndTheirDestruction) {
   EXPECT_EQ(copy.get(), nullptr);
   EXPECT_EQ(pools->typeObjectPools.count("effects"), 1u);
   EXPECT_TRUE(pools->typeObjectPools["effects"].empty());
+}
+
+TEST_F(PoolTest, TypedReleaseTakesOnlyEndedEffectsBackToAKnownPool) {
+  // A looping effect: it never ends by itself while the test moves it around.
+  templ->addComponent<platform::ParticleSystem>()->loop = true;
+  templ->addComponent<Shell::ParticleAutoDestruction>();
+  pools->CreatePoolWithType("effects", "hit", "", 1, 4, templ);
+  auto pool = pools->GetPoolWithType("effects", "hit");
+  frame();
+  struct Case {
+    const char* type;
+    const char* name;
+    bool effect;  // carries ParticleAutoDestruction
+    bool taken;   // what ReleaseWithType answers
+    bool pooled;  // back among the idle ones
+    bool destroyed;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"effects", "hit", true, true, true, false, nullptr},
+      {"effects", "miss", true, true, false, true, nullptr},
+      {"nothing", "hit", true, false, false, false, "pool Type not found.type=nothing,poolName=hit"},
+      {"effects", "hit", false, false, false, false, "POOLNAME:hit"},
+  };
+  for (const Case& c : cases) {
+    GameObject* go = c.effect ? pools->GetWithType("effects", "hit") : scene().createObject("plain");
+    go->setParent(nullptr);
+    const std::size_t idle = pool->idleCount();
+    const platform::Handle<GameObject> handle(go);
+    EXPECT_EQ(pools->ReleaseWithType(c.type, c.name, go), c.taken) << c.type << "/" << c.name;
+    frame();
+    EXPECT_EQ(pool->idleCount(), idle + (c.pooled ? 1 : 0)) << c.type << "/" << c.name;
+    EXPECT_EQ(handle.get() == nullptr, c.destroyed) << c.type << "/" << c.name;
+    if (c.error) {
+      EXPECT_TRUE(logged(c.error)) << c.error;
+    }
+  }
+
+  // An ended effect finds the pool through the battle hook the manager installed.
+  GameObject* go = pools->GetWithType("effects", "hit");
+  const std::size_t idle = pool->idleCount();
+  Shell::Battle::ReleaseWithType("effects", "hit", *go);
+  EXPECT_EQ(pool->idleCount(), idle + 1);
 }
 
 TEST_F(PoolTest, SingletonsAreMadeOnceAndParkedWhenReleased) {
