@@ -108,7 +108,10 @@ TEST_F(DemoE2E, TheDemoStartsToItsLoadingScreenAndASecondStartDownloadsNothing) 
 
   const std::string first = play();
   EXPECT_NE(first.find("开始释放资源"), std::string::npos) << "a fresh folder is extracted";
-  EXPECT_EQ(downloadedNames(first), std::set<std::string>{"3dmodel/r101.abpk"}) << "the model left out of the package";
+  EXPECT_EQ(downloadedNames(first),
+            (std::set<std::string>{"3dmodel/r101.abpk", "3dmodel/h1001.abpk", "3dmodel/h1002.abpk",
+                                   "3dmodel/h1003.abpk", "3dmodel/h1004.abpk"}))
+      << "the models left out of the package";
   expectInOrder(first, startOrder);
   EXPECT_NE(first.find("[loading] Loading resources...... 60%\n"), std::string::npos)
       << "the scripts' steps reach the loading screen";

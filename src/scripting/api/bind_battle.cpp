@@ -9,6 +9,7 @@
 #include "platform/particles.h"
 #include "platform/materials.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text.h"
 #include "platform/animator.h"
 #include "platform/camera.h"
 #include "platform/scene.h"
@@ -227,6 +228,10 @@ void bindRendering(Lua::LuaBinder& bind) {
   bind.class_<platform::ParticleSystemRenderer, Renderer>("", "ParticleSystemRenderer");
 
   bind.class_<platform::Camera, Component>("", "Camera").field("rect", &platform::Camera::rect);
+  bind.class_<platform::Text, Component>("", "Text")
+      .property(
+          "material", [](platform::Text& t) { return t.material(); },
+          [](platform::Text& t, std::shared_ptr<Material> m) { t.setMaterial(std::move(m)); });
   bind.class_<platform::Image, Component>("", "Image")
       .property(
           "material", [](platform::Image& i) { return i.material(); },

@@ -366,6 +366,7 @@ void BindUiApi(Lua::LuaBinder& bind) {
                     })
       .field("maxSize", &GameObjectPool::maxSize)
       .field("poolSize", &GameObjectPool::poolSize)
+      .property("idleCount", [](GameObjectPool& p) { return static_cast<int>(p.idleCount()); })
       .field("abName", &GameObjectPool::abName)
       .field("poolName", &GameObjectPool::poolName)
       .property("poolRoot", &GameObjectPool::poolRoot)

@@ -14,6 +14,8 @@ local say = require("Logic/Say")
 local shop = require("Logic/Shop")
 -- The on-demand download (only with DEMO_CDN_BATCH).
 local cdn = require("Logic/Cdn")
+-- The battle against the game server (Battle.Start).
+require("Logic/Battle")
 
 -- The network module is optional: the demo runs without it.
 local hasNetwork, networkError = pcall(require, "Logic/Network")
@@ -77,6 +79,7 @@ local function prepare()
   end
   shop.Start()
   cdn.Start()
+  Battle.Start()  -- until the main menu starts the battle
 end
 
 function Game.PrepareLoad()

@@ -74,8 +74,14 @@ function Network.Start()
   end
 end
 
+function Network.IsConnected()
+  return connected
+end
+
 function Network.OnSocket(code, text)
-  if code == Shell.Protocal.Connect then
+  if type(Battle) == "table" and code == Battle.kOpening then
+    Battle.OnOpening(text)
+  elseif code == Shell.Protocal.Connect then
     connected = true
     say("[network] connected")
   elseif code == Shell.Protocal.Exception then
