@@ -68,6 +68,17 @@ platform::Task yieldThenLoad(std::weak_ptr<platform::Component> self, BattleMana
   if (!self.expired()) manager->StartLoadCharacter(info);
 }
 
+// The anchors a character template carries directly under its root.
+int anchorCount(const GameObjectTemplate& prefab) {
+  int anchors = 0;
+  for (const char* anchor : {"HeadPoint", "WaistPoint", "OrigPoint"}) {
+    const auto& children = prefab.desc().children;
+    anchors += std::any_of(children.begin(), children.end(),
+                           [anchor](const platform::ObjectDesc& c) { return c.name == anchor; });
+  }
+  return anchors;
+}
+
 float easeDefault(float t) { return Evaluate(static_cast<int>(Ease::Unset), t); }
 
 std::string shortNumber(float v) {
@@ -248,14 +259,16 @@ void BattleManager::StartLoadCharacter(const CharacaterLoadInfo& info) {
   std::weak_ptr<platform::Component> self = weak();
   res->LoadPrefab(info.abName, info.assetName, [this, self, info](const AssetList* assets) {
     if (self.expired()) return;
+    std::shared_ptr<GameObjectTemplate> prefab = firstTemplate(assets);
+    // Logged before the next load starts, so the log shows the loads one after the other.
+    if (!prefab)
+      Util::LogError("BattleManager: the character " + info.assetName + " did not load from " + info.abName);
+    else
+      Util::Log("BattleManager: the character " + info.assetName + " is loaded (" +
+                std::to_string(anchorCount(*prefab)) + " of 3 anchors)");
     startLoadTime = 0;
     CheckLoadCharacter();
-    std::shared_ptr<GameObjectTemplate> prefab = firstTemplate(assets);
-    if (!prefab) {
-      Util::LogError("BattleManager: the character " + info.assetName + " did not load from " + info.abName);
-      return;
-    }
-    onCharacterLoaded(info, prefab);
+    if (prefab) onCharacterLoaded(info, prefab);
   });
 }
 
@@ -265,13 +278,6 @@ void BattleManager::onCharacterLoaded(const CharacaterLoadInfo& info,
   const bool hasEvents = std::any_of(desc.components.begin(), desc.components.end(),
                                      [](const platform::ComponentDesc& c) { return c.type == "AnimationEvent"; });
   if (!hasEvents) desc.components.push_back({"AnimationEvent", {}});
-  int anchors = 0;
-  for (const char* anchor : {"HeadPoint", "WaistPoint", "OrigPoint"}) {
-    anchors += std::any_of(desc.children.begin(), desc.children.end(),
-                           [anchor](const platform::ObjectDesc& c) { return c.name == anchor; });
-  }
-  Util::Log("BattleManager: the character " + info.assetName + " is loaded (" + std::to_string(anchors) +
-            " of 3 anchors)");
   callScript("LoadCharacterAndCreate", info.luaF, prefab, info.luaTab);
 }
 
