@@ -4,6 +4,7 @@
 // so each test decides when (and whether) a bundle reports. Frames are 0.1 s.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "assets/assets_fixture.h"
@@ -327,6 +328,46 @@ TEST_F(BattleManagerTest, ANumberEndsAfterItsFixedMotionWhateverTheCallerAsked) 
   EXPECT_FALSE(second->destroyPending());
   frames(10);
   EXPECT_EQ(done1, 1);
+}
+
+TEST_F(BattleManagerTest, MovesRunOnUnscaledTimeAndHandTheirCallbacksTheObjectAndTable) {
+  BattleManager* bm = make();
+  GameObject* bolt = engine().scene().createObject("bolt");
+  std::vector<std::string> calls;
+  auto table2 = std::make_shared<Table>();
+  bm->DoMove(
+      &bolt->transform(), {10, 0, 0}, 1.0f, 1, [&](auto t) { calls.push_back(t == table ? "start" : "?"); },
+      [&](auto) { calls.push_back("update"); },
+      [&](GameObject* o, auto t) { calls.push_back(o == bolt && t == table ? "done" : "?"); }, table);
+  bm->ShootEffectMove(
+      &bolt->transform(), {10, 0, 0}, 1.0f, 1,
+      [&](GameObject* o, Shell::ScriptValue source, Shell::ScriptValue target) {
+        calls.push_back(o == bolt && std::get<std::int64_t>(source) == 1 && std::get<std::int64_t>(target) == 3 ? "shot"
+                                                                                                                : "?");
+      },
+      std::int64_t{1}, std::int64_t{3});
+  engine().setTimeScale(0);  // the moves keep going while the game is paused
+  frames(6);                 // started, then 0.5 s
+  EXPECT_NEAR(bolt->transform().position().x, 5, 1e-3);
+  frames(6);
+  EXPECT_EQ(bolt->transform().position(), (platform::Vector3{10, 0, 0}));
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls.front(), "start");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "done"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "shot"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "?"), 0);
+}
+
+TEST_F(BattleManagerTest, AYieldedLoadWaitsHalfASecondOfGameTime) {
+  BattleManager* bm = make();
+  std::vector<std::string> got;
+  bm->YieldLoadCharacter({"archer", "Archer", recordTemplate(got), table});
+  frames(4);
+  EXPECT_TRUE(pipeline.loads.empty());
+  frames(2);
+  ASSERT_EQ(pipeline.requested(), (std::vector<std::string>{"archer:Archer"}));
+  pipeline.answer(0);
+  EXPECT_EQ(got, (std::vector<std::string>{"Archer"}));
 }
 
 TEST_F(BattleManagerTest, ClearChildKeepsTheLoadingScreenAndTheCamera) {
