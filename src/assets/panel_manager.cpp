@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "assets/resource_manager.h"
+#include "battle/battle_manager.h"
 #include "boot/util_device.h"
 #include "boot/util_log.h"
 #include "platform/asset_bundle.h"
@@ -73,6 +74,13 @@ GameObject* PanelManager::Parent() {
   return parent_.get();
 }
 
+// The battle's forward layer: the battle manager's when there is one, else the same tagged
+// object it would use.
+GameObject* PanelManager::ForwardParent() {
+  if (BattleManager* battle = BattleManager::Instance()) return battle->ForwardParent();
+  return gameObject()->scene().findWithTag("ForwardRoot");
+}
+
 GameObject* PanelManager::MapLayer() {
   if (GameObject* m = mapLayer_.get()) return m;
   GameObject* root = Parent();
@@ -97,13 +105,10 @@ void PanelManager::CreateCustomPanel(std::string abName, std::string assetName, 
   lockTime = now;
   std::transform(abName.begin(), abName.end(), abName.begin(), [](unsigned char c) { return std::tolower(c); });
   if (!endsWith(assetName, "Panel")) assetName += "Panel";
-  if (topLayer) {
-    Util::LogError("CreatePanel: " + assetName + " asks for the battle's forward layer, which this shell has not");
-    return;
-  }
-  GameObject* parent = Parent();
+  GameObject* parent = topLayer ? ForwardParent() : Parent();
   if (!parent) {
-    Util::LogError("CreatePanel: no UI root (an object tagged UIRoot) for " + assetName);
+    Util::LogError(topLayer ? "CreatePanel: no battle forward layer (the battle manager's ForwardRoot) for " + assetName
+                            : "CreatePanel: no UI root (an object tagged UIRoot) for " + assetName);
     return;
   }
   if (directChild(parent, assetName)) return;
@@ -131,12 +136,11 @@ void PanelManager::CreateCustomPanel(std::string abName, std::string assetName, 
 void PanelManager::LoadComplete(const std::string& abName, const std::string& assetName,
                                 const std::shared_ptr<platform::GameObjectTemplate>& prefab, const Func& func,
                                 bool topLayer) {
-  (void)topLayer;
-  GameObject* parent = Parent();
+  GameObject* parent = topLayer ? ForwardParent() : Parent();
   if (!parent || !prefab) return;
   GameObject* go = gameObject()->scene().instantiate(prefab->desc(), nullptr);
   go->setName(assetName);
-  Util::SetChildLayer(go, std::string("UI"));
+  Util::SetChildLayer(go, std::string(topLayer ? "Forward" : "UI"));
   go->setParent(parent, false);
   go->transform().setLocalScale(platform::Vector3::one());
   go->transform().setLocalEulerAngles({0, 0, 0});
@@ -149,10 +153,16 @@ void PanelManager::LoadComplete(const std::string& abName, const std::string& as
 
 void PanelManager::ClosePanel(std::string panelName) {
   if (!endsWith(panelName, "Panel")) panelName += "Panel";
-  if (GameObject* panel = directChild(Parent(), panelName)) gameObject()->scene().destroy(panel);
+  GameObject* forward = ForwardParent();
+  GameObject* panel = directChild(Parent(), panelName);
+  if (!panel) panel = directChild(forward, panelName);
+  if (!panel && forward) panel = directChild(forward->parent(), panelName);
+  if (panel) gameObject()->scene().destroy(panel);
 }
 
 void PanelManager::ClearChild() {
+  if (GameObject* forward = ForwardParent())
+    for (LuaBehaviour* b : forward->getComponentsInChildren<LuaBehaviour>(true)) b->Destroy();
   if (GameObject* root = Parent()) {
     for (LuaBehaviour* b : root->getComponentsInChildren<LuaBehaviour>(true)) b->Destroy();
     Util::ClearChild(root, "");

@@ -6,9 +6,8 @@
 // handed to the script callback. A second request for a panel already there does nothing;
 // a request for "Guanka" within 3 s of game time of a request still loading is dropped.
 // At creation it sizes the logical canvas (CanvasWidth, CanvasHeight) from the canvas
-// scaler's reference resolution and the screen. Panels of the battle's forward layer need
-// the battle manager, which this shell does not have yet: such requests are refused with
-// an error line. Main thread only.
+// scaler's reference resolution and the screen. A top-layer panel goes to the battle's
+// forward layer parent (layer "Forward") instead of the UI root. Main thread only.
 #pragma once
 
 #include <memory>
@@ -48,6 +47,7 @@ class PanelManager : public Manager {
   void ResizeCovered(platform::GameObject* rt);
 
   platform::GameObject* Parent();
+  platform::GameObject* ForwardParent();
   platform::GameObject* MapLayer();
   float lockTime = 0;
 

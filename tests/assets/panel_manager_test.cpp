@@ -96,6 +96,20 @@ TEST_F(PanelTest, AMissingPanelIsNamedInTheLog) {
   EXPECT_EQ(root->childCount(), 0u);
 }
 
+TEST_F(PanelTest, ATopLayerPanelGoesToTheBattlesForwardLayer) {
+  platform::GameObject* forward = engine().scene().createObject("ForwardRoot");
+  forward->setTag("ForwardRoot");
+  Shell::PanelManager* panels = make();
+  panels->CreatePanel("main", "Main", nullptr, true);
+  ASSERT_TRUE(runUntil([&] { return forward->findChild("MainPanel") != nullptr; })) << console.str();
+  platform::GameObject* panel = forward->findChild("MainPanel");
+  EXPECT_EQ(panel->layer(), platform::layerFromName("Forward"));
+  EXPECT_FALSE(loadedUnder("MainPanel"));
+  panels->ClosePanel("Main");
+  frames(1);
+  EXPECT_EQ(forward->findChild("MainPanel"), nullptr);
+}
+
 TEST_F(PanelTest, TheCanvasSizeFollowsTheScreen) {
   engine().setScreenSize(1024, 768);  // 4:3 is narrower than 1334:750: match the width
   make();
