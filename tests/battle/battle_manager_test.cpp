@@ -298,6 +298,7 @@ TEST_F(BattleManagerTest, ANumberEndsAfterItsFixedMotionWhateverTheCallerAsked) 
   };
   GameObject* first = makeNumber("first");
   GameObject* second = makeNumber("second");
+  const std::weak_ptr<GameObject> firstAlive = first->weak();
   int done1 = 0;
   std::vector<GameObject*> done2;
   bm->DoHurtTxtMove(
@@ -324,7 +325,7 @@ TEST_F(BattleManagerTest, ANumberEndsAfterItsFixedMotionWhateverTheCallerAsked) 
   ASSERT_EQ(done2.size(), 1u);
   EXPECT_EQ(done2[0], second);
   EXPECT_NEAR(second->transform().localPosition().y, 80, 1e-3);
-  EXPECT_TRUE(first->destroyPending() || first->destroyed());
+  EXPECT_TRUE(firstAlive.expired() || firstAlive.lock()->destroyPending() || firstAlive.lock()->destroyed());
   EXPECT_FALSE(second->destroyPending());
   frames(10);
   EXPECT_EQ(done1, 1);
