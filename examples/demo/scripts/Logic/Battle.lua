@@ -41,7 +41,8 @@ local Role = {}
 Role.__index = Role
 
 function Role:event(name)
-  say(string.format("[battle] %s %s at +%.2f", self.name, name, Time.time - (self.attackAt or Time.time)))
+  say(string.format("[battle] %s %s at +%.3f (frame %.3f)", self.name, name, Time.time - (self.attackAt or Time.time),
+    Time.deltaTime))
 end
 
 function Role:AttackStart() self:event("AttackStart") end
