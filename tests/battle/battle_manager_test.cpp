@@ -235,6 +235,17 @@ TEST_F(BattleManagerTest, MapsAndNumbersLandInTheirLayersAndBadRequestsCreateNot
   EXPECT_EQ(maps[0]->layer(), platform::layerFromName("UI"));
   EXPECT_EQ(maps[0]->transform().localPosition(), (platform::Vector3{0, 0, 1}));
 
+  // A centre map goes to the panel manager's map layer, beside the UI root.
+  GameObject* uiCanvas = engine().scene().createObject("Canvas");
+  engine().scene().createObject("UIRoot", uiCanvas)->setTag("UIRoot");
+  GameObject* mapLayer = engine().scene().createObject("mapLayer", uiCanvas);
+  Shell::AppFacade::Instance().AddManager<Shell::PanelManager>(Shell::ManagerName::Panel);
+  bm->CreateCenterMap("2", [&](GameObject* m) { maps.push_back(m); });
+  pipeline.answer(2);
+  EXPECT_EQ(pipeline.requested()[2], "center2:center2");
+  ASSERT_EQ(maps.size(), 3u);
+  EXPECT_EQ(maps[2]->parent(), mapLayer);
+
   struct Case {
     int type;
     bool withTable;
