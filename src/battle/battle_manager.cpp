@@ -133,6 +133,8 @@ void BattleManager::awake() {
     canvas->overrideSorting = true;
     canvas->sortingOrder = 1;
   }
+  // The screen conversions read the battle camera's size from the start.
+  GetBattleCamera();
   screenH = static_cast<float>(engine().screenHeight());
   screenW = static_cast<float>(engine().screenWidth());
   fitCanvas();

@@ -400,8 +400,8 @@ TEST_F(BattleManagerTest, ClearChildKeepsTheLoadingScreenAndTheCamera) {
 
 TEST_F(BattleManagerTest, TheBattleCameraIsFoundAndScreenPointsGoToDepth12Point5) {
   BattleManager* bm = make();
+  EXPECT_EQ(Shell::Battle::BattleCamera(), camera) << "known to the screen conversions from the start";
   EXPECT_EQ(bm->GetBattleCamera(), camera);
-  EXPECT_EQ(Shell::Battle::BattleCamera(), camera);
   EXPECT_EQ(bm->ScreenToWorldPoint({100, 200, 0}), bm->ScreenToWorldPoint({100, 200, -40}));
   EXPECT_EQ(bm->ScreenToWorldPoint({100, 200, 0}).z, camera->screenToWorldPoint({100, 200, 12.5f}).z);
 }
