@@ -38,21 +38,21 @@ using platform::Vector3;
 
 namespace {
 
-std::string lowerCased(std::string s) {
+std::string battleLowerCased(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
 }
 
-float gameTime() { return static_cast<float>(platform::engine().time().time); }
+float battleGameTime() { return static_cast<float>(platform::engine().time().time); }
 
-std::shared_ptr<GameObjectTemplate> firstTemplate(const AssetList* assets) {
+std::shared_ptr<GameObjectTemplate> battleFirstTemplate(const AssetList* assets) {
   if (!assets || assets->empty()) return nullptr;
   return std::dynamic_pointer_cast<GameObjectTemplate>(assets->front());
 }
 
 // A script callback that raises is logged; the battle goes on.
 template <class F, class... A>
-void callScript(const char* what, const F& f, A&&... args) {
+void battleCallScript(const char* what, const F& f, A&&... args) {
   if (!f) return;
   try {
     f(std::forward<A>(args)...);
@@ -62,14 +62,14 @@ void callScript(const char* what, const F& f, A&&... args) {
 }
 
 // The game's clock for the load's half-second pause, as a task body with parameters.
-platform::Task yieldThenLoad(std::weak_ptr<platform::Component> self, BattleManager* manager,
-                             BattleManager::CharacaterLoadInfo info) {
+platform::Task battleYieldThenLoad(std::weak_ptr<platform::Component> self, BattleManager* manager,
+                                   BattleManager::CharacaterLoadInfo info) {
   co_await platform::waitSeconds(0.5);
   if (!self.expired()) manager->StartLoadCharacter(info);
 }
 
 // The anchors a character template carries directly under its root.
-int anchorCount(const GameObjectTemplate& prefab) {
+int battleAnchorCount(const GameObjectTemplate& prefab) {
   int anchors = 0;
   for (const char* anchor : {"HeadPoint", "WaistPoint", "OrigPoint"}) {
     const auto& children = prefab.desc().children;
@@ -79,9 +79,9 @@ int anchorCount(const GameObjectTemplate& prefab) {
   return anchors;
 }
 
-float easeDefault(float t) { return Evaluate(static_cast<int>(Ease::Unset), t); }
+float battleEaseDefault(float t) { return Evaluate(static_cast<int>(Ease::Unset), t); }
 
-std::string shortNumber(float v) {
+std::string battleShortNumber(float v) {
   if (std::floor(v) == v) return std::to_string(static_cast<long long>(v));
   return std::to_string(v);
 }
@@ -110,16 +110,16 @@ std::string BattleManager::HurtTemplateName(int type) {
 BattleManager::HurtMotion BattleManager::HurtMotionAt(float t) {
   HurtMotion m{};
   // Pops from 3x to full size in 0.13 s.
-  m.scale = t >= 0.13f ? 1.0f : 3.0f + (1.0f - 3.0f) * easeDefault(std::max(t, 0.0f) / 0.13f);
+  m.scale = t >= 0.13f ? 1.0f : 3.0f + (1.0f - 3.0f) * battleEaseDefault(std::max(t, 0.0f) / 0.13f);
   // Holds for half a second, then rises 70 units in 0.26 s.
-  m.rise = t <= 0.5f ? 0.0f : 70.0f * easeDefault(std::min((t - 0.5f) / 0.26f, 1.0f));
+  m.rise = t <= 0.5f ? 0.0f : 70.0f * battleEaseDefault(std::min((t - 0.5f) / 0.26f, 1.0f));
   // Fades in over 0.13 s and out over the last 0.23 s.
   if (t < 0.13f)
-    m.alpha = easeDefault(std::max(t, 0.0f) / 0.13f);
+    m.alpha = battleEaseDefault(std::max(t, 0.0f) / 0.13f);
   else if (t <= 0.53f)
     m.alpha = 1;
   else
-    m.alpha = 1 - easeDefault(std::min((t - 0.53f) / 0.23f, 1.0f));
+    m.alpha = 1 - battleEaseDefault(std::min((t - 0.53f) / 0.23f, 1.0f));
   return m;
 }
 
@@ -161,7 +161,7 @@ void BattleManager::fitCanvas() {
 }
 
 void BattleManager::update() {
-  if (startLoadTime > 0 && gameTime() - startLoadTime > kLoadWatchdogSeconds) {
+  if (startLoadTime > 0 && battleGameTime() - startLoadTime > kLoadWatchdogSeconds) {
     Util::Log("CheckLoadCharacter by update");
     startLoadTime = 0;
     CheckLoadCharacter();
@@ -180,7 +180,8 @@ void BattleManager::checkScreen() {
   if (scaler) scaler->matchWidthOrHeight = Util::GetResolutionRatio() > 1 ? 0.0f : 1.0f;
   fitCanvas();
   const platform::Vector2 ref = scaler ? scaler->referenceResolution : platform::Vector2{0, 0};
-  Util::Log(shortNumber(w) + "_" + shortNumber(h) + "_" + shortNumber(ref.x) + "_" + shortNumber(ref.y));
+  Util::Log(battleShortNumber(w) + "_" + battleShortNumber(h) + "_" + battleShortNumber(ref.x) + "_" +
+            battleShortNumber(ref.y));
   if (StartLoading::Instance) StartLoading::Instance->UpdateScreen();
   NetworkManager::AddEvent(kResizeEvent, "");
 }
@@ -237,7 +238,7 @@ void BattleManager::DestroyEffect() {
 
 void BattleManager::LoadCharacterAndCreate(const std::string& name, TemplateFunc func,
                                            std::shared_ptr<ScriptRef> luat) {
-  loadList_.push_back({lowerCased(name), name, std::move(func), std::move(luat)});
+  loadList_.push_back({battleLowerCased(name), name, std::move(func), std::move(luat)});
   if (startLoadTime <= 0) CheckLoadCharacter();
 }
 
@@ -245,7 +246,7 @@ void BattleManager::CheckLoadCharacter() {
   if (loadList_.empty()) return;
   CharacaterLoadInfo info = std::move(loadList_.front());
   loadList_.pop_front();
-  startLoadTime = gameTime();
+  startLoadTime = battleGameTime();
   // A load started at game time 0 must still count as running.
   if (startLoadTime <= 0) startLoadTime = 1e-6f;
   StartLoadCharacter(info);
@@ -261,13 +262,13 @@ void BattleManager::StartLoadCharacter(const CharacaterLoadInfo& info) {
   std::weak_ptr<platform::Component> self = weak();
   res->LoadPrefab(info.abName, info.assetName, [this, self, info](const AssetList* assets) {
     if (self.expired()) return;
-    std::shared_ptr<GameObjectTemplate> prefab = firstTemplate(assets);
+    std::shared_ptr<GameObjectTemplate> prefab = battleFirstTemplate(assets);
     // Logged before the next load starts, so the log shows the loads one after the other.
     if (!prefab)
       Util::LogError("BattleManager: the character " + info.assetName + " did not load from " + info.abName);
     else
       Util::Log("BattleManager: the character " + info.assetName + " is loaded (" +
-                std::to_string(anchorCount(*prefab)) + " of 3 anchors)");
+                std::to_string(battleAnchorCount(*prefab)) + " of 3 anchors)");
     startLoadTime = 0;
     CheckLoadCharacter();
     if (prefab) onCharacterLoaded(info, prefab);
@@ -280,10 +281,12 @@ void BattleManager::onCharacterLoaded(const CharacaterLoadInfo& info,
   const bool hasEvents = std::any_of(desc.components.begin(), desc.components.end(),
                                      [](const platform::ComponentDesc& c) { return c.type == "AnimationEvent"; });
   if (!hasEvents) desc.components.push_back({"AnimationEvent", {}});
-  callScript("LoadCharacterAndCreate", info.luaF, prefab, info.luaTab);
+  battleCallScript("LoadCharacterAndCreate", info.luaF, prefab, info.luaTab);
 }
 
-void BattleManager::YieldLoadCharacter(const CharacaterLoadInfo& info) { startTask(yieldThenLoad(weak(), this, info)); }
+void BattleManager::YieldLoadCharacter(const CharacaterLoadInfo& info) {
+  startTask(battleYieldThenLoad(weak(), this, info));
+}
 
 // ---- the character cache ----
 
@@ -294,10 +297,10 @@ void BattleManager::LoadCharacter(const std::string& name, DoneFunc func) {
     return;
   }
   std::weak_ptr<platform::Component> self = weak();
-  res->LoadPrefab(lowerCased(name), name, [this, self, name, func](const AssetList* assets) {
+  res->LoadPrefab(battleLowerCased(name), name, [this, self, name, func](const AssetList* assets) {
     if (self.expired() || !assets || assets->empty()) return;
     characterCache.emplace(name, std::dynamic_pointer_cast<GameObjectTemplate>(assets->front()));
-    callScript("LoadCharacter", func);
+    battleCallScript("LoadCharacter", func);
   });
 }
 
@@ -341,20 +344,21 @@ void BattleManager::loadMap(const std::string& assetName, bool front, MapFunc fu
     return;
   }
   std::weak_ptr<platform::Component> self = weak();
-  res->LoadPrefab(lowerCased(assetName), assetName, [this, self, assetName, front, func](const AssetList* assets) {
-    if (self.expired()) return;
-    std::shared_ptr<GameObjectTemplate> prefab = firstTemplate(assets);
-    if (!prefab) return;
-    GameObject* parent =
-        front ? ForwardParent() : (PanelManager::Instance() ? PanelManager::Instance()->MapLayer() : nullptr);
-    GameObject* map = engine().scene().instantiate(prefab->desc(), nullptr);
-    map->setName(assetName);
-    map->setLayer(platform::layerFromName("UI"));
-    map->setParent(parent, false);
-    map->transform().setLocalScale(Vector3::one());
-    map->transform().setLocalPosition({0, 0, 1});
-    callScript("CreateMap", func, map);
-  });
+  res->LoadPrefab(
+      battleLowerCased(assetName), assetName, [this, self, assetName, front, func](const AssetList* assets) {
+        if (self.expired()) return;
+        std::shared_ptr<GameObjectTemplate> prefab = battleFirstTemplate(assets);
+        if (!prefab) return;
+        GameObject* parent =
+            front ? ForwardParent() : (PanelManager::Instance() ? PanelManager::Instance()->MapLayer() : nullptr);
+        GameObject* map = engine().scene().instantiate(prefab->desc(), nullptr);
+        map->setName(assetName);
+        map->setLayer(platform::layerFromName("UI"));
+        map->setParent(parent, false);
+        map->transform().setLocalScale(Vector3::one());
+        map->transform().setLocalPosition({0, 0, 1});
+        battleCallScript("CreateMap", func, map);
+      });
 }
 
 void BattleManager::DisposeMap(const std::string& name, GameObject* map) {
@@ -375,7 +379,7 @@ void BattleManager::CreateHurtTxt(const std::string& content, int type, ObjectFu
   std::weak_ptr<platform::Component> self = weak();
   res->LoadPrefab("common", templateName, [this, self, content, templateName, func, luaT](const AssetList* assets) {
     if (self.expired() || !luaT) return;
-    std::shared_ptr<GameObjectTemplate> prefab = firstTemplate(assets);
+    std::shared_ptr<GameObjectTemplate> prefab = battleFirstTemplate(assets);
     if (!prefab) return;
     GameObject* number = engine().scene().instantiate(prefab->desc(), nullptr);
     number->setName(templateName);
@@ -383,7 +387,7 @@ void BattleManager::CreateHurtTxt(const std::string& content, int type, ObjectFu
     number->setLayer(platform::layerFromName("Forward"));
     number->setParent(ForwardParent(), false);
     number->transform().setLocalScale(Vector3::one());
-    callScript("CreateHurtTxt", func, number, luaT);
+    battleCallScript("CreateHurtTxt", func, number, luaT);
   });
 }
 
@@ -397,7 +401,7 @@ void BattleManager::CreateFightPrefab(const std::string& assetName, const std::s
   std::weak_ptr<platform::Component> self = weak();
   res->LoadPrefab(abName, assetName, [this, self, assetName, func, luaT](const AssetList* assets) {
     if (self.expired()) return;
-    std::shared_ptr<GameObjectTemplate> prefab = firstTemplate(assets);
+    std::shared_ptr<GameObjectTemplate> prefab = battleFirstTemplate(assets);
     if (!prefab) return;
     GameObject* effect = engine().scene().instantiate(prefab->desc(), nullptr);
     effect->setName(assetName);
@@ -407,7 +411,7 @@ void BattleManager::CreateFightPrefab(const std::string& assetName, const std::s
     effect->transform().setLocalScale(Vector3::one());
     const float z = effect->transform().localPosition().z;
     effect->transform().setLocalPosition({0, 0, z});
-    callScript("CreateFightPrefab", func, effect, luaT);
+    battleCallScript("CreateFightPrefab", func, effect, luaT);
   });
 }
 
@@ -415,13 +419,13 @@ void BattleManager::CreateFightPrefab(const std::string& assetName, const std::s
 
 namespace {
 
-TweenManager* tweens(const char* op) {
+TweenManager* battleTweens(const char* op) {
   TweenManager* m = TweenManager::Instance();
   if (!m) Util::LogError(std::string("BattleManager.") + op + ": there is no TweenManager");
   return m;
 }
 
-TweenManager::Spec moveSpec(GameObject* go, Vector3 to, float duration, int ease) {
+TweenManager::Spec battleMoveSpec(GameObject* go, Vector3 to, float duration, int ease) {
   platform::Handle<GameObject> handle(go);
   auto from = std::make_shared<Vector3>();
   TweenManager::Spec spec;
@@ -442,10 +446,10 @@ TweenManager::Spec moveSpec(GameObject* go, Vector3 to, float duration, int ease
 void BattleManager::DoMove(platform::Transform* transForm, Vector3 targetVector3, float duration, int ease,
                            TableFunc startFunc, TableFunc updateFunc, ObjectFunc completeFunc,
                            std::shared_ptr<ScriptRef> luaTable) {
-  TweenManager* m = tweens("DoMove");
+  TweenManager* m = battleTweens("DoMove");
   if (!m || !transForm) return;
   GameObject* go = &transForm->gameObject();
-  TweenManager::Spec spec = moveSpec(go, targetVector3, duration, ease);
+  TweenManager::Spec spec = battleMoveSpec(go, targetVector3, duration, ease);
   platform::Handle<GameObject> handle(go);
   if (startFunc) spec.onStart = [startFunc, luaTable] { startFunc(luaTable); };
   if (updateFunc) spec.onUpdate = [updateFunc, luaTable] { updateFunc(luaTable); };
@@ -455,10 +459,10 @@ void BattleManager::DoMove(platform::Transform* transForm, Vector3 targetVector3
 
 void BattleManager::ShootEffectMove(platform::Transform* transForm, Vector3 targetVector3, float duration, int ease,
                                     ShootFunc completeFunc, ScriptValue source, ScriptValue target) {
-  TweenManager* m = tweens("ShootEffectMove");
+  TweenManager* m = battleTweens("ShootEffectMove");
   if (!m || !transForm) return;
   GameObject* go = &transForm->gameObject();
-  TweenManager::Spec spec = moveSpec(go, targetVector3, duration, ease);
+  TweenManager::Spec spec = battleMoveSpec(go, targetVector3, duration, ease);
   platform::Handle<GameObject> handle(go);
   if (completeFunc)
     spec.onComplete = [completeFunc, handle, source, target] { completeFunc(handle.get(), source, target); };
@@ -466,7 +470,7 @@ void BattleManager::ShootEffectMove(platform::Transform* transForm, Vector3 targ
 }
 
 void BattleManager::startHurtMotion(GameObject* object, std::function<void(GameObject*)> onEnd) {
-  TweenManager* m = tweens("DoHurtTxtMove");
+  TweenManager* m = battleTweens("DoHurtTxtMove");
   if (!m || !object) return;
   // The text's own material, so fading one number leaves the others alone.
   std::shared_ptr<platform::Material> material;
@@ -519,14 +523,15 @@ void BattleManager::DoHurtTxtMove(GameObject* object, Vector3, Vector3, float, i
                                   TableFunc completeFunc, std::shared_ptr<ScriptRef> luaTable) {
   startHurtMotion(object, [completeFunc, luaTable](GameObject* go) {
     if (go) go->scene().destroy(go);
-    callScript("DoHurtTxtMove", completeFunc, luaTable);
+    battleCallScript("DoHurtTxtMove", completeFunc, luaTable);
   });
 }
 
 void BattleManager::DoHurtTxtMove2(GameObject* object, Vector3, Vector3, float, int, TableFunc, TableFunc,
                                    HurtDoneFunc completeFunc, std::shared_ptr<ScriptRef> luaTable) {
-  startHurtMotion(
-      object, [completeFunc, luaTable](GameObject* go) { callScript("DoHurtTxtMove2", completeFunc, luaTable, go); });
+  startHurtMotion(object, [completeFunc, luaTable](GameObject* go) {
+    battleCallScript("DoHurtTxtMove2", completeFunc, luaTable, go);
+  });
 }
 
 void BattleManager::ClearChild() {
