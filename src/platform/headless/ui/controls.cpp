@@ -26,11 +26,18 @@ void Toggle::attached() { gameObject()->addRectTransform(); }
 
 std::shared_ptr<Component> Toggle::clone() const {
   auto copy = std::make_shared<Toggle>();
-  copy->isOn_ = isOn_;
-  copy->interactable = interactable;
-  copy->setEnabled(enabled());
+  copySettingsTo(*copy);
   return copy;
 }
+
+void Toggle::copySettingsTo(Toggle& copy) const {
+  copy.isOn_ = isOn_;
+  copy.interactable = interactable;
+  copy.graphic_ = graphic_;
+  copy.setEnabled(enabled());
+}
+
+void Toggle::remapAfterClone(const CloneMap& map) { graphic_.reset(map.component(graphic_.get())); }
 
 bool Toggle::acceptsInput() const {
   return interactable && isActiveAndEnabled() && groupsAllowInteraction(*gameObject());
@@ -51,11 +58,11 @@ void Toggle::set(bool on, bool notify) {
       if (t.get() && t.get() != this && t.get()->isOn_) otherOn = true;
     if (!otherOn) return;
   }
-  isOn_ = on;
+  setState(on);
   if (on && g) {
     for (const auto& t : std::vector<Handle<Toggle>>(g->toggles_))
       if (Toggle* other = t.get(); other && other != this && other->isOn_) {
-        other->isOn_ = false;
+        other->setState(false);
         if (notify) other->onValueChanged.invoke(false);
       }
   }
@@ -72,8 +79,18 @@ void Toggle::setGroup(ToggleGroup* newGroup) {
     // Joining while on turns the others off.
     if (isOn_)
       for (const auto& t : newGroup->toggles_)
-        if (Toggle* other = t.get(); other && other != this) other->isOn_ = false;
+        if (Toggle* other = t.get(); other && other != this) other->setState(false);
   }
+}
+
+void Toggle::setState(bool on) {
+  isOn_ = on;
+  if (Component* mark = graphic_.get()) mark->setEnabled(on);
+}
+
+void Toggle::setGraphic(Component* graphic) {
+  graphic_.reset(graphic);
+  if (graphic) graphic->setEnabled(isOn_);
 }
 
 void Toggle::onDestroy() { setGroup(nullptr); }
@@ -102,11 +119,15 @@ void Dropdown::attached() { gameObject()->addRectTransform(); }
 
 std::shared_ptr<Component> Dropdown::clone() const {
   auto copy = std::make_shared<Dropdown>();
-  copy->options = options;
-  copy->value_ = value_;
-  copy->interactable = interactable;
-  copy->setEnabled(enabled());
+  copySettingsTo(*copy);
   return copy;
+}
+
+void Dropdown::copySettingsTo(Dropdown& copy) const {
+  copy.options = options;
+  copy.value_ = value_;
+  copy.interactable = interactable;
+  copy.setEnabled(enabled());
 }
 
 void Dropdown::setValue(int index) { set(index, true); }
