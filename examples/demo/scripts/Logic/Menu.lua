@@ -136,7 +136,7 @@ local function opened(panel)
   Shell.TweenManager.DoMoveAnchorPosX(rect, 0, 0.5, 6, nil, nil, function()
     log("panel slid in")
   end)
-  Shell.TweenManager.DoTxtFade(Shell.Util.Child(panel, "Title"):GetComponent("Text"), 1, 1, 1, nil, nil, function()
+  Shell.TweenManager.DoTxtFade(Shell.Util.Child(panel, "Title"):GetComponent("Text"), 1, 0.8, 1, nil, nil, function()
     log("title faded in")
   end)
 end
