@@ -98,6 +98,7 @@ local function bind(panel)
   ui:AddClick(Shell.Util.Child(panel, "Play"), onPlay)
   ui:AddEventListener(Shell.Util.Child(panel, "Options/Hints"):GetComponent("Toggle"), function(_, on)
     log("toggle Hints " .. (on and "on" or "off"))
+    label("Options/Hints/Label", "Hints: " .. (on and "on" or "off"))
   end)
   ui:AddEventListener(Shell.Util.Child(panel, "Options/Mode"):GetComponent("Dropdown"), function(_, index)
     log(string.format("dropdown Mode chose %d (%s)", index, kTables[index + 1] or "?"))
@@ -106,6 +107,7 @@ local function bind(panel)
   end)
   ui:AddEventListener(Shell.Util.Child(panel, "Options/Name"):GetComponent("InputField"), function(_, text)
     log("name entered: " .. text)
+    label("Options/Name/Text", text)
     label("Title", "Welcome, " .. text)
   end)
   local slot = Shell.Util.AddComponent(Shell.Util.Child(panel, "Slot"), "DragBehaviour")
@@ -119,12 +121,14 @@ end
 
 local function opened(panel)
   Menu.panel = panel
+  -- The game's own screen takes over from the shell's loading screen.
+  Shell.GameManager.Instance:LoadDispose()
   log("panel " .. panel.name .. " opened from bundle " .. kBundle)
   -- The panel's texts were cleared for the language's fonts; the menu writes its own.
   label("Title", "Demo Battle")
   label("Play/Label", "Play")
   label("Slot/Label", "Slot")
-  label("Options/Hints/Label", "Hints")
+  label("Options/Hints/Label", "Hints: on")
   label("Options/Mode/Label", "Heroes")
   manager("ObjectPoolManager"):CreatePool(kPool, 2, 8, Shell.Util.Child(panel, "Row"))
   Menu.rows = {}
