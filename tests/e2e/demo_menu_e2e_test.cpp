@@ -78,11 +78,11 @@ class DemoMenuE2E : public ::testing::Test {
 
 TEST_F(DemoMenuE2E, ThePlayerGoesThroughTheMenuAndHearsItsMusicAndClick) {
   const fs::path wav = root_ / "heard.wav";
-  const auto run = testing_support::runProcess(
-      {GAMESHELL_PATH, "run", DEMO_DIR, "--out", (root_ / "out").string(), "--fresh", "--until-ready", "--after-ready",
-       "8", "--seconds", "120", "--speed", "2", "--", "--input", std::string(DEMO_DIR) + "/input/menu.txt",
-       "--audio-out", wav.string()},
-      120);
+  const auto run =
+      testing_support::runProcess({GAMESHELL_PATH, "run", DEMO_DIR, "--out", (root_ / "out").string(), "--fresh",
+                                   "--until-ready", "--after-ready", "8", "--seconds", "120", "--speed", "2", "--",
+                                   "--input", std::string(DEMO_DIR) + "/input/menu.txt", "--audio-out", wav.string()},
+                                  120);
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   const std::vector<MenuLine> lines = menuLines(run.err);
 
@@ -117,7 +117,8 @@ TEST_F(DemoMenuE2E, ThePlayerGoesThroughTheMenuAndHearsItsMusicAndClick) {
     ++next;
   }
   ASSERT_GE(lines.size(), steps.size()) << all << run.err;
-  EXPECT_TRUE(std::regex_match(lines.back().text, std::regex(R"(no battle module; the menu is done|Battle\.Start\(\))")))
+  EXPECT_TRUE(
+      std::regex_match(lines.back().text, std::regex(R"(no battle module; the menu is done|Battle\.Start\(\))")))
       << all;
   EXPECT_EQ(count(run.err, "[input] tap UIRoot/MainMenuPanel/Play"), 2u) << run.err;
   EXPECT_EQ(count(all, "Play clicked"), 1u) << all;
