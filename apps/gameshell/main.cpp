@@ -321,8 +321,9 @@ int main(int argc, char** argv) {
   if (!opt.audioOut.empty()) engine.audio().startCapture();
   engine.run([&] {
     if (input) {
+      const char before = input->popupPressed();
       input->update(engine);
-      if (input->popupPressed()) pressed = input->popupPressed();
+      if (input->popupPressed() != before) pressed = input->popupPressed();
     }
     if (window) {
       window->pumpEvents(engine);
