@@ -173,6 +173,7 @@ class ScrollRect : public Component, public PointerHandler {
   bool handlesPointerEvent(PointerEventType type) const override;
   void onPointerEvent(PointerEventType type, PointerEventData& data) override;
   std::shared_ptr<Component> clone() const override;
+  void remapAfterClone(const CloneMap& map) override;
 
  protected:
   void attached() override;

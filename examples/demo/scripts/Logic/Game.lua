@@ -14,6 +14,8 @@ local say = require("Logic/Say")
 local shop = require("Logic/Shop")
 -- The on-demand download (only with DEMO_CDN_BATCH).
 local cdn = require("Logic/Cdn")
+-- The main menu, opened once the game is ready.
+local menu = require("Logic/Menu")
 
 -- The network module is optional: the demo runs without it.
 local hasNetwork, networkError = pcall(require, "Logic/Network")
@@ -77,6 +79,7 @@ local function prepare()
   end
   shop.Start()
   cdn.Start()
+  menu.Start()
 end
 
 function Game.PrepareLoad()

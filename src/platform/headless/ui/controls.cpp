@@ -261,8 +261,14 @@ std::shared_ptr<Component> ScrollRect::clone() const {
   copy->vertical = vertical;
   copy->scrollSensitivity = scrollSensitivity;
   copy->normalized_ = normalized_;
+  copy->content_.reset(content_.get());
   copy->setEnabled(enabled());
   return copy;
+}
+
+// A copy scrolls its own copy of the content (content outside the copied tree stays shared).
+void ScrollRect::remapAfterClone(const CloneMap& map) {
+  if (GameObject* content = content_.get()) content_.reset(map.object(content));
 }
 
 void ScrollRect::setNormalizedPosition(Vector2 p) {
@@ -367,6 +373,13 @@ void controls(ComponentFactory& factory) {
     s.horizontal = p.getBool("horizontal", s.horizontal);
     s.vertical = p.getBool("vertical", s.vertical);
     s.scrollSensitivity = p.getFloat("scrollSensitivity", s.scrollSensitivity);
+    // The content is named by its path below the view ("Viewport/Content").
+    if (p.has("content")) {
+      const std::string path = p.getString("content");
+      GameObject* content = path.empty() ? nullptr : s.gameObject()->findChild(path);
+      if (!content) throw std::invalid_argument("content: no object at '" + path + "' below the scroll view");
+      s.setContent(content);
+    }
   });
   factory.add<RawImage>("RawImage", [](RawImage& r, const ComponentProps& p) {
     r.color = p.getColor("color", r.color);
