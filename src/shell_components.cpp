@@ -26,6 +26,7 @@
 #include "scripting/ui_event_manager.h"
 #include "services/log_viewer.h"
 #include "services/sdk_manager.h"
+#include "widgets/control_widgets.h"
 #include "widgets/ui_widgets.h"
 
 namespace Shell {
@@ -49,6 +50,7 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   SDKManager::Register(factory);
   CdnLoadManager::Register(factory);
   RegisterWidgetComponents(factory);
+  RegisterControlWidgetComponents(factory);
   TweenManager::Register(factory);
   TimerManager::Register(factory);
   LuaBehaviour::Register(factory);

@@ -1,5 +1,6 @@
 #include "input_script.h"
 
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -9,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/event_system.h"
 #include "platform/scene.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controls.h"
 
 namespace gameshell {
@@ -28,8 +30,8 @@ const std::map<std::string, platform::KeyCode> kInputKeys = {{"Escape", platform
                                                              {"RightArrow", platform::KeyCode::RightArrow},
                                                              {"F1", platform::KeyCode::F1}};
 
-const std::map<std::string, std::size_t> kArity = {{"click", 2},   {"tap", 1},  {"drag", 4},
-                                                   {"drag-to", 2}, {"type", 2}, {"key", 1}};
+const std::map<std::string, std::size_t> kArity = {{"click", 2}, {"tap", 1}, {"drag", 4}, {"drag-to", 2},
+                                                   {"type", 2},  {"key", 1}, {"wait", 1}, {"popup", 1}};
 
 std::string unescape(const std::string& s) {
   std::string out;
@@ -53,6 +55,7 @@ InputScript InputScript::load(const std::string& path) {
   if (!in) throw std::runtime_error("cannot read the input script " + path);
   InputScript script;
   std::string text;
+  double lastAbsolute = 0;
   for (int line = 1; std::getline(in, text); ++line) {
     const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos || text[first] == '#') continue;
@@ -65,9 +68,12 @@ InputScript InputScript::load(const std::string& path) {
       return std::runtime_error(path + ":" + std::to_string(line) + ": " + why);
     };
     try {
+      c.relative = time.size() > 1 && time[0] == '+';
+      const std::string digits = c.relative ? time.substr(1) : time;
       std::size_t used = 0;
-      c.time = std::stod(time, &used);
-      if (used != time.size() || c.time < 0) throw std::invalid_argument(time);
+      c.time = std::stod(digits, &used);
+      if (used != digits.size() || c.time < 0 || !std::isdigit(static_cast<unsigned char>(digits[0])))
+        throw std::invalid_argument(time);
     } catch (const std::exception&) {
       throw bad("the time '" + time + "' is not a number of seconds");
     }
@@ -87,15 +93,45 @@ InputScript InputScript::load(const std::string& path) {
       throw bad("'" + c.verb + "' takes numbers of pixels");
     }
     if (c.verb == "key" && !kInputKeys.count(c.args[0])) throw bad("unknown key '" + c.args[0] + "'");
-    if (!script.commands_.empty() && c.time < script.commands_.back().time)
-      throw bad("the commands must be in time order");
+    if (c.verb == "popup" && c.args[0] != "1" && c.args[0] != "2") throw bad("the popup has the buttons 1 and 2");
+    if (!c.relative) {
+      if (c.time < lastAbsolute) throw bad("the commands must be in time order");
+      lastAbsolute = c.time;
+    }
     script.commands_.push_back(std::move(c));
   }
   return script;
 }
 
+bool popupShown(platform::Scene& scene) {
+  platform::GameObject* root = scene.find("ForwardRoot");
+  platform::GameObject* popup = root ? root->findChild("SystemTips") : nullptr;
+  return popup && popup->activeInHierarchy();
+}
+
+bool pressPopupButton(platform::Scene& scene, char button) {
+  if (!popupShown(scene)) return false;
+  platform::GameObject* popup = scene.find("ForwardRoot")->findChild("SystemTips");
+  platform::GameObject* node = popup->findChild(button == '1' ? "Content/Actions/Btn1" : "Content/Actions/Btn2");
+  platform::Button* pressed = node ? node->getComponent<platform::Button>() : nullptr;
+  if (!pressed || !pressed->acceptsClicks()) return false;
+  pressed->click();
+  return true;
+}
+
+bool InputScript::ready(platform::Engine& engine, const Command& c) const {
+  const double now = engine.time().time;
+  if ((c.relative ? lastRan_ + c.time : c.time) > now + 1e-9) return false;
+  if (c.verb == "wait") return engine.scene().find(c.args[0]) != nullptr;
+  if (c.verb == "popup") return popupShown(engine.scene());
+  return true;
+}
+
 void InputScript::update(platform::Engine& engine) {
-  while (next_ < commands_.size() && commands_[next_].time <= engine.time().time) run(engine, commands_[next_++]);
+  while (next_ < commands_.size() && ready(engine, commands_[next_])) {
+    run(engine, commands_[next_++]);
+    lastRan_ = engine.time().time;
+  }
 }
 
 void InputScript::run(platform::Engine& engine, const Command& c) {
@@ -134,6 +170,11 @@ void InputScript::run(platform::Engine& engine, const Command& c) {
     field->type(unescape(c.args[1]));
   } else if (c.verb == "key") {
     engine.pressKey(kInputKeys.at(c.args[0]));
+  } else if (c.verb == "popup") {
+    if (pressPopupButton(engine.scene(), c.args[0][0]))
+      popupPressed_ = c.args[0][0];
+    else
+      std::cerr << "[input] line " << c.line << ": the popup's button " << c.args[0] << " takes no click\n";
   }
 }
 

@@ -132,14 +132,6 @@ class PopupKeys {
   bool closed_ = false;
 };
 
-void pressPopupButton(platform::Scene& scene, char key) {
-  platform::GameObject* root = scene.find("ForwardRoot");
-  platform::GameObject* popup = root ? root->findChild("SystemTips") : nullptr;
-  if (!popup || !popup->activeInHierarchy()) return;
-  platform::GameObject* node = popup->findChild(key == '1' ? "Content/Actions/Btn1" : "Content/Actions/Btn2");
-  if (platform::Button* button = node ? node->getComponent<platform::Button>() : nullptr) button->click();
-}
-
 // Written whole or not at all, so a reader never sees half a line.
 void writeResult(const std::string& path, const std::string& line) {
   if (path.empty()) return;
@@ -328,7 +320,11 @@ int main(int argc, char** argv) {
   }
   if (!opt.audioOut.empty()) engine.audio().startCapture();
   engine.run([&] {
-    if (input) input->update(engine);
+    if (input) {
+      const char before = input->popupPressed();
+      input->update(engine);
+      if (input->popupPressed() != before) pressed = input->popupPressed();
+    }
     if (window) {
       window->pumpEvents(engine);
       window->show(platform::buildDrawList(engine.scene(), &engine.overlay()));
@@ -362,8 +358,7 @@ int main(int argc, char** argv) {
     }
     if (screen.popup) {
       if (const char key = keys.poll()) {
-        pressPopupButton(engine.scene(), key);
-        pressed = key;
+        if (gameshell::pressPopupButton(engine.scene(), key)) pressed = key;
       }
     }
     if (!opt.reloadFile.empty() && ++frames % 5 == 0) answerReload(opt.reloadFile, monitor.ready());

@@ -71,7 +71,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& o) {
       ->check(CLI::NonNegativeNumber);
   app.add_flag("--window", o.window, "Show the game in a desktop window (closing it quits)");
   app.add_option("--font", o.font, "Font file for texts (default: DejaVu Sans)")->check(CLI::ExistingFile);
-  app.footer(std::string("Popup buttons answer the keys 1 and 2 on standard input.\n") + exitCodeHelp() +
+  app.footer(std::string("Popup buttons answer the keys 1 and 2 on standard input, and \"popup 1\" or \"popup 2\" "
+                         "lines of --input.\n") +
+             exitCodeHelp() +
              "\n\ngameshell run GAME_DIR [options]: packs a game folder, starts the local servers and runs it "
              "(gameshell run --help).\ngameshell --api: prints the script API reference (Markdown) from the "
              "registration tables.");

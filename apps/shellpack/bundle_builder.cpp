@@ -15,6 +15,7 @@
 #include "content_packer.h"
 #include "strict_json.h"
 #include "json/my_json.h"
+#include "platform/audio.h"
 #include "platform/desktop/asset_bundle_file.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -68,6 +69,7 @@ struct BundleSpec {
   std::vector<FileItem> texts;
   std::vector<FileItem> textures;
   std::vector<FontItem> fonts;
+  std::vector<FileItem> audio;
 };
 
 // Reads bundles.json; every error names the file and the member.
@@ -179,8 +181,10 @@ struct ManifestReader {
         array(*value, at, [&](const IJsonNode& n, const std::string& w) { spec.textures.push_back(fileItem(n, w)); });
       else if (key == "fonts")
         array(*value, at, [&](const IJsonNode& n, const std::string& w) { spec.fonts.push_back(font(n, w)); });
+      else if (key == "audio")
+        array(*value, at, [&](const IJsonNode& n, const std::string& w) { spec.audio.push_back(fileItem(n, w)); });
       else
-        fail(at, "unknown member (expected name, depends, templates, texts, textures, fonts)");
+        fail(at, "unknown member (expected name, depends, templates, texts, textures, fonts, audio)");
     }
     return spec;
   }
@@ -231,6 +235,21 @@ void compileCheck(const std::vector<std::uint8_t>& text, const std::string& scri
 
 std::string textOf(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// The file goes in as it is and is decoded when the bundle loads (by the engine's decoder);
+// it is decoded here once too, for its format and length and so an unreadable file stops the
+// pack instead of playing as silence.
+void addAudio(platform::AssetBundleWriter& writer, const FileItem& item) {
+  platform::AudioDecoder* decoder = platform::audioDecoder();
+  if (!decoder) throw PackError("no audio decoder to read " + item.file);
+  std::vector<std::uint8_t> bytes = readBytes(item.file, "an audio clip");
+  const auto pcm = decoder->decode(bytes);
+  if (!pcm || pcm->frequency <= 0 || pcm->channels <= 0 || pcm->samples.empty())
+    throw PackError(fmt::format("{}: not a sound file the decoder reads (WAV, Ogg Vorbis or FLAC)", item.file));
+  const auto frames = pcm->samples.size() / static_cast<std::size_t>(pcm->channels);
+  writer.addEncodedAudioClip(item.name, pcm->frequency, pcm->channels,
+                             static_cast<float>(static_cast<double>(frames) / pcm->frequency), std::move(bytes));
+}
+
 std::vector<std::uint8_t> buildOne(const BundleSpec& spec) {
   platform::AssetBundleWriter writer(spec.name + BundleBuilder::kExtName);
   std::string current;  // what is being added, for the error message
@@ -256,6 +275,10 @@ std::vector<std::uint8_t> buildOne(const BundleSpec& spec) {
     for (const FileItem& item : spec.textures) {
       current = item.file;
       writer.addTexture(item.name, readBytes(item.file, "a texture"));
+    }
+    for (const FileItem& item : spec.audio) {
+      current = item.file;
+      addAudio(writer, item);
     }
     for (const FontItem& item : spec.fonts) {
       current = item.file.empty() ? item.name : item.file;

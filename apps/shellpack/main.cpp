@@ -20,6 +20,7 @@
 #include "platform/desktop/asset_bundle_file.h"
 #include "resources/list_signature.h"
 #include "platform/desktop/desktop_file_system.h"
+#include "platform/desktop/sndfile_decoder.h"
 #include "platform/log_sink.h"
 #include "platform/platform.h"
 
@@ -198,9 +199,11 @@ int main(int argc, char** argv) {
   platform::DesktopFileSystem fileSystem;
   ErrorLogSink log;
   platform::AssetBundleFileFormat bundleFormat;
+  platform::SndfileDecoder audioDecoder;
   platform::Services services;
   services.files = &fileSystem;
   services.bundles = &bundleFormat;
+  services.audio = &audioDecoder;
   services.log = &log;
   platform::install(services);
 

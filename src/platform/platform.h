@@ -27,6 +27,7 @@ class BundleFormat;
 class ArabicShaper;
 class FileCopier;
 class AudioDecoder;
+class VideoPlayerFactory;
 
 struct Services {
   Engine* engine = nullptr;
@@ -49,6 +50,8 @@ struct Services {
   FileCopier* copier = nullptr;
   // Optional: decodes encoded audio clips (audio.h); without it they play as silence.
   AudioDecoder* audio = nullptr;
+  // Optional: makes video players (video.h); without it nothing plays video.
+  VideoPlayerFactory* video = nullptr;
 };
 
 // Installs (or, with an empty Services, clears) the current services.
@@ -119,5 +122,6 @@ inline ArabicShaper& arabicShaper() { return detail::require(detail::g_services.
 inline FileCopier& copier() { return detail::require(detail::g_services.copier, "file copier"); }
 // Null when none is installed (the service is optional).
 inline AudioDecoder* audioDecoder() { return detail::g_installed ? detail::g_services.audio : nullptr; }
+inline VideoPlayerFactory* videoPlayers() { return detail::g_installed ? detail::g_services.video : nullptr; }
 
 }  // namespace platform

@@ -1,8 +1,9 @@
 // The demo's battle end to end: "gameshell run" packs a copy of examples/demo whose gateway
 // holds the 3D models back from a first run's update, so the battle fetches its heroes'
-// models from the CDN itself. The game server's opening message starts the battle; the log
-// must show the heroes loaded one at a time in order, the animation events at their clip
-// times, every floating number on its fixed motion, and the pooled flame back in its pool.
+// models from the CDN itself. The menu's input script presses Play, the menu starts the
+// battle and the game server's opening message sets it up; the log must show the heroes
+// loaded one at a time in order, the animation events at their clip times, every floating
+// number on its fixed motion, and the pooled flame back in its pool.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -66,7 +67,7 @@ class DemoBattleE2E : public ::testing::Test {
     // A copy of the demo whose status asks a first run to hold the models back.
     game_ = root_ / "demo";
     fs::create_directories(game_);
-    for (const char* part : {"scripts", "bundles", "resources", "tables", "devserver.json"})
+    for (const char* part : {"scripts", "bundles", "resources", "tables", "input", "devserver.json"})
       fs::copy(fs::path(DEMO_DIR) / part, game_ / part, fs::copy_options::recursive);
     std::string config = readFile(game_ / "devserver.json");
     const std::string marker = "\"cdn_dir\": \"Norvax\"";
@@ -99,13 +100,15 @@ class DemoBattleE2E : public ::testing::Test {
 };
 
 TEST_F(DemoBattleE2E, TheBattlePlaysThroughFromTheServersOpening) {
-  const auto r = testing_support::runProcess(
-      {GAMESHELL_PATH, "run", game_.string(), "--out", (root_ / "out").string(), "--fresh", "--packaged-exclude",
-       "3dmodel/*", "--until-ready", "--after-ready", "12", "--seconds", "90"},
-      150);
+  const auto r =
+      testing_support::runProcess({GAMESHELL_PATH, "run", game_.string(), "--out", (root_ / "out").string(), "--fresh",
+                                   "--packaged-exclude", "3dmodel/*", "--until-ready", "--after-ready", "25",
+                                   "--seconds", "120", "--", "--input", (game_ / "input/menu.txt").string()},
+                                  180);
   log_ = r.err;
   ASSERT_EQ(r.exitCode, 0) << r.out << tail();
   ASSERT_NE(lineOf("[battle] over:"), std::string::npos) << "the battle did not finish\n" << tail();
+  EXPECT_LT(lineOf("Battle.Start()"), lineOf("[battle] asked the game server for a battle")) << "the menu starts it";
   EXPECT_EQ(log_.find("CheckLoadCharacter by update"), std::string::npos) << "no load should have stalled";
 
   // The update left the heroes' models to the battle, which fetched each once.

@@ -112,6 +112,10 @@ TEST_F(GameshellCli, BootShowsTheTestPanelOrTheNoNetworkPopupOrStartsTheCheck) {
   EXPECT_NE(offline.out.find("[popup] No networks detected, unable to access the game"), std::string::npos)
       << offline.out;
   EXPECT_NE(offline.out.find("blocking message: No networks detected"), std::string::npos) << offline.out;
+  // An input script answers the popup as the key 1 would.
+  auto answered = run({"--meta", production, "--network", "none", "--input", write("popup.txt", "0.5 popup 1\n")});
+  EXPECT_NE(answered.out.find("blocking message: No networks detected"), std::string::npos) << answered.out;
+  EXPECT_NE(answered.out.find("(button 1 pressed"), std::string::npos) << answered.out;
 
   auto plain = run({});
   EXPECT_EQ(plain.exitCode, 0) << plain.err;

@@ -50,6 +50,12 @@ TEST_F(InputScriptTest, ABadLineIsRefusedWithItsLineNumber) {
       {"1 key Q\n", at + "1: unknown key 'Q'"},
       {"1 drag 1 2 x 4\n", at + "1: 'drag' takes numbers of pixels"},
       {"2 tap A\n1 tap B\n", at + "2: the commands must be in time order"},
+      {"2 tap A\n+0.5 tap B\n3 popup 2\n", "no error"},
+      {"2 tap A\n+1 tap B\n1 tap C\n", at + "3: the commands must be in time order"},
+      {"+ tap A\n", at + "1: the time '+' is not a number of seconds"},
+      {"+-1 tap A\n", at + "1: the time '+-1' is not a number of seconds"},
+      {"1 popup 3\n", at + "1: the popup has the buttons 1 and 2"},
+      {"1 wait\n", at + "1: 'wait' takes 1 arguments"},
   };
   for (const auto& c : cases) EXPECT_EQ(loadError(c.text), c.error) << c.text;
   EXPECT_NE(loadError("").find("no error"), std::string::npos);
@@ -99,6 +105,59 @@ TEST_F(InputScriptTest, CommandsRunAtTheirGameTimeAgainstTheObjectsAtTheirPaths)
   EXPECT_TRUE(script.done());
   engine.runFrame();
   EXPECT_TRUE(engine.getKeyDown(platform::KeyCode::Escape));
+}
+
+// "wait" holds the script until its object shows, "+S" counts from the command before, and
+// "popup" presses the blocking popup's button once the popup is up, as the keys 1 and 2 do.
+TEST_F(InputScriptTest, WaitsForAnObjectAndForThePopupBeforeTheCommandsAfterThem) {
+  platform::Engine engine(std::make_unique<platform::ManualClock>(0.5), 2);
+  platform::Scene& scene = engine.scene();
+  platform::GameObject* canvas = scene.createObject("Canvas");
+  canvas->addComponent<platform::Canvas>();
+  platform::GameObject* menu = scene.createObject("Menu", canvas);
+  menu->setActive(false);
+  platform::GameObject* play = scene.createObject("Play", menu);
+  play->addComponent<platform::Image>();
+  std::vector<double> clicks;
+  play->addComponent<platform::Button>()->onClick.addListener([&] { clicks.push_back(engine.time().time); });
+
+  platform::GameObject* popup = scene.createObject("SystemTips", scene.createObject("ForwardRoot"));
+  popup->setActive(false);
+  platform::GameObject* actions = scene.createObject("Actions", scene.createObject("Content", popup));
+  std::string answered;
+  for (const char* name : {"Btn1", "Btn2"})
+    scene.createObject(name, actions)->addComponent<platform::Button>()->onClick.addListener([&answered, name] {
+      answered += name;
+    });
+
+  auto script =
+      gameshell::InputScript::load(write("0 wait Canvas/Menu/Play\n"
+                                         "+1 tap Canvas/Menu/Play\n"
+                                         "+0 popup 2\n"
+                                         "+0.5 tap Canvas/Menu/Play\n"));
+  auto at = [&](double t) {
+    while (engine.time().time < t - 1e-9) engine.runFrame();
+    script.update(engine);
+  };
+  at(2);
+  EXPECT_TRUE(clicks.empty()) << "the menu is not up yet";
+  menu->setActive(true);
+  at(2.5);
+  at(3);
+  EXPECT_TRUE(clicks.empty());
+  at(3.5);
+  EXPECT_EQ(clicks, std::vector<double>{3.5}) << "one second after the menu was found";
+  at(5);
+  EXPECT_EQ(answered, "");
+  EXPECT_EQ(script.popupPressed(), 0);
+  EXPECT_EQ(clicks.size(), 1u) << "the popup line holds the rest";
+  popup->setActive(true);
+  at(5.5);
+  EXPECT_EQ(answered, "Btn2");
+  EXPECT_EQ(script.popupPressed(), '2');
+  at(6);
+  EXPECT_EQ(clicks, (std::vector<double>{3.5, 6}));
+  EXPECT_TRUE(script.done());
 }
 
 }  // namespace

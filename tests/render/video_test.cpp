@@ -1,15 +1,10 @@
 // The video player on a clip made here with FFmpeg's encoder: its frames in its duration on
 // game time, looping, and errors for files that are not video.
 #include "support/temp_folder.h"
+#include "support/video_clip.h"
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
-
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,59 +17,7 @@ struct VideoFolder : testing_support::TempFolder {
   VideoFolder() : testing_support::TempFolder("video-test") {}
 };
 
-// `frames` grey frames of 64 x 48 at `fps`, frame i at brightness 10 * i, MPEG-4 in Matroska.
-void writeClip(const std::string& path, int frames, int fps) {
-  AVFormatContext* out = nullptr;
-  ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, "matroska", path.c_str()), 0);
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-  ASSERT_NE(codec, nullptr);
-  AVCodecContext* enc = avcodec_alloc_context3(codec);
-  enc->width = 64;
-  enc->height = 48;
-  enc->time_base = {1, fps};
-  enc->framerate = {fps, 1};
-  enc->pix_fmt = AV_PIX_FMT_YUV420P;
-  enc->gop_size = 5;
-  if (out->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  ASSERT_GE(avcodec_open2(enc, codec, nullptr), 0);
-  AVStream* st = avformat_new_stream(out, nullptr);
-  avcodec_parameters_from_context(st->codecpar, enc);
-  st->time_base = enc->time_base;
-  st->avg_frame_rate = {fps, 1};
-  ASSERT_GE(avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
-  ASSERT_GE(avformat_write_header(out, nullptr), 0);
-  AVFrame* frame = av_frame_alloc();
-  frame->format = enc->pix_fmt;
-  frame->width = enc->width;
-  frame->height = enc->height;
-  av_frame_get_buffer(frame, 0);
-  AVPacket* pkt = av_packet_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_packet(enc, pkt) == 0) {
-      av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
-      pkt->stream_index = st->index;
-      av_interleaved_write_frame(out, pkt);
-    }
-  };
-  for (int i = 0; i < frames; ++i) {
-    av_frame_make_writable(frame);
-    for (int y = 0; y < enc->height; ++y) std::memset(frame->data[0] + y * frame->linesize[0], 16 + 10 * i, enc->width);
-    for (int p = 1; p < 3; ++p)
-      for (int y = 0; y < enc->height / 2; ++y)
-        std::memset(frame->data[p] + y * frame->linesize[p], 128, enc->width / 2);
-    frame->pts = i;
-    avcodec_send_frame(enc, frame);
-    drain();
-  }
-  avcodec_send_frame(enc, nullptr);
-  drain();
-  av_write_trailer(out);
-  avio_closep(&out->pb);
-  av_packet_free(&pkt);
-  av_frame_free(&frame);
-  avcodec_free_context(&enc);
-  avformat_free_context(out);
-}
+using testing_support::writeClip;
 
 // Game time in steps of 1/30 s, as the engine's frames would give it.
 void run(platform::VideoPlayer& player, double seconds) {
@@ -108,6 +51,26 @@ TEST(FfmpegVideoPlayer, PlaysEveryFrameOfAClipInItsDurationAndEndsOnce) {
   EXPECT_EQ(tex->width(), 64);
   EXPECT_EQ(tex->height(), 48);
   EXPECT_NEAR(tex->pixels()[(24 * 64 + 32) * 4], 221, 8);
+}
+
+TEST(FfmpegVideoPlayer, WithATargetTextureFramesAreScaledIntoIt) {
+  VideoFolder folder;
+  const std::string clip = folder.path() + "/clip.mkv";
+  writeClip(clip, 5, 10);
+  platform::FfmpegVideoPlayer player;
+  auto target = std::make_shared<platform::RenderTexture>(32, 16, 24);
+  player.targetTexture = target;
+  ASSERT_TRUE(player.open(clip));
+  EXPECT_EQ(player.url(), clip);
+  player.play();
+  run(player, 1);
+  EXPECT_EQ(player.texture(), target);
+  EXPECT_EQ(target->width(), 32);
+  EXPECT_EQ(target->height(), 16);
+  EXPECT_EQ(target->version(), 5u);                                                 // one upload a frame
+  EXPECT_NEAR(target->pixels()[(8 * 32 + 16) * 4], 255 * (16 + 40 - 16) / 219, 8);  // the last frame's grey
+  player.targetTexture = nullptr;
+  EXPECT_EQ(player.texture(), nullptr) << "no frame went into a texture of its own";
 }
 
 TEST(FfmpegVideoPlayer, ALoopingClipStartsOverAndStopRewinds) {

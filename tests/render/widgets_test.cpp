@@ -5,12 +5,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
+#include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/sdl_renderer.h"
 #include "platform/object_desc.h"
 #include "platform/ui/button.h"
 #include "platform/ui/polygon_collider2d.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/text_effects.h"
+#include "support/desktop_config.h"
+#include "support/temp_folder.h"
+#include "support/video_clip.h"
+#include "widgets/av_play_on_ui.h"
+#include "widgets/control_widgets.h"
 #include "widgets/mask_image.h"
 #include "widgets/ui_widgets.h"
 
@@ -283,6 +292,37 @@ TEST(WidgetsPicture, AScreenWithEveryWidget) {
   auto* mask = maskObject->addComponent<Shell::MaskImage>();
   mask->color = Color{0, 0, 0, 0.6f};
   mask->SetTarget(button->gameObject(), false);
+
+  // Over the mask: a drop-down showing its second option, a checked and an unchecked toggle,
+  // and a video frame copied into an image.
+  platform::Image* field = stage.image(canvas, "Dropdown", Color{0.85f, 0.87f, 0.9f, 1}, {260, 56}, {330, 120});
+  auto* dropdown = field->gameObject()->addComponent<Shell::ZDropdown>();
+  platform::Text* caption = stage.text(field->gameObject(), "Label", "", {240, 56});
+  caption->setFontSize(28);
+  caption->setColor(Color{0.1f, 0.1f, 0.15f, 1});
+  caption->setAlignment(platform::TextAnchor::MiddleLeft);
+  dropdown->setCaptionText(caption);
+  dropdown->AddOptions({"Option A", "Option B"});
+  dropdown->setValue(1);
+  for (int i = 0; i < 2; ++i) {
+    platform::Image* box =
+        stage.image(canvas, "Toggle" + std::to_string(i), Color{0.9f, 0.9f, 0.9f, 1}, {48, 48}, {230 + 90.0f * i, 20});
+    auto* toggle = box->gameObject()->addComponent<Shell::MyToggle>();
+    toggle->setGraphic(stage.image(box->gameObject(), "Checkmark", Color{0.2f, 0.7f, 0.3f, 1}, {30, 30}));
+    toggle->setIsOn(i == 0);
+  }
+  testing_support::TempFolder folder("widgets-video");
+  std::ostringstream log;
+  platform::DesktopPlatform services(testing_support::desktopConfig(folder.path(), log));  // the video player
+  const std::string clip = folder.path() + "/clip.mkv";
+  testing_support::writeClip(clip, 20, 10);
+  platform::Image* screen = stage.image(canvas, "Video", Color::white(), {192, 144}, {-520, -250});
+  auto* video = screen->gameObject()->addComponent<Shell::AVPlayOnUI>();
+  video->url = clip;
+  stage.engine.runFrame();
+  video->UI = Shell::AVPlayOnUI::UIMode::Image;
+  for (int i = 0; i < 20; ++i) stage.engine.runFrame();
+  ASSERT_NE(screen->sprite(), nullptr);
 
   auto renderer = platform::SdlRenderer::offscreen(1334, 750);
   renderer->draw(stage.draw());

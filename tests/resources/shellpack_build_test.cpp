@@ -4,12 +4,19 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/asset_bundle.h"
+#include "platform/audio.h"
+#include "platform/scene.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/ui_components.h"
+#include "platform/object_desc.h"
 #include "resources/update_res_info.h"
 #include "resources_fixture.h"
 #include "support/process.h"
@@ -165,6 +172,9 @@ TEST_F(ShellpackBuildTest, BadBundleListsNameTheFileAndTheMember) {
       {R"({"bundles": [{"name": "a", "templates": ["t/odd.json"]}]})",
        path("bad/t/odd.json") + ": objects[0] 'Odd'.colour: unknown member"},
       {R"({"bundles": [{"name": "a", "templates": ["t/ok.json", "t/ok.json"]}]})", "bundle 'a'"},
+      {R"({"bundles": [{"name": "a", "audio": ["t/ok.json"]}]})",
+       path("bad/t/ok.json") + ": not a sound file the decoder reads"},
+      {R"({"bundles": [{"name": "a", "audio": [{"name": "x"}]}]})", "bundles[0] 'a'.audio[0]: needs a \"file\""},
   };
   for (const Case& c : cases) {
     writeFile(list, c.json);
@@ -177,6 +187,85 @@ TEST_F(ShellpackBuildTest, BadBundleListsNameTheFileAndTheMember) {
   auto r = shellpack({"bundles", path("nowhere"), path("out")});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find(path("nowhere/bundles.json") + ": no such file"), std::string::npos) << r.err;
+}
+
+// Sound files go in as they are and are decoded when the bundle loads; a menu template with
+// the interactive controls and layout groups comes back configured, its scroll view holding
+// its own content, also in a copy.
+TEST_F(ShellpackBuildTest, AudioClipsAndControlTemplatesComeBackAsTheEngineUsesThem) {
+  std::vector<float> tone;
+  for (int i = 0; i < 11025; ++i) tone.push_back(0.5f * std::sin(6.2831853f * 440.f * static_cast<float>(i) / 22050.f));
+  const auto wav = platform::encodeWav(tone, 1, 22050);
+  writeFile(path("src/sounds/click.wav"), std::string(wav.begin(), wav.end()));
+  const auto stereo = platform::encodeWav(std::vector<float>(9600, 0.25f), 2, 48000);
+  writeFile(path("src/sounds/menu.wav"), std::string(stereo.begin(), stereo.end()));
+  writeFile(path("src/bundles.json"), R"({"bundles": [
+    {"name": "music/music_menu", "audio": [{"name": "Assets/AssetLibary/Music/music_menu/menu.mp3", "file": "sounds/menu.wav"}]},
+    {"name": "ui/menu", "templates": ["t/menu.json"], "audio": ["sounds/click.wav"]}]})");
+  writeFile(path("src/t/menu.json"), R"({"objects": [{"name": "MenuPanel", "layer": "UI", "components": [
+      {"type": "CanvasGroup", "alpha": 0.5, "blocksRaycasts": false}, {"type": "ToggleGroup", "allowSwitchOff": true}],
+    "children": [
+      {"name": "Sound", "components": [{"type": "Toggle", "isOn": true}, {"type": "EventTrigger"}]},
+      {"name": "Mode", "components": [{"type": "Dropdown", "options": "Easy|Normal|Hard", "value": 1}]},
+      {"name": "Name", "components": [{"type": "InputField", "characterLimit": 8, "text": "Ann"}]},
+      {"name": "List", "rect": {"sizeDelta": [200, 100]},
+       "components": [{"type": "ScrollRect", "horizontal": false, "content": "Viewport/Content"}],
+       "children": [{"name": "Viewport", "children": [{"name": "Content", "rect": {"sizeDelta": [200, 0]},
+         "components": [{"type": "VerticalLayoutGroup", "spacing": 4, "childControlHeight": false},
+                        {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}],
+         "children": [{"name": "Row", "rect": {"sizeDelta": [200, 30]},
+                       "components": [{"type": "LayoutElement", "preferredHeight": 30}]}]}]}]},
+      {"name": "Slots", "components": [{"type": "GridLayoutGroup", "cellSize": [64, 64], "constraint": "FixedColumnCount",
+                                        "constraintCount": 3}]}]},
+    {"name": "BadList", "components": [{"type": "ScrollRect", "content": "Viewport/Nothing"}]}]})");
+  auto r = shellpack({"bundles", path("src"), path("out")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  auto music = open(path("out/music/music_menu.abpk"));
+  auto track = music->loadAsset<platform::AudioClip>("Assets/AssetLibary/Music/music_menu/menu.mp3");
+  ASSERT_TRUE(track);
+  EXPECT_TRUE(track->decoded());
+  EXPECT_EQ(track->channels(), 2);
+  EXPECT_EQ(track->frequency(), 48000);
+  EXPECT_NEAR(track->length(), 0.1, 1e-3);
+  auto menu = open(path("out/ui/menu.abpk"));
+  EXPECT_EQ(assetNames(*menu),
+            (std::vector<std::string>{"GameObject:MenuPanel", "GameObject:BadList", "AudioClip:click"}));
+  auto click = menu->loadAsset<platform::AudioClip>("click");
+  ASSERT_TRUE(click && click->decoded());
+  EXPECT_EQ(click->frequency(), 22050);
+  EXPECT_NEAR(click->length(), 0.5, 1e-3);
+  EXPECT_NEAR(platform::peakLevel(click->samples(), 1, 22050, 0, 0, 0.5), 0.5, 0.01) << "the samples, not silence";
+
+  platform::registerUiComponents(platform::ComponentFactory::global());
+  platform::Scene& scene = desktop->engine().scene();
+  platform::GameObject* panel = scene.instantiate(menu->loadAsset<platform::GameObjectTemplate>("MenuPanel")->desc());
+  ASSERT_TRUE(panel);
+  EXPECT_FLOAT_EQ(panel->getComponent<platform::CanvasGroup>()->alpha, 0.5f);
+  EXPECT_FALSE(panel->getComponent<platform::CanvasGroup>()->blocksRaycasts);
+  EXPECT_TRUE(panel->getComponent<platform::ToggleGroup>()->allowSwitchOff);
+  EXPECT_TRUE(panel->findChild("Sound")->getComponent<platform::Toggle>()->isOn());
+  EXPECT_TRUE(panel->findChild("Sound")->getComponent<platform::EventTrigger>());
+  auto* mode = panel->findChild("Mode")->getComponent<platform::Dropdown>();
+  EXPECT_EQ(mode->options, (std::vector<std::string>{"Easy", "Normal", "Hard"}));
+  EXPECT_EQ(mode->value(), 1);
+  EXPECT_EQ(panel->findChild("Name")->getComponent<platform::InputField>()->text(), "Ann");
+  auto* list = panel->findChild("List")->getComponent<platform::ScrollRect>();
+  EXPECT_FALSE(list->horizontal);
+  EXPECT_EQ(list->content(), panel->findChild("List/Viewport/Content"));
+  EXPECT_FLOAT_EQ(panel->findChild("List/Viewport/Content")->getComponent<platform::VerticalLayoutGroup>()->spacing, 4);
+  EXPECT_EQ(panel->findChild("Slots")->getComponent<platform::GridLayoutGroup>()->constraintCount, 3);
+
+  platform::GameObject* copy = scene.instantiate(*panel);
+  EXPECT_EQ(copy->findChild("List")->getComponent<platform::ScrollRect>()->content(),
+            copy->findChild("List/Viewport/Content"));
+
+  try {
+    scene.instantiate(menu->loadAsset<platform::GameObjectTemplate>("BadList")->desc());
+    ADD_FAILURE() << "a scroll view without its content was made";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("content: no object at 'Viewport/Nothing'"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(ShellpackBuildTest, ScriptBundleKeysScriptsByFileName) {

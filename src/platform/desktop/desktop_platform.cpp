@@ -60,8 +60,8 @@ DesktopPlatform::DesktopPlatform(DesktopPlatformConfig config) : device_(std::mo
                    .bundles = &bundles_,
                    .arabic = &arabic_,
                    .copier = copier_.get(),
-
-                   .audio = &audio_});
+                   .audio = &audio_,
+                   .video = &video_});
 }
 
 DesktopPlatform::~DesktopPlatform() {

@@ -18,6 +18,7 @@
 #include "platform/desktop/desktop_file_system.h"
 #include "platform/desktop/file_credential_store.h"
 #include "platform/desktop/file_preferences.h"
+#include "platform/desktop/ffmpeg_video_player.h"
 #include "platform/desktop/fribidi_shaper.h"
 #include "platform/desktop/sndfile_decoder.h"
 #include "platform/desktop/stand_in_android_host.h"
@@ -73,6 +74,7 @@ class DesktopPlatform {
   AssetBundleFileFormat bundles_;
   FribidiShaper arabic_;
   SndfileDecoder audio_;
+  FfmpegVideoPlayerFactory video_;
   std::unique_ptr<Engine> engine_;
 };
 

@@ -37,6 +37,7 @@ struct FfmpegVideoPlayer::Decoder {
   std::int64_t shown = 0;
   std::int64_t index = 0;  // frames shown in this pass through the clip
   std::shared_ptr<Texture2D> texture;
+  std::string url;
 
   void close() {
     sws_freeContext(scale);
@@ -76,15 +77,22 @@ struct FfmpegVideoPlayer::Decoder {
     return rate > 0 ? static_cast<double>(index) / rate : 0;
   }
 
-  void show() {
-    const int w = frame->width, h = frame->height;
-    scale = sws_getCachedContext(scale, w, h, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_RGBA,
+  // Into `target` at its size when one is set, else into the player's own texture.
+  void show(Texture2D* target) {
+    const int fw = frame->width, fh = frame->height;
+    const bool toTarget = target && target->width() > 0 && target->height() > 0;
+    const int w = toTarget ? target->width() : fw, h = toTarget ? target->height() : fh;
+    scale = sws_getCachedContext(scale, fw, fh, static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_RGBA,
                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
     // The texture's rows run from the bottom up: write the picture upside down.
     std::uint8_t* dst[4] = {rgba.data() + static_cast<std::size_t>(h - 1) * w * 4, nullptr, nullptr, nullptr};
     int stride[4] = {-w * 4, 0, 0, 0};
-    if (scale) sws_scale(scale, frame->data, frame->linesize, 0, h, dst, stride);
+    if (scale) sws_scale(scale, frame->data, frame->linesize, 0, fh, dst, stride);
+    if (toTarget) {
+      target->setPixels(w, h, std::move(rgba));
+      return;
+    }
     if (!texture) texture = std::make_shared<Texture2D>(0, 0);
     texture->setPixels(w, h, std::move(rgba));
   }
@@ -107,6 +115,7 @@ FfmpegVideoPlayer::~FfmpegVideoPlayer() = default;
 
 bool FfmpegVideoPlayer::open(const std::string& path) {
   d_->close();
+  d_->url = path;
   auto fail = [&](const std::string& what, int code) {
     d_->close();
     errorReceived.invoke(what + " " + path + ": " + avError(code));
@@ -150,7 +159,8 @@ double FfmpegVideoPlayer::time() const { return d_->time; }
 double FfmpegVideoPlayer::length() const { return d_->length; }
 double FfmpegVideoPlayer::frameRate() const { return d_->rate; }
 std::int64_t FfmpegVideoPlayer::framesShown() const { return d_->shown; }
-std::shared_ptr<Texture2D> FfmpegVideoPlayer::texture() const { return d_->texture; }
+std::string FfmpegVideoPlayer::url() const { return d_->url; }
+std::shared_ptr<Texture2D> FfmpegVideoPlayer::texture() const { return targetTexture ? targetTexture : d_->texture; }
 
 void FfmpegVideoPlayer::update(double deltaSeconds) {
   Decoder& d = *d_;
@@ -172,7 +182,7 @@ void FfmpegVideoPlayer::update(double deltaSeconds) {
     }
     if (d.pending) {
       if (d.frameTime() > d.time) return;
-      d.show();
+      d.show(targetTexture.get());
       d.pending = false;
       ++d.index;
       ++d.shown;

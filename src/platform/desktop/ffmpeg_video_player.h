@@ -15,6 +15,7 @@ class FfmpegVideoPlayer : public VideoPlayer {
   ~FfmpegVideoPlayer() override;
 
   bool open(const std::string& path) override;
+  std::string url() const override;
   void play() override;
   void stop() override;
   bool isPlaying() const override;
@@ -28,6 +29,11 @@ class FfmpegVideoPlayer : public VideoPlayer {
  private:
   struct Decoder;
   std::unique_ptr<Decoder> d_;
+};
+
+class FfmpegVideoPlayerFactory : public VideoPlayerFactory {
+ public:
+  std::unique_ptr<VideoPlayer> create() override { return std::make_unique<FfmpegVideoPlayer>(); }
 };
 
 }  // namespace platform

@@ -42,21 +42,30 @@ class Toggle : public Component, public PointerHandler {
   ToggleGroup* group() const;
   void setGroup(ToggleGroup* group);
 
+  // The mark that shows the state (a checkmark image or text): enabled while on.
+  Component* graphic() const { return graphic_.get(); }
+  void setGraphic(Component* graphic);
+
   Event<bool> onValueChanged;
 
   bool handlesPointerEvent(PointerEventType type) const override { return type == PointerEventType::PointerClick; }
   void onPointerEvent(PointerEventType type, PointerEventData& data) override;
   std::shared_ptr<Component> clone() const override;
+  void remapAfterClone(const CloneMap& map) override;
 
  protected:
   void attached() override;
   void onDestroy() override;
+  // What clone() copies, for the clones of derived toggles.
+  void copySettingsTo(Toggle& copy) const;
 
  private:
   friend class ToggleGroup;
   void set(bool on, bool notify);
+  void setState(bool on);
   bool isOn_ = false;
   Handle<Component> group_;  // a ToggleGroup (declared below)
+  Handle<Component> graphic_;
 };
 
 // At most one toggle of a group is on; with allowSwitchOff false a click cannot turn the
@@ -98,6 +107,8 @@ class Dropdown : public Component, public PointerHandler {
 
  protected:
   void attached() override;
+  // What clone() copies, for the clones of derived drop-downs.
+  void copySettingsTo(Dropdown& copy) const;
 
  private:
   void set(int index, bool notify);
@@ -162,6 +173,7 @@ class ScrollRect : public Component, public PointerHandler {
   bool handlesPointerEvent(PointerEventType type) const override;
   void onPointerEvent(PointerEventType type, PointerEventData& data) override;
   std::shared_ptr<Component> clone() const override;
+  void remapAfterClone(const CloneMap& map) override;
 
  protected:
   void attached() override;

@@ -61,4 +61,12 @@ class Texture2D {
   std::uint64_t version_ = 0;
 };
 
+// A texture something draws into (a video player, a camera), with the depth buffer it was
+// made with. Headless it is a blank texture of its size.
+class RenderTexture : public Texture2D {
+ public:
+  RenderTexture(int width, int height, int depthBits) : Texture2D(width, height), depth(depthBits) {}
+  int depth = 0;
+};
+
 }  // namespace platform

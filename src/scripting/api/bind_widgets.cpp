@@ -4,7 +4,10 @@
 #include "platform/transform.h"
 #include "platform/ui/text_effects.h"
 #include "scripting/lua/lua_binder.h"
+#include "platform/video.h"
+#include "widgets/av_play_on_ui.h"
 #include "widgets/colors.h"
+#include "widgets/control_widgets.h"
 #include "widgets/mask_image.h"
 #include "widgets/ui_widgets.h"
 
@@ -54,6 +57,46 @@ void BindWidgetsApi(Lua::LuaBinder& bind) {
       .staticMethod("GetColorByFloat", &Colors::GetColorByFloat)
       .staticMethod("GetColorByOxStr", [](std::string hex) { return Colors::GetColorByOxStr(hex); })
       .staticMethod("InitColors", &Colors::InitColors);
+}
+
+void BindControlWidgetsApi(Lua::LuaBinder& bind) {
+  using platform::Component;
+  bind.class_<ZDropdown, platform::Dropdown>("Shell", "ZDropdown").method("AddOptions", &ZDropdown::AddOptions);
+  // With the engine's UI classes, beside Toggle.
+  bind.class_<MyToggle, platform::Toggle>("", "MyToggle");
+  bind.enum_<AlphaEffType>("", "AlphaEffType",
+                           {{"None", AlphaEffType::None}, {"UP", AlphaEffType::UP}, {"DOWN", AlphaEffType::DOWN}});
+  bind.class_<CanvasGroupEffect, Component>("", "CanvasGroupEffect")
+      .property("canvasGroup", [](CanvasGroupEffect& e) { return e.canvasGroup.get(); })
+      .field("alphalifetime", &CanvasGroupEffect::alphalifetime)
+      .field("alphaSwitch", &CanvasGroupEffect::alphaSwitch)
+      .field("alphaType", &CanvasGroupEffect::alphaType)
+      .field("suicide", &CanvasGroupEffect::suicide)
+      .method("OpenAlphaEffect", &CanvasGroupEffect::OpenAlphaEffect);
+
+  using platform::VideoPlayer;
+  bind.class_<VideoPlayer>("", "VideoPlayer")
+      .property(
+          "url", [](VideoPlayer& v) { return v.url(); }, [](VideoPlayer& v, std::string path) { v.open(path); })
+      .field("isLooping", &VideoPlayer::isLooping)
+      .property("isPlaying", &VideoPlayer::isPlaying)
+      .property("time", &VideoPlayer::time)
+      .property("length", &VideoPlayer::length)
+      .property("frameRate", &VideoPlayer::frameRate)
+      .property("frame", &VideoPlayer::framesShown)
+      .property("texture", &VideoPlayer::texture)
+      .method("Play", &VideoPlayer::play)
+      .method("Stop", &VideoPlayer::stop);
+  bind.enum_<AVPlayOnUI::UIMode>("", "UIMode",
+                                 {{"None", AVPlayOnUI::UIMode::None},
+                                  {"Image", AVPlayOnUI::UIMode::Image},
+                                  {"RawImage", AVPlayOnUI::UIMode::RawImage}});
+  bind.class_<AVPlayOnUI, Component>("", "AVPlayOnUI")
+      .field("UI", &AVPlayOnUI::UI)
+      .property("movie", [](AVPlayOnUI& a) { return std::shared_ptr<platform::Texture2D>(a.movie); })
+      .property("player", [](AVPlayOnUI& a) { return a.player; })
+      .property("image", [](AVPlayOnUI& a) { return a.image.get(); })
+      .property("rawImage", [](AVPlayOnUI& a) { return a.rawImage.get(); });
 }
 
 }  // namespace Shell

@@ -36,6 +36,7 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   BindCdnApi(bind);
   BindNetApi(bind);
   BindUiApi(bind);
+  BindControlWidgetsApi(bind);
   // "Bases".
   BindBasesApi(bind);
   BindBattleApi(bind);

@@ -16,6 +16,8 @@ local shop = require("Logic/Shop")
 local cdn = require("Logic/Cdn")
 -- The battle against the game server (Battle.Start).
 require("Logic/Battle")
+-- The main menu, opened once the game is ready.
+local menu = require("Logic/Menu")
 
 -- The network module is optional: the demo runs without it.
 local hasNetwork, networkError = pcall(require, "Logic/Network")
@@ -79,7 +81,7 @@ local function prepare()
   end
   shop.Start()
   cdn.Start()
-  Battle.Start()  -- until the main menu starts the battle
+  menu.Start()
 end
 
 function Game.PrepareLoad()

@@ -26,11 +26,18 @@ void Toggle::attached() { gameObject()->addRectTransform(); }
 
 std::shared_ptr<Component> Toggle::clone() const {
   auto copy = std::make_shared<Toggle>();
-  copy->isOn_ = isOn_;
-  copy->interactable = interactable;
-  copy->setEnabled(enabled());
+  copySettingsTo(*copy);
   return copy;
 }
+
+void Toggle::copySettingsTo(Toggle& copy) const {
+  copy.isOn_ = isOn_;
+  copy.interactable = interactable;
+  copy.graphic_ = graphic_;
+  copy.setEnabled(enabled());
+}
+
+void Toggle::remapAfterClone(const CloneMap& map) { graphic_.reset(map.component(graphic_.get())); }
 
 bool Toggle::acceptsInput() const {
   return interactable && isActiveAndEnabled() && groupsAllowInteraction(*gameObject());
@@ -51,11 +58,11 @@ void Toggle::set(bool on, bool notify) {
       if (t.get() && t.get() != this && t.get()->isOn_) otherOn = true;
     if (!otherOn) return;
   }
-  isOn_ = on;
+  setState(on);
   if (on && g) {
     for (const auto& t : std::vector<Handle<Toggle>>(g->toggles_))
       if (Toggle* other = t.get(); other && other != this && other->isOn_) {
-        other->isOn_ = false;
+        other->setState(false);
         if (notify) other->onValueChanged.invoke(false);
       }
   }
@@ -72,8 +79,18 @@ void Toggle::setGroup(ToggleGroup* newGroup) {
     // Joining while on turns the others off.
     if (isOn_)
       for (const auto& t : newGroup->toggles_)
-        if (Toggle* other = t.get(); other && other != this) other->isOn_ = false;
+        if (Toggle* other = t.get(); other && other != this) other->setState(false);
   }
+}
+
+void Toggle::setState(bool on) {
+  isOn_ = on;
+  if (Component* mark = graphic_.get()) mark->setEnabled(on);
+}
+
+void Toggle::setGraphic(Component* graphic) {
+  graphic_.reset(graphic);
+  if (graphic) graphic->setEnabled(isOn_);
 }
 
 void Toggle::onDestroy() { setGroup(nullptr); }
@@ -102,11 +119,15 @@ void Dropdown::attached() { gameObject()->addRectTransform(); }
 
 std::shared_ptr<Component> Dropdown::clone() const {
   auto copy = std::make_shared<Dropdown>();
-  copy->options = options;
-  copy->value_ = value_;
-  copy->interactable = interactable;
-  copy->setEnabled(enabled());
+  copySettingsTo(*copy);
   return copy;
+}
+
+void Dropdown::copySettingsTo(Dropdown& copy) const {
+  copy.options = options;
+  copy.value_ = value_;
+  copy.interactable = interactable;
+  copy.setEnabled(enabled());
 }
 
 void Dropdown::setValue(int index) { set(index, true); }
@@ -240,8 +261,14 @@ std::shared_ptr<Component> ScrollRect::clone() const {
   copy->vertical = vertical;
   copy->scrollSensitivity = scrollSensitivity;
   copy->normalized_ = normalized_;
+  copy->content_.reset(content_.get());
   copy->setEnabled(enabled());
   return copy;
+}
+
+// A copy scrolls its own copy of the content (content outside the copied tree stays shared).
+void ScrollRect::remapAfterClone(const CloneMap& map) {
+  if (GameObject* content = content_.get()) content_.reset(map.object(content));
 }
 
 void ScrollRect::setNormalizedPosition(Vector2 p) {
@@ -346,6 +373,13 @@ void controls(ComponentFactory& factory) {
     s.horizontal = p.getBool("horizontal", s.horizontal);
     s.vertical = p.getBool("vertical", s.vertical);
     s.scrollSensitivity = p.getFloat("scrollSensitivity", s.scrollSensitivity);
+    // The content is named by its path below the view ("Viewport/Content").
+    if (p.has("content")) {
+      const std::string path = p.getString("content");
+      GameObject* content = path.empty() ? nullptr : s.gameObject()->findChild(path);
+      if (!content) throw std::invalid_argument("content: no object at '" + path + "' below the scroll view");
+      s.setContent(content);
+    }
   });
   factory.add<RawImage>("RawImage", [](RawImage& r, const ComponentProps& p) {
     r.color = p.getColor("color", r.color);
