@@ -29,6 +29,7 @@
 
 namespace platform {
 
+class Font;
 class GameObject;
 class Scene;
 class Overlay;
@@ -65,6 +66,10 @@ struct DrawText {
     Color color;
   };
   std::vector<Effect> effects;
+  // The Text's font by name ("" for the default one) and, when a bundle open now has it,
+  // the font itself; a named font that is not there draws in the default font.
+  std::string fontName;
+  std::shared_ptr<const Font> font;
 };
 
 struct DrawVertex {

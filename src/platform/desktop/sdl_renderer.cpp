@@ -10,12 +10,17 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/asset_bundle.h"
 #include "platform/engine.h"
+#include "platform/log_sink.h"
+#include "platform/platform.h"
 #include "platform/scene.h"
 #include "platform/utf8.h"
 
@@ -170,7 +175,7 @@ class SdlRenderer::Impl {
   ~Impl() {
     for (auto& [key, t] : runTextures_) SDL_DestroyTexture(t.texture);
     for (auto& [key, t] : textures_) SDL_DestroyTexture(t.texture);
-    for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
     if (surface_) {
       SDL_DestroyRenderer(renderer_);
       SDL_FreeSurface(surface_);
@@ -202,6 +207,13 @@ class SdlRenderer::Impl {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
   };
+  // A font from a bundle. Its bytes are copied: SDL_ttf reads them as long as a size of
+  // it is open, and the asset's own bytes go when its bundle is unloaded.
+  struct Face {
+    std::weak_ptr<const Font> owner;
+    std::shared_ptr<std::vector<std::uint8_t>> bytes;
+    bool usable = false;
+  };
   struct CachedTexture {
     std::weak_ptr<Texture2D> owner;
     SDL_Texture* texture = nullptr;
@@ -211,8 +223,13 @@ class SdlRenderer::Impl {
     std::uint64_t version = 0;
   };
 
-  // Font 0 is the main one, the others fill in glyphs it lacks (Chinese).
+  // Font 0 is the main one (the current text's face, or the default file), the others fill
+  // in glyphs it lacks (Chinese).
   TTF_Font* font(int size, std::size_t index = 0);
+  // Makes the text's font the current face; a missing or broken one leaves the default.
+  void selectFace(const DrawText& text);
+  void warnOnce(const std::string& fontName, const std::string& why);
+  void dropTextCaches();
   // The first font that has the character; 0 when none has it (it shows as a box).
   std::size_t fontFor(char32_t c, int size);
   const Layout& layout(const DrawText& text);
@@ -231,7 +248,11 @@ class SdlRenderer::Impl {
   SDL_Surface* surface_;  // offscreen only; owned with the renderer
   std::vector<std::string> fontFiles_;
   TtfUse ttf_;
-  std::map<std::pair<std::size_t, int>, TTF_Font*> fonts_;
+  // (face or null for the files, file index, size) -> the open font.
+  std::map<std::tuple<const Face*, std::size_t, int>, TTF_Font*> fonts_;
+  std::unordered_map<const Font*, Face> faces_;
+  const Face* face_ = nullptr;
+  std::set<std::string> warned_;
   std::unordered_map<std::string, RunTexture> runTextures_;
   std::unordered_map<std::string, Layout> layouts_;
   std::unordered_map<const Texture2D*, CachedTexture> textures_;
@@ -240,13 +261,68 @@ class SdlRenderer::Impl {
 
 TTF_Font* SdlRenderer::Impl::font(int size, std::size_t index) {
   size = std::clamp(size, 1, 512);
-  const auto key = std::make_pair(index, size);
+  const Face* face = index == 0 ? face_ : nullptr;
+  const auto key = std::make_tuple(face, index, size);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(fontFiles_[index].c_str(), size);
-  if (!f) throw std::runtime_error(sdlError(("cannot open the font " + fontFiles_[index]).c_str()));
+  TTF_Font* f = nullptr;
+  if (face) {
+    SDL_RWops* rw = SDL_RWFromConstMem(face->bytes->data(), static_cast<int>(face->bytes->size()));
+    f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+    // It opened at the first size tried; another size failing is SDL_ttf out of memory.
+    if (!f) throw std::runtime_error(sdlError("cannot open a bundle font"));
+  } else {
+    f = TTF_OpenFont(fontFiles_[index].c_str(), size);
+    if (!f) throw std::runtime_error(sdlError(("cannot open the font " + fontFiles_[index]).c_str()));
+  }
   fonts_[key] = f;
   return f;
+}
+
+void SdlRenderer::Impl::warnOnce(const std::string& fontName, const std::string& why) {
+  if (!warned_.insert(fontName).second) return;
+  const std::string line = "the font " + fontName + " " + why + "; its texts are drawn in the default font";
+  if (installed() && services().log)
+    log().write(LogLevel::Warning, line);
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void SdlRenderer::Impl::selectFace(const DrawText& t) {
+  face_ = nullptr;
+  if (t.fontName.empty()) return;
+  if (!t.font || t.font->destroyed()) return warnOnce(t.fontName, "is in no bundle open now");
+  auto it = faces_.find(t.font.get());
+  if (it == faces_.end() || it->second.owner.lock() != t.font) {
+    if (it != faces_.end()) dropTextCaches();
+    Face face;
+    face.owner = t.font;
+    face.bytes = std::make_shared<std::vector<std::uint8_t>>(t.font->data());
+    SDL_RWops* rw =
+        face.bytes->empty() ? nullptr : SDL_RWFromConstMem(face.bytes->data(), static_cast<int>(face.bytes->size()));
+    if (TTF_Font* probe = rw ? TTF_OpenFontRW(rw, 1, 14) : nullptr) {
+      face.usable = true;
+      TTF_CloseFont(probe);
+    }
+    it = faces_.insert_or_assign(t.font.get(), std::move(face)).first;
+  }
+  if (!it->second.usable) return warnOnce(t.fontName, "has no font data SDL_ttf can read");
+  face_ = &it->second;
+}
+
+// Layouts and runs name fonts by address; a face that goes may leave its address to another.
+void SdlRenderer::Impl::dropTextCaches() {
+  layouts_.clear();
+  for (auto& [key, t] : runTextures_) SDL_DestroyTexture(t.texture);
+  runTextures_.clear();
+  for (auto it = fonts_.begin(); it != fonts_.end();) {
+    if (std::get<0>(it->first)) {
+      TTF_CloseFont(it->second);
+      it = fonts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::size_t SdlRenderer::Impl::fontFor(char32_t c, int size) {
@@ -277,8 +353,8 @@ SdlRenderer::Impl::RunTexture SdlRenderer::Impl::runTexture(TTF_Font* f, int siz
 const SdlRenderer::Impl::Layout& SdlRenderer::Impl::layout(const DrawText& t) {
   const int size = std::max(1, static_cast<int>(std::lround(t.fontSize)));
   const int boxWidth = static_cast<int>(std::lround(t.box.width));
-  std::string key = std::to_string(size) + ',' + std::to_string(t.wrap ? boxWidth : -1) + ',' +
-                    (t.richText ? '1' : '0') + '\n' + t.text;
+  std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(face_)) + ',' + std::to_string(size) + ',' +
+                    std::to_string(t.wrap ? boxWidth : -1) + ',' + (t.richText ? '1' : '0') + '\n' + t.text;
   auto it = layouts_.find(key);
   if (it != layouts_.end()) return it->second;
   ++stats.textLayouts;
@@ -510,6 +586,7 @@ const SdlRenderer::Impl::Layout& SdlRenderer::Impl::fittedLayout(const DrawText&
 }
 
 void SdlRenderer::Impl::drawText(const DrawText& t) {
+  selectFace(t);
   const Layout& l = fittedLayout(t);
   const int h = static_cast<int>(l.lines.size()) * l.lineSkip;
   const int column = static_cast<int>(t.alignment) % 3;  // left, centre, right
@@ -561,11 +638,16 @@ void SdlRenderer::Impl::trimCaches() {
       ++it;
     }
   }
-  if (runTextures_.size() > 4096 || layouts_.size() > 4096) {
-    layouts_.clear();
-    for (auto& [key, t] : runTextures_) SDL_DestroyTexture(t.texture);
-    runTextures_.clear();
-  }
+  // Fonts whose bundle went with its assets: their open sizes close before their bytes go.
+  const bool facesGone = std::any_of(faces_.begin(), faces_.end(), [](const auto& f) {
+    const auto owner = f.second.owner.lock();
+    return !owner || owner->destroyed();
+  });
+  if (facesGone || runTextures_.size() > 4096 || layouts_.size() > 4096) dropTextCaches();
+  std::erase_if(faces_, [](const auto& f) {
+    const auto owner = f.second.owner.lock();
+    return !owner || owner->destroyed();
+  });
 }
 
 void SdlRenderer::Impl::draw(const DrawList& list) {
