@@ -283,6 +283,12 @@ void drawNode(const GameObject& object, const NodeFrame& frame, DrawList& list, 
   }
 }
 
+}  // namespace
+
+void drawTree(const GameObject& object, const NodeFrame& frame, DrawList& list) { drawNode(object, frame, list, {}); }
+
+namespace {
+
 const Canvas* rootCanvasOf(const Canvas& canvas) {
   const Canvas* root = &canvas;
   for (const GameObject* o = canvas.gameObject()->parent(); o; o = o->parent())
@@ -395,6 +401,7 @@ DrawList buildDrawList(const Scene& scene, const Overlay* overlay) {
     const Camera& camera = *cameras[i];
     if (camera.clearFlags == CameraClearFlags::SolidColor || camera.clearFlags == CameraClearFlags::Skybox)
       list.clear(render::opaque(camera.backgroundColor));
+    render::drawWorld(camera, list);
     render::sortCanvases(byCamera[i]);
     for (const Canvas* canvas : byCamera[i]) render::drawCanvas(*canvas, list.width, list.height, list);
   }
