@@ -6,6 +6,7 @@
 
 #include "platform/desktop/sdl_renderer.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/sprite.h"
 
 namespace render_test {
 namespace {
@@ -179,6 +180,49 @@ TEST(Mask, ATurnedMaskCutsTheGeometryToItsShape) {
   EXPECT_EQ(p.pixel(290, 290)[0], 0);
   EXPECT_EQ(platform::raycast(list, {110, 110}).size(), 0u);
   EXPECT_EQ(platform::raycast(list, {200, 200}).front(), fill->gameObject());
+}
+
+// A 100 x 100 picture: a disc of radius 40, opaque on its left half and half clear on its right.
+std::shared_ptr<platform::Sprite> discSprite() {
+  auto tex = std::make_shared<platform::Texture2D>(100, 100);
+  std::vector<std::uint8_t> px(100 * 100 * 4, 255);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - 50, dy = static_cast<float>(y) + 0.5f - 50;
+      px[(y * 100 + x) * 4 + 3] = dx * dx + dy * dy > 40 * 40 ? 0 : x < 50 ? 255 : 128;
+    }
+  tex->setPixels(100, 100, std::move(px));
+  return platform::Sprite::fromTexture(tex);
+}
+
+TEST(Mask, AMaskWithAPictureShowsWhatIsBelowItByThePicturesAlpha) {
+  for (bool showGraphic : {true, false}) {
+    Stage stage(200, 200);
+    GameObject* canvas = stage.engine.scene().createObject("Canvas");
+    canvas->addComponent<platform::Canvas>();
+    stage.image(canvas, "Backdrop", Color{0, 0, 1, 1}, {200, 200});
+    // The mask: its picture tinted black, 100 x 100 in the middle of the screen.
+    platform::Image* portrait = stage.image(canvas, "Portrait", Color{0, 0, 0, 1}, {100, 100});
+    portrait->setSprite(discSprite());
+    portrait->gameObject()->addComponent<platform::Mask>()->showMaskGraphic = showGraphic;
+    stage.image(portrait->gameObject(), "Face", Color{1, 0, 0, 1}, {300, 300});
+    stage.image(canvas, "After", Color{0, 1, 0, 1}, {10, 10}, {-95, -95});
+
+    const platform::Picture p = picture(stage.draw());
+    auto expect = [&](int x, int y, int r, int g, int b, const char* where) {
+      const std::uint8_t* px = p.pixel(x, y);
+      EXPECT_NEAR(px[0], r, 3) << where << " showGraphic " << showGraphic;
+      EXPECT_NEAR(px[1], g, 3) << where << " showGraphic " << showGraphic;
+      EXPECT_NEAR(px[2], b, 3) << where << " showGraphic " << showGraphic;
+    };
+    expect(80, 100, 255, 0, 0, "opaque half of the disc");
+    // Half clear: half red over what lies below, the blue backdrop, itself under the black
+    // graphic at half alpha when that shows.
+    expect(120, 100, 128, 0, showGraphic ? 63 : 127, "half-clear half of the disc");
+    expect(55, 55, 0, 0, 255, "corner of the mask's box, outside the disc");
+    expect(20, 100, 0, 0, 255, "outside the mask's box");
+    expect(5, 195, 0, 255, 0, "drawn after the mask");
+  }
 }
 
 TEST(MaskGolden, AScrolledListInsideAMask) {

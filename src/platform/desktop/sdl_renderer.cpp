@@ -242,6 +242,8 @@ class SdlRenderer::Impl {
   void drawTriangles(const std::shared_ptr<Texture2D>& texture, const DrawVertex* vertices, std::size_t count);
   void drawText(const DrawText& t);
   void setClip(const std::optional<ScreenRect>& clip);
+  void beginMask(const DrawCommand& c);
+  void endMask();
   void trimCaches();
 
   SDL_Renderer* renderer_;
@@ -257,6 +259,17 @@ class SdlRenderer::Impl {
   std::unordered_map<std::string, Layout> layouts_;
   std::unordered_map<const Texture2D*, CachedTexture> textures_;
   std::vector<SDL_Vertex> vertexBuffer_;  // reused between draws
+
+  // An alpha mask being drawn: what is inside it goes to a picture of the mask's box, which
+  // is cut by the mask's alpha and put back on the target below when the mask ends.
+  struct MaskLayer {
+    SDL_Texture* target = nullptr;  // null: the box is empty, nothing inside shows
+    SDL_Rect box{};                 // screen pixels
+    DrawMesh shape;
+  };
+  std::vector<MaskLayer> masks_;
+  // Where the current target's top left lies on the screen.
+  Vector2 origin_{};
 };
 
 TTF_Font* SdlRenderer::Impl::font(int size, std::size_t index) {
@@ -511,9 +524,10 @@ void SdlRenderer::Impl::setClip(const std::optional<ScreenRect>& clip) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
   }
-  const int x0 = static_cast<int>(std::floor(clip->x)), y0 = static_cast<int>(std::floor(clip->y));
-  const int x1 = static_cast<int>(std::ceil(clip->x + clip->width)),
-            y1 = static_cast<int>(std::ceil(clip->y + clip->height));
+  if (!masks_.empty() && !masks_.back().target) return;
+  const float cx = clip->x - origin_.x, cy = clip->y - origin_.y;
+  const int x0 = static_cast<int>(std::floor(cx)), y0 = static_cast<int>(std::floor(cy));
+  const int x1 = static_cast<int>(std::ceil(cx + clip->width)), y1 = static_cast<int>(std::ceil(cy + clip->height));
   SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
   SDL_RenderSetClipRect(renderer_, &r);
 }
@@ -542,7 +556,7 @@ void SdlRenderer::Impl::drawTriangles(const std::shared_ptr<Texture2D>& texture2
   vertexBuffer_.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     const DrawVertex& d = vertices[i];
-    vertexBuffer_[i] = {{d.position.x, d.position.y},
+    vertexBuffer_[i] = {{d.position.x - origin_.x, d.position.y - origin_.y},
                         sdlColor(d.color),
                         {std::clamp(d.uv.x + du, 0.0f, 1.0f), std::clamp(d.uv.y + dv, 0.0f, 1.0f)}};
   }
@@ -553,7 +567,8 @@ void SdlRenderer::Impl::drawTriangles(const std::shared_ptr<Texture2D>& texture2
 // glyphs stay as sharp as the font engine made them.
 void SdlRenderer::Impl::drawRun(SDL_Texture* tex, const DrawQuad& q) {
   const SDL_Color color = sdlColor(q.color);
-  const SDL_FRect dst{q.corners[0].x, q.corners[0].y, q.corners[1].x - q.corners[0].x, q.corners[3].y - q.corners[0].y};
+  const SDL_FRect dst{q.corners[0].x - origin_.x, q.corners[0].y - origin_.y, q.corners[1].x - q.corners[0].x,
+                      q.corners[3].y - q.corners[0].y};
   SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
   SDL_SetTextureAlphaMod(tex, color.a);
   SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
@@ -650,9 +665,90 @@ void SdlRenderer::Impl::trimCaches() {
   });
 }
 
+void SdlRenderer::Impl::beginMask(const DrawCommand& c) {
+  MaskLayer layer;
+  layer.shape = c.mesh;
+  // The box: the mask's clip on whole pixels, inside the screen and the mask it lies in.
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (!masks_.empty()) w = masks_.back().box.x + masks_.back().box.w, h = masks_.back().box.y + masks_.back().box.h;
+  int x0 = masks_.empty() ? 0 : masks_.back().box.x, y0 = masks_.empty() ? 0 : masks_.back().box.y, x1 = w, y1 = h;
+  if (c.clip) {
+    x0 = std::max(x0, static_cast<int>(std::floor(c.clip->x)));
+    y0 = std::max(y0, static_cast<int>(std::floor(c.clip->y)));
+    x1 = std::min(x1, static_cast<int>(std::ceil(c.clip->x + c.clip->width)));
+    y1 = std::min(y1, static_cast<int>(std::ceil(c.clip->y + c.clip->height)));
+  }
+  const bool outerShows = masks_.empty() || masks_.back().target;
+  if (outerShows && x1 > x0 && y1 > y0) {
+    layer.box = {x0, y0, x1 - x0, y1 - y0};
+    layer.target = SDL_CreateTexture(renderer_, kTargetFormat, SDL_TEXTUREACCESS_TARGET, layer.box.w, layer.box.h);
+  }
+  if (layer.target) {
+    SDL_SetTextureBlendMode(layer.target, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, layer.target);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    origin_ = {static_cast<float>(layer.box.x), static_cast<float>(layer.box.y)};
+  }
+  masks_.push_back(std::move(layer));
+}
+
+void SdlRenderer::Impl::endMask() {
+  if (masks_.empty()) return;
+  MaskLayer layer = std::move(masks_.back());
+  masks_.pop_back();
+  SDL_Texture* below = masks_.empty() ? nullptr : masks_.back().target;
+  const Vector2 belowOrigin =
+      masks_.empty() ? Vector2{}
+                     : Vector2{static_cast<float>(masks_.back().box.x), static_cast<float>(masks_.back().box.y)};
+  if (!layer.target) {
+    origin_ = belowOrigin;
+    return;
+  }
+  const int w = layer.box.w, h = layer.box.h;
+  std::vector<std::uint8_t> contents(static_cast<std::size_t>(w) * h * 4), coverage(contents.size());
+  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, contents.data(), w * 4);
+  // The mask's picture, opaque white where it is opaque, on a clear picture of the same box.
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  drawMesh(layer.shape);
+  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, coverage.data(), w * 4);
+  // Blending onto a clear picture leaves colours multiplied by their alpha; they are divided
+  // back so that the ordinary blend below puts them on the screen as they were drawn.
+  for (std::size_t i = 0; i < contents.size(); i += 4) {
+    const unsigned a = contents[i + 3];
+    const unsigned m = coverage[i + 3];
+    if (a == 0 || m == 0) {
+      contents[i + 3] = 0;
+      continue;
+    }
+    for (int k = 0; k < 3; ++k)
+      contents[i + k] = static_cast<std::uint8_t>(std::min(255u, (contents[i + k] * 255 + a / 2) / a));
+    contents[i + 3] = static_cast<std::uint8_t>((a * m + 127) / 255);
+  }
+  SDL_SetRenderTarget(renderer_, below);
+  origin_ = belowOrigin;
+  SDL_DestroyTexture(layer.target);
+  SDL_Texture* cut = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!cut) return;
+  SDL_UpdateTexture(cut, nullptr, contents.data(), w * 4);
+  SDL_SetTextureBlendMode(cut, SDL_BLENDMODE_BLEND);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  const SDL_Rect dst{layer.box.x - static_cast<int>(origin_.x), layer.box.y - static_cast<int>(origin_.y), w, h};
+  SDL_RenderCopy(renderer_, cut, nullptr, &dst);
+  SDL_DestroyTexture(cut);
+}
+
 void SdlRenderer::Impl::draw(const DrawList& list) {
   trimCaches();
   for (const DrawCommand& c : list.commands) {
+    // Inside a mask with nothing to show, only the mask's own end matters.
+    if (!masks_.empty() && !masks_.back().target && c.kind != DrawCommand::Kind::BeginMask &&
+        c.kind != DrawCommand::Kind::EndMask)
+      continue;
     switch (c.kind) {
       case DrawCommand::Kind::Clear: {
         const SDL_Color k = sdlColor(c.clearColor);
@@ -673,8 +769,16 @@ void SdlRenderer::Impl::draw(const DrawList& list) {
         setClip(c.clip);
         drawText(c.text);
         break;
+      case DrawCommand::Kind::BeginMask:
+        beginMask(c);
+        break;
+      case DrawCommand::Kind::EndMask:
+        endMask();
+        break;
     }
   }
+  // A list that leaves masks open still ends on the screen.
+  while (!masks_.empty()) endMask();
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_RenderFlush(renderer_);
 }

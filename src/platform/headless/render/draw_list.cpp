@@ -45,6 +45,20 @@ void DrawList::text(DrawText t, std::optional<ScreenRect> clip) {
   commands.push_back(std::move(c));
 }
 
+void DrawList::beginMask(DrawMesh shape, std::optional<ScreenRect> clip) {
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::BeginMask;
+  c.mesh = std::move(shape);
+  c.clip = clip;
+  commands.push_back(std::move(c));
+}
+
+void DrawList::endMask() {
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::EndMask;
+  commands.push_back(std::move(c));
+}
+
 namespace {
 
 float cross(Vector2 o, Vector2 a, Vector2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
@@ -270,10 +284,31 @@ void drawNode(const GameObject& object, const NodeFrame& frame, DrawList& list, 
       for (DrawVertex& v : c.mesh.vertices) v.color.a = 0;
     }
   }
+  // A mask whose graphic has a picture masks by that picture's alpha; any other by its
+  // rectangle.
+  std::optional<DrawMesh> alphaShape;
   if (mask && object.rectTransform()) {
+    for (std::size_t i = first; i < list.commands.size() && !alphaShape; ++i) {
+      const DrawCommand& c = list.commands[i];
+      if (c.source != &object) continue;
+      if (c.kind == DrawCommand::Kind::Quad && c.quad.texture) {
+        DrawMesh m;
+        m.texture = c.quad.texture;
+        for (int k : {0, 1, 2, 2, 3, 0}) m.vertices.push_back({c.quad.corners[k], Color::white(), c.quad.uv[k]});
+        alphaShape = std::move(m);
+      } else if (c.kind == DrawCommand::Kind::Mesh && c.mesh.texture) {
+        alphaShape = c.mesh;
+      }
+    }
     const auto shape = frame.corners(object.rectTransform()->rect());
     in.clip = intersect(in.clip, frame.box(object.rectTransform()->rect()));
-    if (!upright(shape)) in.shapes.push_back(shape);
+    if (alphaShape) {
+      // The stencil is the picture's alpha alone, as the graphic's tint does not shape it.
+      for (DrawVertex& v : alphaShape->vertices) v.color = Color::white();
+      list.beginMask(*alphaShape, in.clip);
+    } else if (!upright(shape)) {
+      in.shapes.push_back(shape);
+    }
   }
   for (std::size_t i = 0, n = object.childCount(); i < n; ++i) {
     const GameObject& child = *object.child(i);
@@ -281,6 +316,7 @@ void drawNode(const GameObject& object, const NodeFrame& frame, DrawList& list, 
     NodeFrame next{&child, frame.toScreen * localOf(child), frame.scaleFactor};
     drawNode(child, next, list, in);
   }
+  if (alphaShape) list.endMask();
 }
 
 }  // namespace
