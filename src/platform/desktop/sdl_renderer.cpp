@@ -173,6 +173,7 @@ class SdlRenderer::Impl {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   }
   ~Impl() {
+    dropBaked();
     for (auto& [key, t] : runTextures_) SDL_DestroyTexture(t.texture);
     for (auto& [key, t] : textures_) SDL_DestroyTexture(t.texture);
     for (auto& [key, f] : fonts_) TTF_CloseFont(f);
@@ -237,6 +238,8 @@ class SdlRenderer::Impl {
   RunTexture runTexture(TTF_Font* font, int size, const std::string& text);
   SDL_Texture* texture(const std::shared_ptr<Texture2D>& tex);
   void drawQuad(const DrawQuad& q);
+  bool drawBaked(SDL_Texture* source, const DrawQuad& q);
+  void dropBaked();
   void drawRun(SDL_Texture* texture, const DrawQuad& q);
   void drawMesh(const DrawMesh& m);
   void drawTriangles(const std::shared_ptr<Texture2D>& texture, const DrawVertex* vertices, std::size_t count);
@@ -270,6 +273,20 @@ class SdlRenderer::Impl {
   std::vector<MaskLayer> masks_;
   // Where the current target's top left lies on the screen.
   Vector2 origin_{};
+  std::optional<ScreenRect> clip_;  // the last clip set, to set again after a change of target
+
+  // Upright textured quads, as SDL's software path copies them: the picture scaled to the
+  // quad's pixel size with its tint applied, made when the same copy comes again in a later
+  // frame. Copying one is SDL's fast blend, where a tinted scaled copy takes the slow
+  // general blitter (it was 40 % of a frame of 500 controls).
+  struct Baked {
+    SDL_Texture* texture = nullptr;  // null: seen once, not made yet
+    std::uint64_t lastFrame = 0;
+    long pixels = 0;
+  };
+  std::map<std::tuple<SDL_Texture*, int, int, int, int, int, int, Uint32>, Baked> baked_;
+  long bakedPixels_ = 0;
+  std::uint64_t frame_ = 0;
 };
 
 TTF_Font* SdlRenderer::Impl::font(int size, std::size_t index) {
@@ -490,6 +507,7 @@ SDL_Texture* SdlRenderer::Impl::texture(const std::shared_ptr<Texture2D>& tex) {
     if (!c.owner.expired() && c.owner.lock() == tex && c.bytes == bytes && c.size == size && c.width == tex->width() &&
         c.height == tex->height() && c.version == tex->version())
       return c.texture;
+    dropBaked();
     SDL_DestroyTexture(c.texture);
     textures_.erase(it);
   }
@@ -520,6 +538,7 @@ SDL_Texture* SdlRenderer::Impl::texture(const std::shared_ptr<Texture2D>& tex) {
 }
 
 void SdlRenderer::Impl::setClip(const std::optional<ScreenRect>& clip) {
+  clip_ = clip;
   if (!clip) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
@@ -532,8 +551,72 @@ void SdlRenderer::Impl::setClip(const std::optional<ScreenRect>& clip) {
   SDL_RenderSetClipRect(renderer_, &r);
 }
 
+void SdlRenderer::Impl::dropBaked() {
+  for (auto& [key, b] : baked_)
+    if (b.texture) SDL_DestroyTexture(b.texture);
+  baked_.clear();
+  bakedPixels_ = 0;
+}
+
+bool SdlRenderer::Impl::drawBaked(SDL_Texture* source, const DrawQuad& q) {
+  const auto& c = q.corners;
+  if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[3].x || c[1].x != c[2].x) return false;
+  if (c[1].x <= c[0].x || c[3].y <= c[0].y) return false;
+  if (q.uv[0].x != q.uv[3].x || q.uv[1].x != q.uv[2].x || q.uv[0].y != q.uv[1].y || q.uv[2].y != q.uv[3].y)
+    return false;
+  if (q.uv[1].x <= q.uv[0].x || q.uv[3].y <= q.uv[0].y) return false;
+  int tw = 1, th = 1;
+  SDL_QueryTexture(source, nullptr, nullptr, &tw, &th);
+  // The source rectangle and destination as SDL's software path works them out from the two
+  // triangles (texel coordinates cut down, with the same nudge as drawTriangles).
+  const float du = 1e-3f / static_cast<float>(tw), dv = 1e-3f / static_cast<float>(th);
+  const float u0 = std::clamp(q.uv[0].x + du, 0.0f, 1.0f), v0 = std::clamp(q.uv[0].y + dv, 0.0f, 1.0f);
+  const float u1 = std::clamp(q.uv[2].x + du, 0.0f, 1.0f), v1 = std::clamp(q.uv[2].y + dv, 0.0f, 1.0f);
+  SDL_Rect src;
+  src.x = static_cast<int>(u0 * static_cast<float>(tw));
+  src.y = static_cast<int>(v0 * static_cast<float>(th));
+  src.w = static_cast<int>(u1 * static_cast<float>(tw) - static_cast<float>(src.x));
+  src.h = static_cast<int>(v1 * static_cast<float>(th) - static_cast<float>(src.y));
+  const SDL_FRect dst{c[0].x - origin_.x, c[0].y - origin_.y, c[1].x - c[0].x, c[3].y - c[0].y};
+  const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+  if (src.w <= 0 || src.h <= 0 || w <= 0 || h <= 0 || static_cast<long>(w) * h > 512 * 512) return false;
+  const SDL_Color k = sdlColor(q.color);
+  const Uint32 tint = (Uint32{k.r} << 24) | (Uint32{k.g} << 16) | (Uint32{k.b} << 8) | k.a;
+  Baked& b = baked_[std::make_tuple(source, src.x, src.y, src.w, src.h, w, h, tint)];
+  const bool seenBefore = b.lastFrame != 0 && b.lastFrame != frame_;
+  b.lastFrame = frame_;
+  if (!b.texture) {
+    if (!seenBefore) return false;
+    b.texture = SDL_CreateTexture(renderer_, kTargetFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!b.texture) return false;
+    b.pixels = static_cast<long>(w) * h;
+    bakedPixels_ += b.pixels;
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, b.texture);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(source, k.r, k.g, k.b);
+    SDL_SetTextureAlphaMod(source, k.a);
+    SDL_RenderCopy(renderer_, source, &src, nullptr);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(source, 255, 255, 255);
+    SDL_SetTextureAlphaMod(source, 255);
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+    setClip(clip_);
+  }
+  SDL_RenderCopyF(renderer_, b.texture, nullptr, &dst);
+  return true;
+}
+
 void SdlRenderer::Impl::drawQuad(const DrawQuad& q) {
   if (q.color.a <= 0) return;
+  if (q.texture) {
+    SDL_Texture* tex = texture(q.texture);
+    if (tex && drawBaked(tex, q)) return;
+  }
   const DrawVertex v[6] = {{q.corners[0], q.color, q.uv[0]}, {q.corners[1], q.color, q.uv[1]},
                            {q.corners[2], q.color, q.uv[2]}, {q.corners[2], q.color, q.uv[2]},
                            {q.corners[3], q.color, q.uv[3]}, {q.corners[0], q.color, q.uv[0]}};
@@ -643,10 +726,24 @@ void SdlRenderer::Impl::drawText(const DrawText& t) {
 }
 
 void SdlRenderer::Impl::trimCaches() {
+  ++frame_;
+  // Copies not drawn for a second go; all of them past a bound, or when a picture goes (a
+  // new texture could take the address of the one a copy was made from).
+  for (auto it = baked_.begin(); it != baked_.end();) {
+    if (frame_ - it->second.lastFrame > 60) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      bakedPixels_ -= it->second.pixels;
+      it = baked_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (bakedPixels_ > 16 * 1024 * 1024) dropBaked();
   // Textures of controls that are gone; text that changes every frame (timers, counters)
   // would otherwise pile up, so the text caches start over past a bound.
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.owner.expired()) {
+      dropBaked();
       SDL_DestroyTexture(it->second.texture);
       it = textures_.erase(it);
     } else {
@@ -808,6 +905,7 @@ void SdlRenderer::Impl::resize(int width, int height) {
     throw std::runtime_error(sdlError("offscreen renderer"));
   }
   // Textures belong to their renderer.
+  dropBaked();
   for (auto& [key, t] : runTextures_) SDL_DestroyTexture(t.texture);
   for (auto& [key, t] : textures_) SDL_DestroyTexture(t.texture);
   runTextures_.clear();
