@@ -5,6 +5,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -271,6 +272,17 @@ class SdlRenderer::Impl {
     DrawMesh shape;
   };
   std::vector<MaskLayer> masks_;
+  // The alpha of a mask's picture over its box, kept while the mask stays where it is.
+  struct Coverage {
+    std::weak_ptr<Texture2D> texture;
+    std::uint64_t version = 0;
+    SDL_Rect box{};
+    std::vector<DrawVertex> shape;
+    std::vector<std::uint8_t> alpha;
+    std::uint64_t lastFrame = 0;
+  };
+  std::vector<Coverage> coverage_;
+  const std::vector<std::uint8_t>& coverageOf(const MaskLayer& layer);
   // Where the current target's top left lies on the screen.
   Vector2 origin_{};
   std::optional<ScreenRect> clip_;  // the last clip set, to set again after a change of target
@@ -739,6 +751,7 @@ void SdlRenderer::Impl::trimCaches() {
     }
   }
   if (bakedPixels_ > 16 * 1024 * 1024) dropBaked();
+  std::erase_if(coverage_, [&](const Coverage& c) { return frame_ - c.lastFrame > 60; });
   // Textures of controls that are gone; text that changes every frame (timers, counters)
   // would otherwise pile up, so the text caches start over past a bound.
   for (auto it = textures_.begin(); it != textures_.end();) {
@@ -792,6 +805,45 @@ void SdlRenderer::Impl::beginMask(const DrawCommand& c) {
   masks_.push_back(std::move(layer));
 }
 
+const std::vector<std::uint8_t>& SdlRenderer::Impl::coverageOf(const MaskLayer& layer) {
+  auto same = [&](const Coverage& c) {
+    const auto tex = c.texture.lock();
+    if (tex != layer.shape.texture || !tex || c.version != tex->version()) return false;
+    if (c.box.x != layer.box.x || c.box.y != layer.box.y || c.box.w != layer.box.w || c.box.h != layer.box.h)
+      return false;
+    if (c.shape.size() != layer.shape.vertices.size()) return false;
+    for (std::size_t i = 0; i < c.shape.size(); ++i) {
+      const DrawVertex &a = c.shape[i], &b = layer.shape.vertices[i];
+      if (a.position.x != b.position.x || a.position.y != b.position.y || a.uv.x != b.uv.x || a.uv.y != b.uv.y)
+        return false;
+    }
+    return true;
+  };
+  for (Coverage& c : coverage_)
+    if (same(c)) {
+      c.lastFrame = frame_;
+      return c.alpha;
+    }
+  // The mask's picture, opaque white where it is opaque, on a clear picture of the box.
+  const int w = layer.box.w, h = layer.box.h;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  drawMesh(layer.shape);
+  SDL_RenderReadPixels(renderer_, nullptr, kTargetFormat, pixels.data(), w * 4);
+  Coverage c;
+  c.texture = layer.shape.texture;
+  c.version = layer.shape.texture ? layer.shape.texture->version() : 0;
+  c.box = layer.box;
+  c.shape = layer.shape.vertices;
+  c.alpha.resize(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < c.alpha.size(); ++i) c.alpha[i] = pixels[i * 4 + 3];
+  c.lastFrame = frame_;
+  coverage_.push_back(std::move(c));
+  return coverage_.back().alpha;
+}
+
 void SdlRenderer::Impl::endMask() {
   if (masks_.empty()) return;
   MaskLayer layer = std::move(masks_.back());
@@ -805,31 +857,36 @@ void SdlRenderer::Impl::endMask() {
     return;
   }
   const int w = layer.box.w, h = layer.box.h;
-  std::vector<std::uint8_t> contents(static_cast<std::size_t>(w) * h * 4), coverage(contents.size());
-  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, contents.data(), w * 4);
-  // The mask's picture, opaque white where it is opaque, on a clear picture of the same box.
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-  SDL_RenderClear(renderer_);
-  drawMesh(layer.shape);
-  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, coverage.data(), w * 4);
+  // The target's own format all the way: no conversions, and SDL's fast blend at the end.
+  // The channels are treated alike, so their order does not matter; alpha is the fourth byte.
+  std::vector<std::uint8_t> contents(static_cast<std::size_t>(w) * h * 4);
+  SDL_RenderReadPixels(renderer_, nullptr, kTargetFormat, contents.data(), w * 4);
+  const std::vector<std::uint8_t>& coverage = coverageOf(layer);
   // Blending onto a clear picture leaves colours multiplied by their alpha; they are divided
   // back so that the ordinary blend below puts them on the screen as they were drawn.
+  static const auto kInverse = [] {
+    std::array<unsigned, 256> t{};
+    for (unsigned a = 1; a < 256; ++a) t[a] = ((255u << 16) + a / 2) / a;
+    return t;
+  }();
   for (std::size_t i = 0; i < contents.size(); i += 4) {
     const unsigned a = contents[i + 3];
-    const unsigned m = coverage[i + 3];
+    const unsigned m = coverage[i / 4];
     if (a == 0 || m == 0) {
       contents[i + 3] = 0;
       continue;
     }
-    for (int k = 0; k < 3; ++k)
-      contents[i + k] = static_cast<std::uint8_t>(std::min(255u, (contents[i + k] * 255 + a / 2) / a));
+    if (a != 255) {
+      const unsigned inv = kInverse[a];
+      for (int k = 0; k < 3; ++k)
+        contents[i + k] = static_cast<std::uint8_t>(std::min(255u, (contents[i + k] * inv + (1u << 15)) >> 16));
+    }
     contents[i + 3] = static_cast<std::uint8_t>((a * m + 127) / 255);
   }
   SDL_SetRenderTarget(renderer_, below);
   origin_ = belowOrigin;
   SDL_DestroyTexture(layer.target);
-  SDL_Texture* cut = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+  SDL_Texture* cut = SDL_CreateTexture(renderer_, kTargetFormat, SDL_TEXTUREACCESS_STATIC, w, h);
   if (!cut) return;
   SDL_UpdateTexture(cut, nullptr, contents.data(), w * 4);
   SDL_SetTextureBlendMode(cut, SDL_BLENDMODE_BLEND);
