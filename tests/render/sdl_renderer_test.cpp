@@ -112,6 +112,27 @@ TEST(SdlRenderer, DrawsASpriteOfALoadedPictureAndFollowsANewPictureInTheSameText
   EXPECT_EQ(renderer->stats().texturesDecoded, 2);
 }
 
+TEST(SdlRenderer, RectanglesMeetingBetweenPixelsLeaveNoSeam) {
+  DrawList list;
+  list.width = 100;
+  list.height = 10;
+  list.clear(Color::black());
+  // Eighths of a 100-pixel screen, as a canvas scale makes them: edges at 12.5, 25, 37.5, ...
+  for (int i = 0; i < 8; ++i) list.quad(box(12.5f * static_cast<float>(i), 0, 12.5f, 10, Color{1, 1, 1, 1}));
+  platform::DrawMesh mesh;
+  for (float x0 : {0.0f, 33.3f, 66.6f}) {
+    const float x1 = x0 + 33.3f;
+    for (Vector2 p : {Vector2{x0, 5}, {x1, 5}, {x1, 10}, {x1, 10}, {x0, 10}, {x0, 5}})
+      mesh.vertices.push_back({p, Color{1, 0, 0, 1}, {}});
+  }
+  list.mesh(mesh);
+  const Picture p = render(list);
+  for (int x = 0; x < 100; ++x) {
+    EXPECT_EQ(p.pixel(x, 2)[1], 255) << "quads, column " << x;
+    if (x < 99) EXPECT_EQ(p.pixel(x, 7)[0], 255) << "mesh, column " << x;
+  }
+}
+
 TEST(SdlRenderer, AQuadCopiedAgainInLaterFramesLooksExactlyAsTheFirstTime) {
   // A 64 x 64 picture with a different colour in every texel, so any shift or scaling
   // difference shows.

@@ -591,6 +591,11 @@ bool SdlRenderer::Impl::drawBaked(SDL_Texture* source, const DrawQuad& q) {
   src.h = static_cast<int>(v1 * static_cast<float>(th) - static_cast<float>(src.y));
   const SDL_FRect dst{c[0].x - origin_.x, c[0].y - origin_.y, c[1].x - c[0].x, c[3].y - c[0].y};
   const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+  // SDL picks the texels of a scaled copy cut by the clip a little differently; a quad the
+  // clip cuts keeps the ordinary path so that it looks the same in every frame.
+  if (clip_ &&
+      (c[0].x < clip_->x || c[0].y < clip_->y || c[2].x > clip_->x + clip_->width || c[2].y > clip_->y + clip_->height))
+    return false;
   if (src.w <= 0 || src.h <= 0 || w <= 0 || h <= 0 || static_cast<long>(w) * h > 512 * 512) return false;
   const SDL_Color k = sdlColor(q.color);
   const Uint32 tint = (Uint32{k.r} << 24) | (Uint32{k.g} << 16) | (Uint32{k.b} << 8) | k.a;
@@ -623,8 +628,23 @@ bool SdlRenderer::Impl::drawBaked(SDL_Texture* source, const DrawQuad& q) {
   return true;
 }
 
-void SdlRenderer::Impl::drawQuad(const DrawQuad& q) {
-  if (q.color.a <= 0) return;
+namespace {
+
+// SDL's software path copies an upright rectangle of two triangles, cutting its place and
+// its size down to whole pixels each on their own: two rectangles meeting at x = 166.75 left
+// a dark seam between them. Snapping the corners first makes neighbours meet exactly.
+bool upright(const Vector2& tl, const Vector2& tr, const Vector2& br, const Vector2& bl) {
+  return tl.y == tr.y && tr.x == br.x && br.y == bl.y && bl.x == tl.x;
+}
+Vector2 snapped(Vector2 p) { return {std::round(p.x), std::round(p.y)}; }
+
+}  // namespace
+
+void SdlRenderer::Impl::drawQuad(const DrawQuad& quad) {
+  if (quad.color.a <= 0) return;
+  DrawQuad q = quad;
+  if (upright(q.corners[0], q.corners[1], q.corners[2], q.corners[3]))
+    for (Vector2& p : q.corners) p = snapped(p);
   if (q.texture) {
     SDL_Texture* tex = texture(q.texture);
     if (tex && drawBaked(tex, q)) return;
@@ -635,7 +655,22 @@ void SdlRenderer::Impl::drawQuad(const DrawQuad& q) {
   drawTriangles(q.texture, v, 6);
 }
 
-void SdlRenderer::Impl::drawMesh(const DrawMesh& m) { drawTriangles(m.texture, m.vertices.data(), m.vertices.size()); }
+void SdlRenderer::Impl::drawMesh(const DrawMesh& m) {
+  // The meshes' rectangles come as top-left, top-right, bottom-right, bottom-right,
+  // bottom-left, top-left: those that are upright are snapped like quads.
+  const auto& v = m.vertices;
+  bool any = false;
+  for (std::size_t i = 0; i + 5 < v.size() && !any; i += 6)
+    any = v[i].position == v[i + 5].position && v[i + 2].position == v[i + 3].position &&
+          upright(v[i].position, v[i + 1].position, v[i + 2].position, v[i + 4].position);
+  if (!any) return drawTriangles(m.texture, v.data(), v.size());
+  std::vector<DrawVertex> copy = v;
+  for (std::size_t i = 0; i + 5 < copy.size(); i += 6)
+    if (copy[i].position == copy[i + 5].position && copy[i + 2].position == copy[i + 3].position &&
+        upright(copy[i].position, copy[i + 1].position, copy[i + 2].position, copy[i + 4].position))
+      for (std::size_t k = i; k < i + 6; ++k) copy[k].position = snapped(copy[k].position);
+  drawTriangles(m.texture, copy.data(), copy.size());
+}
 
 void SdlRenderer::Impl::drawTriangles(const std::shared_ptr<Texture2D>& texture2d, const DrawVertex* vertices,
                                       std::size_t count) {
