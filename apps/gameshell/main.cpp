@@ -318,7 +318,6 @@ int main(int argc, char** argv) {
   gameshell::Screenshots shots(opt.screenshots, opt.shotTimes, opt.font, std::cerr);
   std::string drawError;
   std::unique_ptr<platform::SdlWindow> window;
-  std::unique_ptr<platform::PointerClicks> clicks;
   platform::AudioFeed soundFeed;
   std::unique_ptr<platform::SdlAudioOutput> speaker;
   if (opt.window) {
@@ -328,8 +327,6 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
       return fail(e.what());
     }
-    clicks = std::make_unique<platform::PointerClicks>(engine);
-    window->onPointer = [&](const platform::PointerInput& input) { clicks->onPointer(input); };
     // The game's sound on the default device; a desktop without one runs silent.
     try {
       speaker = std::make_unique<platform::SdlAudioOutput>(
