@@ -15,9 +15,23 @@
 //    just the size delta.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "platform/math_types.h"
 
 namespace platform {
+
+// Counts the changes that can move a UI rectangle or change what a pointer raycast meets:
+// placement, the tree, activity, enabled components, layers, raycast flags. A cache of
+// placed rectangles (the event system's) is good while the count stays where it was. Every
+// scene counts here; an edit elsewhere only costs a rebuild. Scenes are main-thread only, so
+// a plain load and store is enough (an edit racing one of another thread's scene still
+// changes the count).
+inline std::atomic<std::uint64_t> placementEdits{0};
+inline void notePlacementEdit() {
+  placementEdits.store(placementEdits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 class GameObject;
 
@@ -31,9 +45,15 @@ class Transform {
   Vector3 localPosition() const;
   void setLocalPosition(Vector3 position);
   Vector3 localScale() const { return localScale_; }
-  void setLocalScale(Vector3 scale) { localScale_ = scale; }
+  void setLocalScale(Vector3 scale) {
+    localScale_ = scale;
+    notePlacementEdit();
+  }
   Vector3 localEulerAngles() const { return localEuler_; }
-  void setLocalEulerAngles(Vector3 degrees) { localEuler_ = degrees; }
+  void setLocalEulerAngles(Vector3 degrees) {
+    localEuler_ = degrees;
+    notePlacementEdit();
+  }
 
   // World position: parent's world position + parent's world scale * local position.
   Vector3 position() const;
@@ -63,15 +83,30 @@ class RectTransform {
   GameObject& gameObject() const { return *owner_; }
 
   Vector2 anchorMin() const { return anchorMin_; }
-  void setAnchorMin(Vector2 v) { anchorMin_ = v; }
+  void setAnchorMin(Vector2 v) {
+    anchorMin_ = v;
+    notePlacementEdit();
+  }
   Vector2 anchorMax() const { return anchorMax_; }
-  void setAnchorMax(Vector2 v) { anchorMax_ = v; }
+  void setAnchorMax(Vector2 v) {
+    anchorMax_ = v;
+    notePlacementEdit();
+  }
   Vector2 pivot() const { return pivot_; }
-  void setPivot(Vector2 v) { pivot_ = v; }
+  void setPivot(Vector2 v) {
+    pivot_ = v;
+    notePlacementEdit();
+  }
   Vector2 sizeDelta() const { return sizeDelta_; }
-  void setSizeDelta(Vector2 v) { sizeDelta_ = v; }
+  void setSizeDelta(Vector2 v) {
+    sizeDelta_ = v;
+    notePlacementEdit();
+  }
   Vector2 anchoredPosition() const { return anchoredPosition_; }
-  void setAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
+  void setAnchoredPosition(Vector2 v) {
+    anchoredPosition_ = v;
+    notePlacementEdit();
+  }
   // anchoredPosition with the local z.
   Vector3 anchoredPosition3D() const;
   void setAnchoredPosition3D(Vector3 v);

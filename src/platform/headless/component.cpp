@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/headless/engine_internal.h"
+#include "platform/transform.h"
 
 namespace platform {
 
@@ -19,6 +20,7 @@ Engine& Component::engine() const {
 }
 
 void Component::setEnabled(bool enabled) {
+  notePlacementEdit();
   if (enabled == enabled_ || destroyed_) return;
   enabled_ = enabled;
   if (!gameObject_ || !gameObject_->live() || !awoken_) return;

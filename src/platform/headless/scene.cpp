@@ -7,6 +7,7 @@
 #include "platform/headless/engine_internal.h"
 #include "platform/headless/scene_data.h"
 #include "platform/object_desc.h"
+#include "platform/transform.h"
 
 namespace platform {
 
@@ -102,6 +103,7 @@ RectTransform* GameObject::rectTransform() const { return d_->rect_.get(); }
 const std::vector<std::shared_ptr<Component>>& GameObject::components() const { return d_->components_; }
 
 void GameObject::setLayer(int layer) {
+  notePlacementEdit();
   if (layer < 0 || layer > 31) throw std::invalid_argument("layer out of range: " + std::to_string(layer));
   d_->layer_ = layer;
 }
@@ -121,6 +123,7 @@ bool GameObject::live() const {
 }
 
 void GameObject::setActive(bool active) {
+  notePlacementEdit();
   if (active == d_->activeSelf_ || d_->destroyed_) return;
   const bool before = live();
   d_->activeSelf_ = active;
@@ -157,6 +160,7 @@ void GameObject::detachFromParent() {
 }
 
 void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
+  notePlacementEdit();
   if (d_->destroyed_) throw std::invalid_argument("setParent on destroyed object '" + d_->name_ + "'");
   if (parent == d_->parent_) return;
   if (parent && parent->d_->destroyed_)
@@ -223,6 +227,7 @@ std::string GameObject::path() const {
 }
 
 RectTransform& GameObject::addRectTransform() {
+  notePlacementEdit();
   if (!d_->rect_) {
     const Vector3 local = d_->transform_.localPosition_;
     d_->rect_.reset(new RectTransform(*this));
@@ -240,6 +245,7 @@ Component* GameObject::attachComponent(std::shared_ptr<Component> component) {
   Component* raw = component.get();
   raw->gameObject_ = this;
   d_->components_.push_back(std::move(component));
+  notePlacementEdit();
   Engine& engine = d_->scene_->engine();
   engine.impl_->call("attach", *raw, [&] { ComponentAccess::attached(*raw); });
   if (live()) {
@@ -280,6 +286,7 @@ Scene::~Scene() {
 }
 
 std::vector<std::shared_ptr<GameObject>>& Scene::siblingsOf(const GameObject& object) {
+  notePlacementEdit();
   return object.d_->parent_ ? object.d_->parent_->d_->children_ : d_->roots_;
 }
 
@@ -418,6 +425,7 @@ void Scene::destroyComponentNow(Component& component) {
   impl.cancelInvokes(component, nullptr);
   component.destroyed_ = true;
   if (owner) std::erase_if(owner->d_->components_, [&](const auto& c) { return c.get() == &component; });
+  notePlacementEdit();
   component.gameObject_ = nullptr;
 }
 
