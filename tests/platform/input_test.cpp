@@ -11,6 +11,7 @@
 #include "platform/transform.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 
@@ -163,6 +164,46 @@ TEST_F(InputTest, EveryEditBetweenRaycastsShowsInTheNextOne) {
     c.apply();
     EXPECT_EQ(hitName(c.point), c.hit) << "after: " << c.edit;
   }
+}
+
+// Widgets derive from the graphics: an image subclass is a target, a hit-test filter picks
+// the points that count (asked in the object's own layout space and in pixels from the top),
+// a mesh graphic takes rays only when it says so.
+class RightHalfImage : public Image, public HitTestFilter {
+ public:
+  bool isRaycastLocationValid(Vector2 screen, Vector2 local) const override {
+    asked.push_back({screen, local});
+    return local.x >= 0;
+  }
+  mutable std::vector<std::pair<Vector2, Vector2>> asked;
+};
+class MeshGraphic : public Component, public MeshSource {
+ public:
+  void populateMesh(UIMesh&) const override {}
+  bool meshRaycastTarget() const override { return takesRays; }
+  bool takesRays = true;
+};
+
+TEST_F(InputTest, WidgetGraphicsTakeRaysThroughTheirTypesAndFilters) {
+  GameObject* half = scene().createObject("half", canvasObject);
+  auto* filter = half->addComponent<RightHalfImage>();
+  half->rectTransform()->setSizeDelta({100, 50});
+  half->rectTransform()->setAnchoredPosition({-200, 0});
+  half->transform().setLocalScale({2, 2, 1});  // 200 x 100 on the canvas
+  EXPECT_EQ(hitName(at(-150, 10)), "half");
+  ASSERT_EQ(filter->asked.size(), 1u);
+  EXPECT_NEAR(filter->asked[0].second.x, 25, 1e-3);  // 50 canvas units right of its pivot, over scale 2
+  EXPECT_NEAR(filter->asked[0].second.y, 5, 1e-3);
+  EXPECT_NEAR(filter->asked[0].first.y, 750 - (375 + 10), 1e-3);  // from the top
+  EXPECT_EQ(hitName(at(-250, 10)), "none");                       // the filter refuses the left half
+
+  GameObject* mesh = scene().createObject("mesh", canvasObject);
+  auto* graphic = mesh->addComponent<MeshGraphic>();
+  mesh->addRectTransform().setSizeDelta({100, 100});
+  mesh->rectTransform()->setAnchoredPosition({200, 0});
+  EXPECT_EQ(hitName(at(200, 0)), "mesh");
+  graphic->takesRays = false;
+  EXPECT_EQ(hitName(at(200, 0)), "none");
 }
 
 // A button on a world-space canvas, seen by a perspective camera at an angle.

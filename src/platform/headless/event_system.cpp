@@ -10,6 +10,7 @@
 #include "platform/scene.h"
 #include "platform/transform.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
 
 namespace platform {
@@ -56,20 +57,31 @@ bool contains(const Rect& r, Vector2 p) {
   return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
 
-// Component kinds that matter to raycasts. type_info equality may compare names as
-// strings; the kinds of the few component types a scene has are remembered by address
-// instead (per thread: no lock needed).
-enum Kind { kOther, kImage, kRawImage, kCanvas, kGroup, kMask };
-Kind kindOf(const std::type_info& t) {
-  thread_local std::vector<std::pair<const std::type_info*, Kind>> known;
+// What a component is to raycasts, by its dynamic type (derived types included): a bit
+// set worked out once per type with dynamic_cast and remembered by type_info address
+// (per thread: no lock needed).
+enum Kind : unsigned {
+  kImage = 1,
+  kRawImage = 2,
+  kMeshSource = 4,
+  kCanvas = 8,
+  kGroup = 16,
+  kMask = 32,
+  kFilter = 64,
+};
+unsigned kindOf(const Component& c) {
+  thread_local std::vector<std::pair<const std::type_info*, unsigned>> known;
+  const std::type_info& t = typeid(c);
   for (const auto& [type, kind] : known)
     if (type == &t) return kind;
-  Kind kind = t == typeid(Image)         ? kImage
-              : t == typeid(RawImage)    ? kRawImage
-              : t == typeid(Canvas)      ? kCanvas
-              : t == typeid(CanvasGroup) ? kGroup
-              : t == typeid(Mask)        ? kMask
-                                         : kOther;
+  unsigned kind = 0;
+  if (dynamic_cast<const Image*>(&c)) kind |= kImage;
+  if (dynamic_cast<const RawImage*>(&c)) kind |= kRawImage;
+  if (dynamic_cast<const MeshSource*>(&c)) kind |= kMeshSource;
+  if (dynamic_cast<const Canvas*>(&c)) kind |= kCanvas;
+  if (dynamic_cast<const CanvasGroup*>(&c)) kind |= kGroup;
+  if (dynamic_cast<const Mask*>(&c)) kind |= kMask;
+  if (dynamic_cast<const HitTestFilter*>(&c)) kind |= kFilter;
   known.emplace_back(&t, kind);
   return kind;
 }
@@ -92,14 +104,19 @@ bool facesRay(const Camera& camera, Vector2 screen, float planeZ, Vector3& hit, 
 // object that can stop or take a raycast (a target, mask, canvas group or nested canvas);
 // `end` is one past its subtree's entries, so a miss on a mask skips what it clips.
 struct EventSystem::Placed {
+  // What is read at each raycast: flags that are plain fields, and hit-test filters.
+  struct Extra {
+    enum Type { Group, Raw, Mesh, Filter } type;
+    const void* what;
+    Vector2 position, scale;  // filters: the object's placement, for its local point
+  };
   struct Entry {
     GameObject* object;
     float x0, y0, x1, y1;  // its rectangle in the root canvas's units
     std::uint32_t end;
     int depth;
-    std::uint32_t groups, groupsEnd;  // canvas groups, read at each raycast
-    std::uint32_t raws, rawsEnd;      // raw images, whose raycastTarget is a plain field
-    const Canvas* canvas;             // a nested canvas that may sort on its own
+    std::uint32_t extras, extrasEnd;
+    const Canvas* canvas;  // a nested canvas that may sort on its own
     bool hasRect, imageTarget, mask;
   };
   struct Root {
@@ -115,8 +132,7 @@ struct EventSystem::Placed {
   int screenWidth = -1, screenHeight = -1;
   std::vector<Root> roots;
   std::vector<Entry> entries;
-  std::vector<const CanvasGroup*> groups;
-  std::vector<const RawImage*> raws;
+  std::vector<Extra> extras;
   // Query scratch, kept to avoid allocating per raycast: (end, sorting order) of the
   // nested canvases that sort on their own.
   std::vector<std::pair<std::uint32_t, int>> sorting;
@@ -137,8 +153,7 @@ struct EventSystem::Placed {
     screenHeight = engine.screenHeight();
     roots.clear();
     entries.clear();
-    groups.clear();
-    raws.clear();
+    extras.clear();
     int order = 0;
     for (GameObject* root : engine.scene().roots()) visit(*root, false, {}, order);
   }
@@ -154,31 +169,22 @@ struct EventSystem::Placed {
   void visit(GameObject& go, bool inCanvas, const Frame& parent, int& order) {
     if (!go.activeSelf()) return;
     const Canvas* canvas = nullptr;
-    const Mask* mask = nullptr;
-    bool imageTarget = false;
-    const auto groupsBegin = static_cast<std::uint32_t>(groups.size());
-    const auto rawsBegin = static_cast<std::uint32_t>(raws.size());
+    bool mask = false, imageTarget = false, filters = false;
+    const auto extrasBegin = static_cast<std::uint32_t>(extras.size());
     for (const auto& c : go.components()) {
       const Component* p = c.get();
       if (!p->enabled()) continue;
-      switch (kindOf(typeid(*p))) {
-        case kImage:
-          imageTarget = imageTarget || static_cast<const Image*>(p)->raycastTarget();
-          break;
-        case kRawImage:
-          raws.push_back(static_cast<const RawImage*>(p));
-          break;
-        case kCanvas:
-          if (!canvas) canvas = static_cast<const Canvas*>(p);
-          break;
-        case kGroup:
-          groups.push_back(static_cast<const CanvasGroup*>(p));
-          break;
-        case kMask:
-          mask = static_cast<const Mask*>(p);
-          break;
-        case kOther:
-          break;
+      const unsigned kind = kindOf(*p);
+      if (!kind) continue;
+      if (kind & kImage) imageTarget = imageTarget || static_cast<const Image*>(p)->raycastTarget();
+      if (kind & kRawImage) extras.push_back({Extra::Raw, static_cast<const RawImage*>(p), {}, {}});
+      if (kind & kMeshSource) extras.push_back({Extra::Mesh, dynamic_cast<const MeshSource*>(p), {}, {}});
+      if ((kind & kCanvas) && !canvas) canvas = static_cast<const Canvas*>(p);
+      if (kind & kGroup) extras.push_back({Extra::Group, static_cast<const CanvasGroup*>(p), {}, {}});
+      if (kind & kMask) mask = true;
+      if (kind & kFilter) {
+        extras.push_back({Extra::Filter, dynamic_cast<const HitTestFilter*>(p), {}, {}});
+        filters = true;
       }
     }
     const RectTransform* rt = go.rectTransform();
@@ -186,8 +192,7 @@ struct EventSystem::Placed {
     const bool isRoot = !inCanvas;
     if (!inCanvas) {
       if (!canvas) {
-        groups.resize(groupsBegin);
-        raws.resize(rawsBegin);
+        extras.resize(extrasBegin);
         const std::size_t n = go.childCount();
         for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), false, mine, order);
         return;
@@ -219,10 +224,12 @@ struct EventSystem::Placed {
       mine.position = parent.position + Vector2::scale(parent.scale, local);
       mine.scale = Vector2::scale(parent.scale, ls.xy());
     }
+    if (filters)
+      for (std::size_t i = extrasBegin; i < extras.size(); ++i)
+        if (extras[i].type == Extra::Filter) extras[i].position = mine.position, extras[i].scale = mine.scale;
     const int depth = order++;
-    const bool hasRect = rt != nullptr;
-    const bool any = canvas || mask || imageTarget || groupsBegin != groups.size() || rawsBegin != raws.size();
-    std::size_t self = entries.size();
+    const bool any = canvas || mask || imageTarget || extrasBegin != extras.size();
+    const std::size_t self = entries.size();
     if (any) {
       // Filled in place: a copy of a half-written entry stalls on store forwarding.
       Entry& e = entries.emplace_back();
@@ -233,12 +240,11 @@ struct EventSystem::Placed {
       const float y1 = mine.position.y + (mine.rect.y + mine.rect.height) * mine.scale.y;
       e.x0 = std::min(x0, x1), e.x1 = std::max(x0, x1), e.y0 = std::min(y0, y1), e.y1 = std::max(y0, y1);
       e.depth = depth;
-      e.groups = groupsBegin, e.groupsEnd = static_cast<std::uint32_t>(groups.size());
-      e.raws = rawsBegin, e.rawsEnd = static_cast<std::uint32_t>(raws.size());
+      e.extras = extrasBegin, e.extrasEnd = static_cast<std::uint32_t>(extras.size());
       e.canvas = canvas;
-      e.hasRect = hasRect;
+      e.hasRect = rt != nullptr;
       e.imageTarget = imageTarget;
-      e.mask = mask != nullptr;
+      e.mask = mask;
     }
     const std::size_t n = go.childCount();
     for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), true, mine, order);
@@ -246,37 +252,66 @@ struct EventSystem::Placed {
     if (isRoot) roots.back().end = static_cast<std::uint32_t>(entries.size());
   }
 
-  // Hits of one root canvas at a point in its units.
-  void query(const Root& root, Vector2 point, bool world, float distance, std::vector<RaycastResult>& hits) {
+  // Hits of one root canvas at a point in its units; `screen` is the point in pixels.
+  void query(const Root& root, Vector2 point, Vector2 screen, bool world, float distance,
+             std::vector<RaycastResult>& hits) {
     sorting.clear();
-    int order = root.canvas->sortingOrder;
+    const int order = root.canvas->sortingOrder;
     for (std::uint32_t i = root.first; i < root.end;) {
       while (!sorting.empty() && i >= sorting.back().first) sorting.pop_back();
-      const int sortingOrder = sorting.empty() ? order : sorting.back().second;
       const Entry& e = entries[i];
-      bool hidden = false;
-      for (std::uint32_t g = e.groups; g < e.groupsEnd; ++g) hidden = hidden || !groups[g]->blocksRaycasts;
+      bool hidden = false, target = e.imageTarget, filtered = false;
+      for (std::uint32_t x = e.extras; x < e.extrasEnd; ++x) {
+        const Extra& extra = extras[x];
+        switch (extra.type) {
+          case Extra::Group:
+            hidden = hidden || !static_cast<const CanvasGroup*>(extra.what)->blocksRaycasts;
+            break;
+          case Extra::Raw:
+            target = target || static_cast<const RawImage*>(extra.what)->raycastTarget;
+            break;
+          case Extra::Mesh:
+            target = target || static_cast<const MeshSource*>(extra.what)->meshRaycastTarget();
+            break;
+          case Extra::Filter:
+            filtered = true;
+            break;
+        }
+      }
       if (hidden) {
         i = e.end;
         continue;
       }
-      int mine = sortingOrder;
+      int mine = sorting.empty() ? order : sorting.back().second;
       if (e.canvas && e.canvas->overrideSorting) {
         mine = e.canvas->sortingOrder;
         sorting.emplace_back(e.end, mine);
       }
-      bool target = e.imageTarget;
-      for (std::uint32_t r = e.raws; r < e.rawsEnd && !target; ++r) target = raws[r]->raycastTarget;
       if ((target || e.mask) && e.hasRect) {
         const bool inside = point.x >= e.x0 && point.x <= e.x1 && point.y >= e.y0 && point.y <= e.y1;
         if (e.mask && !inside) {  // what the mask clips cannot be hit
           i = e.end;
           continue;
         }
-        if (target && inside) hits.push_back({e.object, mine, e.depth, world, distance});
+        if (target && inside && (!filtered || filtersAccept(e, point, screen)))
+          hits.push_back({e.object, mine, e.depth, world, distance});
       }
       ++i;
     }
+  }
+
+  // A target's hit-test filters, asked with the point in its own layout space and the
+  // screen point in pixels from the top, as the widgets expect.
+  bool filtersAccept(const Entry& e, Vector2 point, Vector2 screen) const {
+    const Vector2 fromTop{screen.x, static_cast<float>(screenHeight) - screen.y};
+    for (std::uint32_t x = e.extras; x < e.extrasEnd; ++x) {
+      const Extra& extra = extras[x];
+      if (extra.type != Extra::Filter) continue;
+      const Vector2 local{extra.scale.x != 0 ? (point.x - extra.position.x) / extra.scale.x : 0,
+                          extra.scale.y != 0 ? (point.y - extra.position.y) / extra.scale.y : 0};
+      if (!static_cast<const HitTestFilter*>(extra.what)->isRaycastLocationValid(fromTop, local)) return false;
+    }
+    return true;
   }
 };
 
@@ -368,7 +403,8 @@ std::vector<RaycastResult> EventSystem::raycastAll(Vector2 screenPoint) const {
   for (const Placed::Root& root : placed.roots) {
     if (root.mode != RenderMode::WorldSpace) {
       const float sf = root.scale > 0 ? root.scale : 1;
-      placed.query(root, {screenPoint.x / sf + root.rect.x, screenPoint.y / sf + root.rect.y}, false, 0, hits);
+      placed.query(root, {screenPoint.x / sf + root.rect.x, screenPoint.y / sf + root.rect.y}, screenPoint, false, 0,
+                   hits);
       continue;
     }
     if (!camerasFound) {
@@ -383,7 +419,7 @@ std::vector<RaycastResult> EventSystem::raycastAll(Vector2 screenPoint) const {
     Vector2 point;
     float distance = 0;
     if (camera && worldCanvasPoint(*camera, root.position, root.lossy, screenPoint, point, distance))
-      placed.query(root, point, true, distance, hits);
+      placed.query(root, point, screenPoint, true, distance, hits);
   }
   std::stable_sort(hits.begin(), hits.end(), [](const RaycastResult& a, const RaycastResult& b) {
     if (a.worldSpace != b.worldSpace) return !a.worldSpace;
