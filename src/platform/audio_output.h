@@ -32,14 +32,17 @@ class AudioStream {
 //
 // Frames come in bursts once a frame and leave in device-sized blocks, so the device waits
 // until `startFrames` are buffered before it plays (and again after running dry), which
-// keeps a late frame from cutting holes into the sound. A full ring drops what does not
-// fit rather than stall the game.
+// keeps a late frame from cutting holes into the sound. More than `maxLatencyFrames` waiting
+// (a stalled frame made up at once, or the device's clock drifting from the game's) skips
+// the oldest down to `startFrames`, so a click is never heard late for good. A full ring
+// drops what does not fit rather than stall the game.
 class AudioFeed : public AudioStream {
  public:
   static constexpr int kSampleRate = 48000;
   static constexpr int kChannels = 2;
 
-  explicit AudioFeed(std::size_t capacityFrames = kSampleRate / 2, std::size_t startFrames = kSampleRate / 20);
+  explicit AudioFeed(std::size_t capacityFrames = kSampleRate / 2, std::size_t startFrames = kSampleRate / 20,
+                     std::size_t maxLatencyFrames = kSampleRate * 3 / 20);
   AudioFeed(const AudioFeed&) = delete;
   AudioFeed& operator=(const AudioFeed&) = delete;
 
@@ -54,15 +57,19 @@ class AudioFeed : public AudioStream {
   std::uint64_t droppedFrames() const { return dropped_.load(std::memory_order_relaxed); }
   // Device blocks that found the ring dry part way.
   std::uint64_t underruns() const { return underruns_.load(std::memory_order_relaxed); }
+  // Frames the device skipped to catch up.
+  std::uint64_t skippedFrames() const { return skipped_.load(std::memory_order_relaxed); }
 
  private:
   std::vector<float> ring_;
   std::size_t capacity_;
   std::size_t startFrames_;
+  std::size_t maxLatencyFrames_;
   std::atomic<std::uint64_t> written_{0};  // frames ever written (producer)
   std::atomic<std::uint64_t> read_{0};     // frames ever read (device)
   std::atomic<std::uint64_t> dropped_{0};
   std::atomic<std::uint64_t> underruns_{0};
+  std::atomic<std::uint64_t> skipped_{0};
   bool playing_ = false;  // device thread only
 };
 

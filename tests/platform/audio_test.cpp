@@ -217,6 +217,14 @@ TEST(AudioFeedTest, WaitsForItsStartLevelWrapsAroundAndDropsWhatDoesNotFit) {
   feed.renderAudio(out.data(), 10, format);
   EXPECT_EQ(out[0], 0);
 
+  // Too much waiting: the device skips to the newest start level's worth.
+  AudioFeed late(/*capacityFrames=*/400, /*startFrames=*/30, /*maxLatencyFrames=*/100);
+  late.write(rampFrames(0, 200).data(), 200);
+  late.renderAudio(out.data(), 10, format);
+  EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 20), rampFrames(170, 10));
+  EXPECT_EQ(late.skippedFrames(), 170u);
+  EXPECT_EQ(late.buffered(), 20u);
+
   // A device in another format gets silence, not misread samples.
   feed.write(rampFrames(185, 30).data(), 30);
   std::vector<float> mono(40, -1);
@@ -228,7 +236,7 @@ TEST(AudioFeedTest, WaitsForItsStartLevelWrapsAroundAndDropsWhatDoesNotFit) {
 // its waits, is every written frame once and in order.
 TEST(AudioFeedTest, ADeviceThreadPlaysEveryFrameInOrder) {
   constexpr std::size_t kFrames = 200000;
-  AudioFeed feed(4096, 512);
+  AudioFeed feed(4096, 512, 4096);
   std::vector<float> played;
   played.reserve(kFrames * 2 + 4096);
   std::atomic<bool> done{false};

@@ -60,15 +60,17 @@ TEST(MixerOnTheDevice, TheDevicePlaysTheSamplesTheCaptureHolds) {
     SdlAudioOutput device(feed, {AudioFeed::kSampleRate, AudioFeed::kChannels});
     engine.runFrame();
     source->play();
-    // The simulated clock runs as fast as the device takes the frames (bounded: ~10 s).
+    // The simulated clock keeps pace with the device, as the real one would, a little
+    // ahead of it (bounded: ~10 s).
     const std::size_t wanted = tone.size() + kRate / 5 * 2;
     for (int i = 0; i < 5000 && engine.audio().captured().size() < wanted; ++i) {
-      if (feed.capacity() - feed.buffered() >= kRate / 60 + 1)
+      if (feed.buffered() < kRate / 10)
         engine.runFrame();
       else
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(feed.underruns(), 0u) << "the device ran dry while frames kept coming";
+    EXPECT_EQ(feed.skippedFrames(), 0u);
     // The end of the stream runs dry, as it should.
     for (int i = 0; i < 2000 && feed.buffered() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

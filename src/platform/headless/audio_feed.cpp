@@ -5,10 +5,11 @@
 
 namespace platform {
 
-AudioFeed::AudioFeed(std::size_t capacityFrames, std::size_t startFrames)
+AudioFeed::AudioFeed(std::size_t capacityFrames, std::size_t startFrames, std::size_t maxLatencyFrames)
     : ring_(std::max<std::size_t>(capacityFrames, 1) * kChannels),
       capacity_(std::max<std::size_t>(capacityFrames, 1)),
-      startFrames_(std::min(startFrames, capacity_)) {}
+      startFrames_(std::min(startFrames, capacity_)),
+      maxLatencyFrames_(std::max(maxLatencyFrames, startFrames_)) {}
 
 std::size_t AudioFeed::buffered() const {
   return static_cast<std::size_t>(written_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire));
@@ -32,12 +33,18 @@ void AudioFeed::renderAudio(float* out, std::size_t frames, const AudioFormat& f
   const std::size_t channels = format.channels > 0 ? static_cast<std::size_t>(format.channels) : 0;
   std::memset(out, 0, frames * channels * sizeof(float));
   if (format.sampleRate != kSampleRate || format.channels != kChannels) return;
-  const std::uint64_t r = read_.load(std::memory_order_relaxed);
+  std::uint64_t r = read_.load(std::memory_order_relaxed);
   const std::uint64_t w = written_.load(std::memory_order_acquire);
-  const std::size_t available = static_cast<std::size_t>(w - r);
+  std::size_t available = static_cast<std::size_t>(w - r);
   if (!playing_) {
     if (available < std::max<std::size_t>(startFrames_, 1)) return;
     playing_ = true;
+  }
+  if (available > maxLatencyFrames_) {
+    const std::size_t skip = available - startFrames_;
+    r += skip;
+    available -= skip;
+    skipped_.fetch_add(skip, std::memory_order_relaxed);
   }
   const std::size_t n = std::min(frames, available);
   const std::size_t at = static_cast<std::size_t>(r % capacity_);
