@@ -32,6 +32,14 @@ inline std::atomic<std::uint64_t> placementEdits{0};
 inline void notePlacementEdit() {
   placementEdits.store(placementEdits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
+// Sets a value and counts an edit only when it changes (layout and tweens set the same
+// values again and again).
+template <class T>
+void setPlaced(T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  notePlacementEdit();
+}
 
 class GameObject;
 
@@ -45,15 +53,10 @@ class Transform {
   Vector3 localPosition() const;
   void setLocalPosition(Vector3 position);
   Vector3 localScale() const { return localScale_; }
-  void setLocalScale(Vector3 scale) {
-    localScale_ = scale;
-    notePlacementEdit();
-  }
+  void setLocalScale(Vector3 scale) { setPlaced(localScale_, scale); }
   Vector3 localEulerAngles() const { return localEuler_; }
-  void setLocalEulerAngles(Vector3 degrees) {
-    localEuler_ = degrees;
-    notePlacementEdit();
-  }
+  // Rotations play no part in placement (see above), so they count no edit.
+  void setLocalEulerAngles(Vector3 degrees) { localEuler_ = degrees; }
 
   // World position: parent's world position + parent's world scale * local position.
   Vector3 position() const;
@@ -83,30 +86,15 @@ class RectTransform {
   GameObject& gameObject() const { return *owner_; }
 
   Vector2 anchorMin() const { return anchorMin_; }
-  void setAnchorMin(Vector2 v) {
-    anchorMin_ = v;
-    notePlacementEdit();
-  }
+  void setAnchorMin(Vector2 v) { setPlaced(anchorMin_, v); }
   Vector2 anchorMax() const { return anchorMax_; }
-  void setAnchorMax(Vector2 v) {
-    anchorMax_ = v;
-    notePlacementEdit();
-  }
+  void setAnchorMax(Vector2 v) { setPlaced(anchorMax_, v); }
   Vector2 pivot() const { return pivot_; }
-  void setPivot(Vector2 v) {
-    pivot_ = v;
-    notePlacementEdit();
-  }
+  void setPivot(Vector2 v) { setPlaced(pivot_, v); }
   Vector2 sizeDelta() const { return sizeDelta_; }
-  void setSizeDelta(Vector2 v) {
-    sizeDelta_ = v;
-    notePlacementEdit();
-  }
+  void setSizeDelta(Vector2 v) { setPlaced(sizeDelta_, v); }
   Vector2 anchoredPosition() const { return anchoredPosition_; }
-  void setAnchoredPosition(Vector2 v) {
-    anchoredPosition_ = v;
-    notePlacementEdit();
-  }
+  void setAnchoredPosition(Vector2 v) { setPlaced(anchoredPosition_, v); }
   // anchoredPosition with the local z.
   Vector3 anchoredPosition3D() const;
   void setAnchoredPosition3D(Vector3 v);

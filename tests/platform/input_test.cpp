@@ -166,6 +166,23 @@ TEST_F(InputTest, EveryEditBetweenRaycastsShowsInTheNextOne) {
   }
 }
 
+// Layout passes and tweens set the same values every frame; only changes count as edits, so
+// a still screen keeps its placed rectangles.
+TEST_F(InputTest, SettingTheSameValuesAgainIsNoEdit) {
+  GameObject* a = box("a", 10, 20, 30, 40);
+  const std::uint64_t before = placementEdits.load();
+  a->rectTransform()->setAnchoredPosition({10, 20});
+  a->rectTransform()->setSizeDelta({30, 40});
+  a->transform().setLocalScale({1, 1, 1});
+  a->transform().setLocalEulerAngles({0, 0, 45});  // rotations do not place rectangles here
+  a->setActive(true);
+  a->getComponent<Image>()->setEnabled(true);
+  a->getComponent<Image>()->setRaycastTarget(true);
+  EXPECT_EQ(placementEdits.load(), before);
+  a->rectTransform()->setSizeDelta({31, 40});
+  EXPECT_GT(placementEdits.load(), before);
+}
+
 // Widgets derive from the graphics: an image subclass is a target, a hit-test filter picks
 // the points that count (asked in the object's own layout space and in pixels from the top),
 // a mesh graphic takes rays only when it says so.

@@ -20,9 +20,9 @@ Engine& Component::engine() const {
 }
 
 void Component::setEnabled(bool enabled) {
-  notePlacementEdit();
   if (enabled == enabled_ || destroyed_) return;
   enabled_ = enabled;
+  notePlacementEdit();
   if (!gameObject_ || !gameObject_->live() || !awoken_) return;
   auto keep = shared_from_this();
   Engine& e = engine();

@@ -103,9 +103,8 @@ RectTransform* GameObject::rectTransform() const { return d_->rect_.get(); }
 const std::vector<std::shared_ptr<Component>>& GameObject::components() const { return d_->components_; }
 
 void GameObject::setLayer(int layer) {
-  notePlacementEdit();
   if (layer < 0 || layer > 31) throw std::invalid_argument("layer out of range: " + std::to_string(layer));
-  d_->layer_ = layer;
+  setPlaced(d_->layer_, layer);
 }
 
 bool GameObject::activeInHierarchy() const {
@@ -123,8 +122,8 @@ bool GameObject::live() const {
 }
 
 void GameObject::setActive(bool active) {
-  notePlacementEdit();
   if (active == d_->activeSelf_ || d_->destroyed_) return;
+  notePlacementEdit();
   const bool before = live();
   d_->activeSelf_ = active;
   const bool after = live();
@@ -154,6 +153,7 @@ bool GameObject::isChildOf(const GameObject& ancestor) const {
 }
 
 void GameObject::detachFromParent() {
+  notePlacementEdit();
   auto& siblings = d_->scene_->siblingsOf(*this);
   std::erase_if(siblings, [this](const auto& p) { return p.get() == this; });
   d_->parent_ = nullptr;
@@ -204,6 +204,7 @@ int GameObject::siblingIndex() const {
 }
 
 void GameObject::setSiblingIndex(int index) {
+  notePlacementEdit();
   auto& siblings = d_->scene_->siblingsOf(*this);
   const int current = siblingIndex();
   if (current < 0) return;
@@ -227,8 +228,8 @@ std::string GameObject::path() const {
 }
 
 RectTransform& GameObject::addRectTransform() {
-  notePlacementEdit();
   if (!d_->rect_) {
+    notePlacementEdit();
     const Vector3 local = d_->transform_.localPosition_;
     d_->rect_.reset(new RectTransform(*this));
     // Keep the object where it was: the anchored position takes over local x and y.
@@ -286,7 +287,6 @@ Scene::~Scene() {
 }
 
 std::vector<std::shared_ptr<GameObject>>& Scene::siblingsOf(const GameObject& object) {
-  notePlacementEdit();
   return object.d_->parent_ ? object.d_->parent_->d_->children_ : d_->roots_;
 }
 
@@ -296,6 +296,7 @@ std::shared_ptr<GameObject> Scene::makeObject(std::string name, GameObject* pare
   auto object = std::make_shared<GameObject>(*this, std::move(name), GameObject::Key{});
   object->d_->parent_ = parent;
   siblingsOf(*object).push_back(object);
+  notePlacementEdit();
   return object;
 }
 
