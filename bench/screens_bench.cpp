@@ -58,8 +58,9 @@ void raycastScreen(benchmark::State& state, bool moveEachTime) {
   EventSystem& events = engine->eventSystem();
   RectTransform* moved = scene.find("panel0")->rectTransform();
   float x = 100;
+  bool up = false;
   for (auto _ : state) {
-    if (moveEachTime) moved->setAnchoredPosition({-500, x > 600 ? -300.0f : -299.0f});
+    if (moveEachTime) moved->setAnchoredPosition({-500, (up = !up) ? -299.0f : -300.0f});
     benchmark::DoNotOptimize(events.raycast({x, 375}));
     x = x > 1200 ? 100 : x + 37;
   }
