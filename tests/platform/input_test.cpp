@@ -223,7 +223,7 @@ TEST_F(InputTest, WidgetGraphicsTakeRaysThroughTheirTypesAndFilters) {
   EXPECT_EQ(hitName(at(200, 0)), "none");
 }
 
-// A button on a world-space canvas, seen by a perspective camera at an angle.
+// A button on a world-space canvas off the axis of a perspective camera.
 TEST_F(InputTest, ClicksReachAButtonOnAWorldSpaceCanvasThroughItsCamera) {
   GameObject* camObject = scene().createObject("Camera");
   camObject->transform().setPosition({0, 0, -10});

@@ -133,9 +133,14 @@ struct EventSystem::Placed {
   std::vector<Root> roots;
   std::vector<Entry> entries;
   std::vector<Extra> extras;
+  // The enabled cameras, found only when there is a world-space canvas to look through.
+  std::vector<const Camera*> cameras;
   // Query scratch, kept to avoid allocating per raycast: (end, sorting order) of the
-  // nested canvases that sort on their own.
+  // nested canvases that sort on their own, and the hits of raycast().
   std::vector<std::pair<std::uint32_t, int>> sorting;
+  std::vector<RaycastResult> hits;
+
+  void raycast(Engine& engine, Vector2 screenPoint, std::vector<RaycastResult>& out);
 
   bool current(const Engine& engine) const {
     if (edits != placementEdits.load(std::memory_order_relaxed) || screenWidth != engine.screenWidth() ||
@@ -154,8 +159,12 @@ struct EventSystem::Placed {
     roots.clear();
     entries.clear();
     extras.clear();
+    cameras.clear();
     int order = 0;
     for (GameObject* root : engine.scene().roots()) visit(*root, false, {}, order);
+    if (std::any_of(roots.begin(), roots.end(), [](const Root& r) { return r.mode == RenderMode::WorldSpace; }))
+      for (const Camera* c : engine.scene().findObjectsOfType<Camera>())
+        if (c->enabled()) cameras.push_back(c);
   }
 
   struct Frame {
@@ -394,23 +403,27 @@ bool EventSystem::screenPointOf(const GameObject& object, Vector2& out) {
   return true;
 }
 
-std::vector<RaycastResult> EventSystem::raycastAll(Vector2 screenPoint) const {
-  std::vector<RaycastResult> hits;
-  Placed& placed = *placed_;
-  if (!placed.current(engine_)) placed.build(engine_);
-  std::vector<const Camera*> cameras;  // found once, only when a world-space canvas asks
-  bool camerasFound = false;
-  for (const Placed::Root& root : placed.roots) {
+namespace {
+
+// Front first: screen-space hits before world-space ones, then by sorting order, nearest to
+// the camera, later drawn.
+bool inFront(const RaycastResult& a, const RaycastResult& b) {
+  if (a.worldSpace != b.worldSpace) return !a.worldSpace;
+  if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
+  if (a.distance != b.distance) return a.distance < b.distance;
+  return a.depth > b.depth;
+}
+
+}  // namespace
+
+void EventSystem::Placed::raycast(Engine& engine, Vector2 screenPoint, std::vector<RaycastResult>& hits) {
+  hits.clear();
+  if (!current(engine)) build(engine);
+  for (const Root& root : roots) {
     if (root.mode != RenderMode::WorldSpace) {
       const float sf = root.scale > 0 ? root.scale : 1;
-      placed.query(root, {screenPoint.x / sf + root.rect.x, screenPoint.y / sf + root.rect.y}, screenPoint, false, 0,
-                   hits);
+      query(root, {screenPoint.x / sf + root.rect.x, screenPoint.y / sf + root.rect.y}, screenPoint, false, 0, hits);
       continue;
-    }
-    if (!camerasFound) {
-      camerasFound = true;
-      for (const Camera* c : engine_.scene().findObjectsOfType<Camera>())
-        if (c->enabled()) cameras.push_back(c);
     }
     const Camera* camera = nullptr;
     const int layer = root.canvas->gameObject()->layer();
@@ -419,20 +432,25 @@ std::vector<RaycastResult> EventSystem::raycastAll(Vector2 screenPoint) const {
     Vector2 point;
     float distance = 0;
     if (camera && worldCanvasPoint(*camera, root.position, root.lossy, screenPoint, point, distance))
-      placed.query(root, point, screenPoint, true, distance, hits);
+      query(root, point, screenPoint, true, distance, hits);
   }
-  std::stable_sort(hits.begin(), hits.end(), [](const RaycastResult& a, const RaycastResult& b) {
-    if (a.worldSpace != b.worldSpace) return !a.worldSpace;
-    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
-    if (a.distance != b.distance) return a.distance < b.distance;
-    return a.depth > b.depth;
-  });
+}
+
+std::vector<RaycastResult> EventSystem::raycastAll(Vector2 screenPoint) const {
+  std::vector<RaycastResult> hits;
+  placed_->raycast(engine_, screenPoint, hits);
+  std::stable_sort(hits.begin(), hits.end(), inFront);
   return hits;
 }
 
 GameObject* EventSystem::raycast(Vector2 screenPoint) const {
-  auto hits = raycastAll(screenPoint);
-  return hits.empty() ? nullptr : hits.front().gameObject;
+  // The front hit without sorting, into kept scratch: no allocation per pointer event.
+  std::vector<RaycastResult>& hits = placed_->hits;
+  placed_->raycast(engine_, screenPoint, hits);
+  const RaycastResult* best = nullptr;
+  for (const RaycastResult& h : hits)
+    if (!best || inFront(h, *best)) best = &h;
+  return best ? best->gameObject : nullptr;
 }
 
 GameObject* EventSystem::handlerFor(GameObject* object, PointerEventType type) {
