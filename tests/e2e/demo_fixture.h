@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +19,7 @@
 #include "support/background_process.h"
 #include "support/devserver_ready.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace e2e {
 
@@ -28,21 +27,15 @@ class DemoFixture : public ::testing::Test {
  protected:
   using BackgroundProcess = testing_support::BackgroundProcess;
 
-  // `name` names the scratch folder, so runs of different tests never share one.
-  explicit DemoFixture(std::string name) : name_(std::move(name)) {}
+  // `name` starts the name of the test's scratch folder.
+  explicit DemoFixture(const std::string& name) : folder_(name), root_(folder_.path()) {}
 
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() / (name_ + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(root_);
     const auto packed = testing_support::runProcess(
         {SHELLPACK_PATH, "game", DEMO_DIR, (root_ / "out").string(), "--packaged-exclude", "3dmodel/*"});
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
   }
-  void TearDown() override {
-    server_.reset();
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { server_.reset(); }
 
   // Starts devserver with the demo's gateway status and out/cdn as its one CDN host, and writes
   // the build's meta.json pointing at it. `gatewayMore` and `more` are further members of the
@@ -121,11 +114,9 @@ class DemoFixture : public ::testing::Test {
     return text.str();
   }
 
-  std::filesystem::path root_;
+  testing_support::TempFolder folder_;
+  const std::filesystem::path root_;
   std::unique_ptr<BackgroundProcess> server_;
-
- private:
-  std::string name_;
 };
 
 }  // namespace e2e

@@ -26,6 +26,7 @@
 #include "support/devserver_ready.h"
 #include "support/process.h"
 #include "support/run_log.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using testing_support::BackgroundProcess;
@@ -48,9 +49,6 @@ class UpdateE2E : public ::testing::Test {
   static constexpr int kNew = 30;      // files only the CDN has: 80 in all
 
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("update-e2e-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     // Release 1 is packaged; release 2 is on the CDN.
     for (int i = 0; i < kPackaged; ++i) {
       const std::string name = resourceName(i);
@@ -78,7 +76,6 @@ class UpdateE2E : public ::testing::Test {
   void TearDown() override {
     gateway_.reset();
     cdn_.reset();
-    fs::remove_all(root_);
   }
 
   std::string write(const std::string& name, const std::string& text) {
@@ -166,7 +163,8 @@ class UpdateE2E : public ::testing::Test {
     return names;
   }
 
-  fs::path root_;
+  testing_support::TempFolder folder_{"update-e2e"};
+  const fs::path root_ = folder_.path();
   List cdnList_;
   List packagedList_;
   std::string gatewayUrl_;
