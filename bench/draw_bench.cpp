@@ -5,12 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/desktop/sdl_renderer.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/image.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/sprite.h"
@@ -100,6 +102,28 @@ void BM_DrawFrameWithChangingLabels(benchmark::State& state) {
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DrawFrameWithChangingLabels)->Unit(benchmark::kMillisecond);
+
+// The same screen seen through a 640 x 480 mask with a picture (a portrait frame): the cost
+// of drawing into a layer and cutting it by the picture's alpha.
+void BM_DrawFrameThroughAPictureMask(benchmark::State& state) {
+  Screen screen;
+  Scene& scene = screen.engine.scene();
+  GameObject* root = scene.findObjectsOfType<Canvas>().front()->gameObject();
+  GameObject* mask = scene.createObject("Mask", root);
+  auto* frame = mask->addComponent<Image>();
+  auto picture = std::make_shared<Texture2D>(64, 64);
+  std::vector<std::uint8_t> px(64 * 64 * 4, 255);
+  for (int i = 0; i < 64 * 64; ++i) px[i * 4 + 3] = static_cast<std::uint8_t>(i % 64 < 32 ? 255 : 96);
+  picture->setPixels(64, 64, std::move(px));
+  frame->setSprite(Sprite::fromTexture(picture));
+  mask->addComponent<Mask>();
+  mask->rectTransform()->setSizeDelta({640, 480});
+  while (root->childCount() > 1) root->child(0)->setParent(mask, false);
+  auto renderer = SdlRenderer::offscreen(1334, 750);
+  for (auto _ : state) renderer->draw(buildDrawList(scene));
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DrawFrameThroughAPictureMask)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

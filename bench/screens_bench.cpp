@@ -1,5 +1,7 @@
 // The screens' hot paths against their goals:
 //   Raycast/2000     a pointer raycast over a screen of 2 000 UI nodes (goal <= 20 us a click)
+//   RaycastAfterMove/2000  the same with one node moved before each raycast, so every raycast
+//                    places the screen's rectangles again (the first click after a change)
 //   Layout/500       a layout rebuild of a 500-node screen (goal <= 1 ms)
 //   Tweens/1000      1 000 running tweens advancing one frame (goal <= 100 us)
 //   Mixer/32         the 48 kHz mixer with 32 playing sources, one 1/30 s frame of audio;
@@ -32,7 +34,7 @@ using namespace platform;
 std::unique_ptr<Engine> makeEngine() { return std::make_unique<Engine>(std::make_unique<ManualClock>(1.0 / 30), 30); }
 
 // 40 panels of 50 images each (nested two deep), spread over the screen.
-void Raycast(benchmark::State& state) {
+void raycastScreen(benchmark::State& state, bool moveEachTime) {
   auto engine = makeEngine();
   Scene& scene = engine->scene();
   GameObject* canvas = scene.createObject("Canvas");
@@ -54,14 +56,20 @@ void Raycast(benchmark::State& state) {
     }
   }
   EventSystem& events = engine->eventSystem();
+  RectTransform* moved = scene.find("panel0")->rectTransform();
   float x = 100;
+  bool up = false;
   for (auto _ : state) {
+    if (moveEachTime) moved->setAnchoredPosition({-500, (up = !up) ? -299.0f : -300.0f});
     benchmark::DoNotOptimize(events.raycast({x, 375}));
     x = x > 1200 ? 100 : x + 37;
   }
   state.SetItemsProcessed(state.iterations());
 }
+void Raycast(benchmark::State& state) { raycastScreen(state, false); }
+void RaycastAfterMove(benchmark::State& state) { raycastScreen(state, true); }
 BENCHMARK(Raycast)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RaycastAfterMove)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // A fitted vertical list of 20 rows, each a horizontal group of 4 cells holding a grid of
 // 4 icons: 500 nodes with layout.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <set>
+#include <span>
 #include <sstream>
 #include <utility>
 
@@ -149,8 +150,21 @@ FaultOdds ReadOdds(const Checker& c, const JsonNode_Object& fault, const std::st
 }
 
 // The fault's "kind", checked against the kinds of one half; returns its index in `kinds`.
+// Each fault kind's name, in the order of its enum: the configuration is read with these and
+// the request logs print them.
+constexpr std::string_view kGatewayKindNames[] = {"delay", "http_error", "not_msgpack", "missing_d"};
+constexpr std::string_view kCdnKindNames[] = {"http_error", "drop", "stall", "truncate", "wrong_size", "slow"};
+constexpr std::string_view kGameKindNames[] = {"split", "coalesce", "slow", "drop", "garbage"};
+
+template <class Kind, std::size_t N>
+std::string_view FaultKindName(const std::string_view (&names)[N], Kind kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  return i < N ? names[i] : "?";
+}
+
+// The index of the fault's "kind" in `kinds`.
 std::size_t ReadKind(const Checker& c, const JsonNode_Object& fault, const std::string& path,
-                     std::initializer_list<std::string_view> kinds) {
+                     std::span<const std::string_view> kinds) {
   const auto* k = Find(fault, "kind");
   std::string list;
   for (auto kind : kinds) list += (list.empty() ? "" : ", ") + std::string(kind);
@@ -214,8 +228,7 @@ GatewayConfig ReadGateway(const Checker& c, const JsonNodePtr& node) {
       const std::string fpath = "gateway.faults[" + std::to_string(i++) + "]";
       const auto& f = c.Object(item, fpath);
       GatewayFault fault;
-      fault.kind =
-          static_cast<GatewayFaultKind>(ReadKind(c, f, fpath, {"delay", "http_error", "not_msgpack", "missing_d"}));
+      fault.kind = static_cast<GatewayFaultKind>(ReadKind(c, f, fpath, kGatewayKindNames));
       switch (fault.kind) {
         case GatewayFaultKind::Delay:
           c.AllowOnly(f, fpath, {"kind", "probability", "times", "cc", "seconds"});
@@ -278,8 +291,7 @@ CdnConfig ReadCdn(const Checker& c, const JsonNodePtr& node, const std::filesyst
       const std::string fpath = "cdn.faults[" + std::to_string(i++) + "]";
       const auto& f = c.Object(item, fpath);
       CdnFault fault;
-      fault.kind = static_cast<CdnFaultKind>(
-          ReadKind(c, f, fpath, {"http_error", "drop", "stall", "truncate", "wrong_size", "slow"}));
+      fault.kind = static_cast<CdnFaultKind>(ReadKind(c, f, fpath, kCdnKindNames));
       switch (fault.kind) {
         case CdnFaultKind::HttpError:
           c.AllowOnly(f, fpath, {"kind", "probability", "times", "host", "path", "status"});
@@ -381,7 +393,7 @@ GameConfig ReadGame(const Checker& c, const JsonNodePtr& node) {
       const std::string fpath = "game.faults[" + std::to_string(i++) + "]";
       const auto& f = c.Object(item, fpath);
       GameFault fault;
-      fault.kind = static_cast<GameFaultKind>(ReadKind(c, f, fpath, {"split", "coalesce", "slow", "drop", "garbage"}));
+      fault.kind = static_cast<GameFaultKind>(ReadKind(c, f, fpath, kGameKindNames));
       switch (fault.kind) {
         case GameFaultKind::Split:
           c.AllowOnly(f, fpath, {"kind", "probability", "times", "code", "bytes", "pause_seconds"});
@@ -428,53 +440,11 @@ GameConfig ReadGame(const Checker& c, const JsonNodePtr& node) {
 
 }  // namespace
 
-std::string_view KindName(GatewayFaultKind kind) {
-  switch (kind) {
-    case GatewayFaultKind::Delay:
-      return "delay";
-    case GatewayFaultKind::HttpError:
-      return "http_error";
-    case GatewayFaultKind::NotMsgpack:
-      return "not_msgpack";
-    case GatewayFaultKind::MissingD:
-      return "missing_d";
-  }
-  return "?";
-}
+std::string_view KindName(GatewayFaultKind kind) { return FaultKindName(kGatewayKindNames, kind); }
 
-std::string_view KindName(CdnFaultKind kind) {
-  switch (kind) {
-    case CdnFaultKind::HttpError:
-      return "http_error";
-    case CdnFaultKind::Drop:
-      return "drop";
-    case CdnFaultKind::Stall:
-      return "stall";
-    case CdnFaultKind::Truncate:
-      return "truncate";
-    case CdnFaultKind::WrongSize:
-      return "wrong_size";
-    case CdnFaultKind::Slow:
-      return "slow";
-  }
-  return "?";
-}
+std::string_view KindName(CdnFaultKind kind) { return FaultKindName(kCdnKindNames, kind); }
 
-std::string_view KindName(GameFaultKind kind) {
-  switch (kind) {
-    case GameFaultKind::Split:
-      return "split";
-    case GameFaultKind::Coalesce:
-      return "coalesce";
-    case GameFaultKind::Slow:
-      return "slow";
-    case GameFaultKind::Drop:
-      return "drop";
-    case GameFaultKind::Garbage:
-      return "garbage";
-  }
-  return "?";
-}
+std::string_view KindName(GameFaultKind kind) { return FaultKindName(kGameKindNames, kind); }
 
 Config ParseConfig(std::string_view text, const std::filesystem::path& file) {
   Checker c(file.string());

@@ -17,7 +17,10 @@
 #include "resources/game_manager.h"
 #include "scripting/api/api_listing.h"
 #include "shell_components.h"
+#include "platform/audio.h"
+#include "platform/audio_output.h"
 #include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/sdl_audio_output.h"
 #include "platform/desktop/stand_in_store.h"
 #include "platform/desktop/sdl_window.h"
 #include "platform/object_desc.h"
@@ -307,7 +310,8 @@ int main(int argc, char** argv) {
   gameshell::Screenshots shots(opt.screenshots, opt.shotTimes, opt.font, std::cerr);
   std::string drawError;
   std::unique_ptr<platform::SdlWindow> window;
-  std::unique_ptr<platform::PointerClicks> clicks;
+  platform::AudioFeed soundFeed;
+  std::unique_ptr<platform::SdlAudioOutput> speaker;
   if (opt.window) {
     try {
       window = std::make_unique<platform::SdlWindow>("gameshell", opt.screenWidth, opt.screenHeight,
@@ -315,8 +319,14 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
       return fail(e.what());
     }
-    clicks = std::make_unique<platform::PointerClicks>(engine);
-    window->onPointer = [&](const platform::PointerInput& input) { clicks->onPointer(input); };
+    // The game's sound on the default device; a desktop without one runs silent.
+    try {
+      speaker = std::make_unique<platform::SdlAudioOutput>(
+          soundFeed, platform::AudioFormat{platform::AudioFeed::kSampleRate, platform::AudioFeed::kChannels});
+      engine.audio().setFeed(&soundFeed);
+    } catch (const std::exception& e) {
+      std::cerr << "gameshell: " << e.what() << " (no sound)\n";
+    }
   }
   if (!opt.audioOut.empty()) engine.audio().startCapture();
   engine.run([&] {
@@ -368,6 +378,8 @@ int main(int argc, char** argv) {
   });
   view.finish();
   desktop->log().removeListener(listener);
+  engine.audio().setFeed(nullptr);
+  speaker.reset();
 
   const bool interrupted = g_interrupted.load();
   int code = static_cast<int>(monitor.exitCode(interrupted, opt.untilReady));

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "command_line.h"
 #include "meta_file.h"
 #include "run_outcome.h"
 #include "strict_json.h"
@@ -357,15 +358,7 @@ int runGame(int argc, char** argv) {
       ->check(CLI::Range(0.01, 1000.0));
   app.add_option("SHELL_OPTIONS", extra, "After \"--\": more gameshell options, passed on as they are");
   app.footer(std::string(exitCodeHelp()) + " A pack that stops on a script error exits 3, on any other input 2.");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
-    return 0;
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "gameshell run: " << e.what() << " (see gameshell run --help)\n";
-    return 2;
-  }
+  if (const auto code = tools::parseCommandLine(app, argc, argv, "gameshell run")) return *code;
   auto fail = [](const std::string& message, int code = 2) {
     std::cerr << "gameshell run: " << message << "\n";
     std::cout << "stopped at " << message << std::endl;

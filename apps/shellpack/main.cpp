@@ -13,6 +13,7 @@
 
 #include "base_data_builder.h"
 #include "bundle_builder.h"
+#include "command_line.h"
 #include "content_packer.h"
 #include "game_builder.h"
 #include "game_template.h"
@@ -186,15 +187,7 @@ int main(int argc, char** argv) {
   CLI::App* md5 = app.add_subcommand("md5", "Print FILE's MD5 digest (as the shell computes it) and its name");
   md5->add_option("FILE", md5File, "File to hash")->required();
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
-    return 0;
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "shellpack: " << e.what() << " (see shellpack --help)\n";
-    return kFailure;
-  }
+  if (const auto code = tools::parseCommandLine(app, argc, argv, "shellpack")) return *code;
 
   platform::DesktopFileSystem fileSystem;
   ErrorLogSink log;

@@ -5,9 +5,11 @@
 
 #include "assets/resource_manager.h"
 #include "battle/battle_manager.h"
+#include "battle/battle_util.h"
 #include "boot/util_device.h"
 #include "boot/util_log.h"
 #include "platform/asset_bundle.h"
+#include "platform/camera.h"
 #include "platform/canvas.h"
 #include "platform/engine.h"
 #include "platform/object_desc.h"
@@ -190,6 +192,15 @@ void PanelManager::ResizeCovered(GameObject* go) {
   if (!rt) return;
   go->transform().setLocalScale(platform::Vector3::one());
   rt->stretchToParent();
+}
+
+platform::Vector3 PanelManager::WorldToScreenPoint(GameObject* rect) {
+  if (!rect) return {};
+  const platform::Camera* camera = Util::GetGuiCamera();
+  for (GameObject* o = Parent(); o && !camera; o = o->parent()) camera = o->getComponent<platform::Camera>();
+  if (!camera) return {};
+  const platform::Vector3 screen = camera->worldToScreenPoint(rect->transform().position());
+  return {screen.x, screen.y, 0};
 }
 
 }  // namespace Shell

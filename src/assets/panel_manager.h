@@ -14,6 +14,7 @@
 #include <string>
 
 #include "boot/base.h"
+#include "platform/math_types.h"
 #include "platform/ui/handle.h"
 #include "scripting/script_value.h"
 
@@ -45,6 +46,9 @@ class PanelManager : public Manager {
   void ClearChild();
   void ResizeAuto(platform::GameObject* rt);
   void ResizeCovered(platform::GameObject* rt);
+  // The screen position (x, y, 0) of the object's world position seen by the GUI camera, or
+  // without one by a camera on the UI root or above it; (0, 0, 0) when there is neither.
+  platform::Vector3 WorldToScreenPoint(platform::GameObject* rect);
 
   platform::GameObject* Parent();
   platform::GameObject* ForwardParent();

@@ -299,4 +299,9 @@ class AssetBundleCreateRequest {
 
 std::shared_ptr<AssetBundleCreateRequest> loadAssetBundleFromMemoryAsync(std::vector<std::uint8_t> bytes);
 
+// The font of that name in the bundles opened through the two functions above and not
+// unloaded, the newest bundle first, as a text's font reference resolves; null when none
+// has it (or its asset was destroyed). Main thread only.
+std::shared_ptr<Font> findFont(std::string_view name);
+
 }  // namespace platform

@@ -4,9 +4,9 @@
 // looping. The engine's mixer mixes every playing source into 48 kHz stereo floats once a
 // frame, after the late updates, for exactly the clock time the frame took (unscaled: sound
 // does not slow down with the time scale), so what a run "heard" is deterministic on the
-// manual clock. The mixed PCM can be captured and written as a WAV file; a device output
-// would pull the same blocks. There is no audio thread here: mixing runs on the main thread
-// inside the frame.
+// manual clock. The mixed PCM can be captured and written as a WAV file, and handed to a
+// device through an AudioFeed (audio_output.h), whose thread plays the same blocks. Mixing
+// itself runs on the main thread inside the frame: the sources never meet the device thread.
 //
 // Mixing rules: a mono clip goes to both channels, a stereo clip keeps its sides, further
 // channels are dropped. Clips at another rate are resampled by linear interpolation; the
@@ -29,6 +29,7 @@
 namespace platform {
 
 class AudioClip;
+class AudioFeed;
 class Scene;
 
 // PCM decoded from an encoded file (WAV, Ogg Vorbis, FLAC, MP3 as the decoder supports).
@@ -139,6 +140,11 @@ class AudioMixer {
   bool capturing() const { return capturing_; }
   const std::vector<float>& captured() const { return captured_; }
 
+  // Every rendered block also goes to this feed (null: none). The feed must outlive the
+  // mixer or be unset first.
+  void setFeed(AudioFeed* feed) { feed_ = feed; }
+  AudioFeed* feed() const { return feed_; }
+
   std::size_t playingSources() const { return sources_.size(); }
   std::uint64_t framesRendered() const { return framesRendered_; }
 
@@ -150,6 +156,7 @@ class AudioMixer {
   std::vector<AudioSource*> sources_;
   std::vector<float> captured_;
   bool capturing_ = false;
+  AudioFeed* feed_ = nullptr;
   bool started_ = false;
   double startSeconds_ = 0;
   std::uint64_t framesRendered_ = 0;

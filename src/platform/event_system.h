@@ -10,6 +10,17 @@
 // over earlier ones). A canvas group with blocksRaycasts off hides its subtree from
 // raycasts; one with interactable off lets hits through but its controls refuse input.
 //
+// A world-space root canvas takes the point through its event camera (eventCamera): the
+// camera's ray through the point meets the canvas's plane (world positions have no
+// rotation, so the plane faces along z), and the rectangles are tested there. Its hits come
+// after every screen-space hit, by sorting order, then nearest to the camera, then drawing
+// order.
+//
+// Raycasts reuse the rectangles they placed while placementEdits (transform.h), the screen
+// size and the root canvases' scale factors stay the same; the flags that are plain fields
+// (a canvas group's blocksRaycasts, a raw image's raycastTarget, sorting orders, cameras)
+// are read at each raycast.
+//
 // Events go to the nearest object, from the hit upwards, with an active and enabled
 // component that handles the event (PointerHandler), as the engine's ExecuteEvents does:
 //  - pointerDown: PointerDown to the down handler, InitializePotentialDrag to the drag
@@ -26,6 +37,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +48,7 @@ namespace platform {
 
 class Engine;
 class GameObject;
+class Camera;
 class Canvas;
 
 // The engine's EventTriggerType codes, which the scripts pass as numbers.
@@ -86,11 +99,14 @@ struct RaycastResult {
   GameObject* gameObject = nullptr;
   int sortingOrder = 0;
   int depth = 0;  // drawing order within the canvas: higher draws later
+  bool worldSpace = false;
+  float distance = 0;  // from the camera along its ray, for hits on world-space canvases
 };
 
 class EventSystem {
  public:
-  explicit EventSystem(Engine& engine) : engine_(engine) {}
+  explicit EventSystem(Engine& engine);
+  ~EventSystem();
   EventSystem(const EventSystem&) = delete;
   EventSystem& operator=(const EventSystem&) = delete;
 
@@ -100,11 +116,20 @@ class EventSystem {
   std::vector<RaycastResult> raycastAll(Vector2 screenPoint) const;
   GameObject* raycast(Vector2 screenPoint) const;
   // The point in the canvas's own units (relative to its pivot), for tests and drag copies.
+  // A screen-space root canvas only: use canvasPoint for any root canvas.
   static Vector2 screenToCanvas(const Canvas& rootCanvas, Vector2 screenPoint);
+  // The point in a root canvas's units: through the scale factor for a screen-space one,
+  // where the camera's ray through it meets the canvas's plane for a world-space one (false
+  // when no camera sees the canvas or the ray misses its plane).
+  static bool canvasPoint(const Canvas& rootCanvas, Vector2 screenPoint, Vector2& out, float* distance = nullptr);
+  // The camera that takes pointer input for a world-space canvas: of the enabled cameras
+  // that see its layer, the one drawn last (highest depth). Null when none does.
+  static const Camera* eventCamera(const Canvas& rootCanvas);
   // Whether a rectangle contains a screen point, through its root canvas.
   static bool rectangleContainsScreenPoint(const GameObject& object, Vector2 screenPoint);
   // The screen point at the centre of an object's rectangle (for input by object path);
-  // false when it has no rectangle or no screen-space root canvas.
+  // false when it has no rectangle, no root canvas, or its world-space canvas has no camera
+  // in front of it.
   static bool screenPointOf(const GameObject& object, Vector2& out);
 
   void pointerDown(Vector2 screenPoint);
@@ -125,7 +150,10 @@ class EventSystem {
   static bool execute(GameObject* object, PointerEventType type, PointerEventData& data);
 
  private:
+  struct Placed;
   Engine& engine_;
+  // The placed rectangles of the last raycast, kept while nothing that places them changed.
+  std::unique_ptr<Placed> placed_;
   PointerEventData data_;
   bool pressed_ = false;
   Handle<GameObject> hovered_;

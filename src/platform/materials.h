@@ -15,9 +15,13 @@
 // material()/materials() make the renderer's own instances the first time they are asked
 // for, as the engine does, and from then on hand out those.
 //
-// Factory names and properties: "MeshRenderer", "SkinnedMeshRenderer" and "LineRenderer"
-// take shader (a material of that shader), sortingOrder and sortingLayerName; the line
-// also startWidth, endWidth, textureMode (Stretch, Tile) and positions ("x,y,z;x,y,z").
+// Factory names and properties: "MeshRenderer", "SkinnedMeshRenderer", "LineRenderer" and
+// "SpriteRenderer" take shader (a material of that shader), sortingOrder and
+// sortingLayerName; the line also startWidth, endWidth, textureMode (Stretch, Tile) and
+// positions ("x,y,z;x,y,z"); the sprite renderer color, flipX and flipY.
+//
+// Sorting layers draw in the order of sortingLayers() ("Default" first unless set
+// otherwise); a renderer naming a layer that is not in the list sorts with "Default".
 #pragma once
 
 #include <map>
@@ -31,6 +35,13 @@
 namespace platform {
 
 class ComponentFactory;
+class Sprite;
+
+// The sorting layers' names in drawing order.
+const std::vector<std::string>& sortingLayers();
+void setSortingLayers(std::vector<std::string> names);
+// The position of the layer in sortingLayers(); that of "Default" for an unknown name.
+int sortingLayerIndex(const std::string& name);
 
 class Shader {
  public:
@@ -137,6 +148,17 @@ class SkinnedMeshRenderer : public Renderer {
   std::shared_ptr<Component> clone() const override { return std::make_shared<SkinnedMeshRenderer>(*this); }
 };
 
+// A sprite in the world: its rectangle at pixelsPerUnit pixels a unit, around its pivot, in
+// the object's x-y plane.
+class SpriteRenderer : public Renderer {
+ public:
+  std::shared_ptr<Sprite> sprite;
+  Color color = Color::white();
+  bool flipX = false;
+  bool flipY = false;
+  std::shared_ptr<Component> clone() const override { return std::make_shared<SpriteRenderer>(*this); }
+};
+
 enum class LineTextureMode { Stretch, Tile };
 
 class LineRenderer : public Renderer {
@@ -157,7 +179,7 @@ class LineRenderer : public Renderer {
   std::vector<Vector3> positions_;
 };
 
-// Adds "MeshRenderer", "SkinnedMeshRenderer" and "LineRenderer".
+// Adds "MeshRenderer", "SkinnedMeshRenderer", "LineRenderer" and "SpriteRenderer".
 void registerRenderComponents(ComponentFactory& factory);
 
 }  // namespace platform

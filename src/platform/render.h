@@ -29,6 +29,7 @@
 
 namespace platform {
 
+class Font;
 class GameObject;
 class Scene;
 class Overlay;
@@ -65,6 +66,10 @@ struct DrawText {
     Color color;
   };
   std::vector<Effect> effects;
+  // The Text's font by name ("" for the default one) and, when a bundle open now has it,
+  // the font itself; a named font that is not there draws in the default font.
+  std::string fontName;
+  std::shared_ptr<const Font> font;
 };
 
 struct DrawVertex {
@@ -79,12 +84,17 @@ struct DrawMesh {
   std::shared_ptr<Texture2D> texture;
 };
 
+// A mask with a picture (a round portrait frame, say) shapes what is drawn between its
+// BeginMask and EndMask by the alpha of that picture: BeginMask's mesh is the mask's graphic
+// as it lies on the screen, and what is drawn inside shows only where that mesh's texture is
+// opaque, in proportion to its alpha. Masks nest. Plain or turned rectangles need none of
+// this: the draw list cuts to them itself (clip rectangles, geometry cut to the shape).
 struct DrawCommand {
-  enum class Kind { Clear, Quad, Mesh, Text };
+  enum class Kind { Clear, Quad, Mesh, Text, BeginMask, EndMask };
   Kind kind = Kind::Quad;
   Color clearColor{};  // Clear
   DrawQuad quad;       // Quad
-  DrawMesh mesh;       // Mesh
+  DrawMesh mesh;       // Mesh, BeginMask
   DrawText text;       // Text
   // Drawing is cut to this rectangle; none: the whole screen.
   std::optional<ScreenRect> clip;
@@ -109,6 +119,9 @@ struct DrawList {
   void quad(DrawQuad quad, std::optional<ScreenRect> clip = std::nullopt);
   void mesh(DrawMesh mesh, std::optional<ScreenRect> clip = std::nullopt);
   void text(DrawText text, std::optional<ScreenRect> clip = std::nullopt);
+  // `clip`: the box around the mask (and any clip it lies in), where its contents may draw.
+  void beginMask(DrawMesh shape, std::optional<ScreenRect> clip);
+  void endMask();
 };
 
 // The frame of `scene` on a screen of its engine's size (screenWidth x screenHeight).

@@ -15,9 +15,31 @@
 //    just the size delta.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "platform/math_types.h"
 
 namespace platform {
+
+// Counts the changes that can move a UI rectangle or change what a pointer raycast meets:
+// placement, the tree, activity, enabled components, layers, raycast flags. A cache of
+// placed rectangles (the event system's) is good while the count stays where it was. Every
+// scene counts here; an edit elsewhere only costs a rebuild. Scenes are main-thread only, so
+// a plain load and store is enough (an edit racing one of another thread's scene still
+// changes the count).
+inline std::atomic<std::uint64_t> placementEdits{0};
+inline void notePlacementEdit() {
+  placementEdits.store(placementEdits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+// Sets a value and counts an edit only when it changes (layout and tweens set the same
+// values again and again).
+template <class T>
+void setPlaced(T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  notePlacementEdit();
+}
 
 class GameObject;
 
@@ -31,8 +53,9 @@ class Transform {
   Vector3 localPosition() const;
   void setLocalPosition(Vector3 position);
   Vector3 localScale() const { return localScale_; }
-  void setLocalScale(Vector3 scale) { localScale_ = scale; }
+  void setLocalScale(Vector3 scale) { setPlaced(localScale_, scale); }
   Vector3 localEulerAngles() const { return localEuler_; }
+  // Rotations play no part in placement (see above), so they count no edit.
   void setLocalEulerAngles(Vector3 degrees) { localEuler_ = degrees; }
 
   // World position: parent's world position + parent's world scale * local position.
@@ -63,15 +86,15 @@ class RectTransform {
   GameObject& gameObject() const { return *owner_; }
 
   Vector2 anchorMin() const { return anchorMin_; }
-  void setAnchorMin(Vector2 v) { anchorMin_ = v; }
+  void setAnchorMin(Vector2 v) { setPlaced(anchorMin_, v); }
   Vector2 anchorMax() const { return anchorMax_; }
-  void setAnchorMax(Vector2 v) { anchorMax_ = v; }
+  void setAnchorMax(Vector2 v) { setPlaced(anchorMax_, v); }
   Vector2 pivot() const { return pivot_; }
-  void setPivot(Vector2 v) { pivot_ = v; }
+  void setPivot(Vector2 v) { setPlaced(pivot_, v); }
   Vector2 sizeDelta() const { return sizeDelta_; }
-  void setSizeDelta(Vector2 v) { sizeDelta_ = v; }
+  void setSizeDelta(Vector2 v) { setPlaced(sizeDelta_, v); }
   Vector2 anchoredPosition() const { return anchoredPosition_; }
-  void setAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
+  void setAnchoredPosition(Vector2 v) { setPlaced(anchoredPosition_, v); }
   // anchoredPosition with the local z.
   Vector3 anchoredPosition3D() const;
   void setAnchoredPosition3D(Vector3 v);

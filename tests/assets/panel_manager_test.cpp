@@ -5,6 +5,7 @@
 #include "assets/panel_manager.h"
 #include "assets_fixture.h"
 #include "boot/app_facade.h"
+#include "platform/camera.h"
 #include "platform/canvas.h"
 #include "platform/scene.h"
 #include "scripting/lua_behaviour.h"
@@ -118,6 +119,30 @@ TEST_F(PanelTest, TheCanvasSizeFollowsTheScreen) {
   EXPECT_FLOAT_EQ(Shell::PanelManager::CanvasHeight, 1334.0f * 3 / 4);
   EXPECT_TRUE(canvas->getComponent<platform::Canvas>()->overrideSorting);
   EXPECT_EQ(canvas->getComponent<platform::Canvas>()->sortingOrder, 2);
+}
+
+// The GUI camera when there is one, else a camera on the UI root or above it.
+TEST_F(PanelTest, WorldToScreenPointUsesTheGuiCameraElseTheOneAboveTheUiRoot) {
+  engine().setScreenSize(1000, 500);
+  Shell::PanelManager* panels = make();
+  platform::GameObject* item = engine().scene().createObject("item");
+  item->transform().setPosition({3, 2, 0});
+  EXPECT_EQ(panels->WorldToScreenPoint(item), platform::Vector3{});  // no camera at all
+
+  auto* above = canvas->addComponent<platform::Camera>();  // at the origin: item is behind it
+  above->orthographic = true;
+  above->orthographicSize = 5;  // 10 units high, 20 wide on 2:1
+  EXPECT_EQ(panels->WorldToScreenPoint(item), (platform::Vector3{500 + 3 * 50, 250 + 2 * 50, 0}));
+
+  platform::GameObject* gui = engine().scene().createObject("GuiCamera");
+  gui->setTag("GuiCamera");
+  gui->transform().setPosition({0, 0, -10});
+  gui->addComponent<platform::Camera>()->fieldOfView = 90;  // 10 units of half height at 10
+  const platform::Vector3 p = panels->WorldToScreenPoint(item);
+  EXPECT_NEAR(p.x, 500 + 3 * 25, 0.01);
+  EXPECT_NEAR(p.y, 250 + 2 * 25, 0.01);
+  EXPECT_EQ(p.z, 0);
+  EXPECT_EQ(panels->WorldToScreenPoint(nullptr), platform::Vector3{});
 }
 
 }  // namespace

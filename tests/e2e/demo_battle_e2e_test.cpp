@@ -6,8 +6,6 @@
 // number on its fixed motion, and the pooled flame back in its pool.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -61,9 +60,6 @@ bool reachedIn(float from, float to, float value, float Motion::*field, float to
 class DemoBattleE2E : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("demo-battle-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
     // A copy of the demo whose status asks a first run to hold the models back.
     game_ = root_ / "demo";
     fs::create_directories(game_);
@@ -76,8 +72,6 @@ class DemoBattleE2E : public ::testing::Test {
     config.insert(at + marker.size(), ", \"open_gameload\": 1");
     std::ofstream(game_ / "devserver.json", std::ios::trunc) << config;
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   // The lines of the run's log holding `text`, in order.
   std::vector<std::string> linesWith(const std::string& text) const {
     std::vector<std::string> out;
@@ -95,7 +89,9 @@ class DemoBattleE2E : public ::testing::Test {
   }
   std::string tail() const { return log_.size() > 30000 ? log_.substr(log_.size() - 30000) : log_; }
 
-  fs::path root_, game_;
+  testing_support::TempFolder folder_{"demo-battle-e2e"};
+  const fs::path root_ = folder_.path();
+  fs::path game_;
   std::string log_;
 };
 

@@ -5,71 +5,33 @@
 // nothing and plays the same way.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/background_process.h"
-#include "support/devserver_ready.h"
-#include "support/process.h"
+#include "e2e/demo_fixture.h"
 #include "support/run_log.h"
-
-namespace fs = std::filesystem;
-using testing_support::BackgroundProcess;
-using testing_support::ReadyAddress;
 
 namespace {
 
 using testing_support::downloadedNames;
 
-class DemoE2E : public ::testing::Test {
+class DemoE2E : public e2e::DemoFixture {
  protected:
+  DemoE2E() : DemoFixture("demo-e2e") {}
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("demo-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    const auto packed = testing_support::runProcess(
-        {SHELLPACK_PATH, "game", DEMO_DIR, (root_ / "out").string(), "--packaged-exclude", "3dmodel/*"});
-    ASSERT_EQ(packed.exitCode, 0) << packed.err;
-
-    const fs::path config = root_ / "devserver.json";
-    std::ofstream(config) << R"({"seed": 7,
-      "gateway": {"status": {"*": {"*": {"r_ver": "10001", "ver": "1.0.0", "res_ver": 1, "cdn_dir": "Norvax"}}}},
-      "cdn": {"hosts": [{"name": "main", "root": ")"
-                          << (root_ / "out/cdn").string() << R"("}]}})";
-    server_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0"});
-    const std::string ready = server_->WaitForLine("devserver ready", 20);
-    const std::string gateway = ReadyAddress(ready, "gateway");
-    // "enableLog" lets the ordinary log lines through: the scripts' Debug.Log and each transfer.
-    std::ofstream(root_ / "meta.json") << R"({"address": "http://)" << gateway << R"(/", "web": "http://)"
-                                       << ReadyAddress(ready, "cdn") << R"(/assets/Norvax/", "enableLog": 1})";
-  }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(root_);
+    DemoFixture::SetUp();
+    if (!HasFatalFailure()) startServer(7);
   }
 
   // Runs the shell until the scripts report they are ready; returns standard error and
   // standard output together (the log, the loading screen and anything the scripts print).
   std::string play() {
-    BackgroundProcess shell({GAMESHELL_PATH, "--content", (root_ / "out/packaged/StreamingAssets").string(), "--data",
-                             (root_ / "data").string(), "--platform", "android", "--meta",
-                             (root_ / "meta.json").string(), "--speed", "10", "--frame-rate", "100"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    bool ready = false;
-    while (!ready && std::chrono::steady_clock::now() < deadline && !shell.Poll()) {
-      ready = (shell.Stderr() + shell.Stdout()).find(kReady) != std::string::npos;
-      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    shell.Stop();
-    const std::string all = shell.Stderr() + "\n--- standard output ---\n" + shell.Stdout();
+    auto shell = startShell();
+    waitForOutput(
+        *shell, [](const std::string& all) { return all.find(kReady) != std::string::npos; }, 90);
+    shell->Stop();
+    const std::string all = output(*shell);
     EXPECT_NE(all.find(kReady), std::string::npos) << "the scripts never became ready\n" << tail(all);
     return all;
   }
@@ -83,13 +45,8 @@ class DemoE2E : public ::testing::Test {
       from = at + text.size();
     }
   }
-  static std::string tail(const std::string& text) {
-    return text.size() > 20000 ? text.substr(text.size() - 20000) : text;
-  }
 
   static constexpr const char* kReady = "Game ready: LuaOK = true";
-  fs::path root_;
-  std::unique_ptr<BackgroundProcess> server_;
 };
 
 TEST_F(DemoE2E, TheDemoStartsToItsLoadingScreenAndASecondStartDownloadsNothing) {

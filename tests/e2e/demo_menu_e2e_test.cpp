@@ -17,6 +17,7 @@
 
 #include "platform/audio.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -67,13 +68,8 @@ std::vector<float> readWav(const fs::path& path) {
 
 class DemoMenuE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("demo-menu-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-  fs::path root_;
+  testing_support::TempFolder folder_{"demo-menu-e2e"};
+  const fs::path root_ = folder_.path();
 };
 
 TEST_F(DemoMenuE2E, ThePlayerGoesThroughTheMenuAndHearsItsMusicAndClick) {

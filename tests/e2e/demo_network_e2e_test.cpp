@@ -6,93 +6,51 @@
 // reply must still reach the scripts exactly once and in request order.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/background_process.h"
+#include "e2e/demo_fixture.h"
 #include "support/devserver_ready.h"
-#include "support/process.h"
-
-namespace fs = std::filesystem;
-using testing_support::BackgroundProcess;
-using testing_support::ReadyAddress;
 
 namespace {
 
 constexpr int kRequests = 8;
 
-class DemoNetworkE2E : public ::testing::Test {
+class DemoNetworkE2E : public e2e::DemoFixture {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("demo-network-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    const auto packed = testing_support::runProcess(
-        {SHELLPACK_PATH, "game", DEMO_DIR, (root_ / "out").string(), "--packaged-exclude", "3dmodel/*"});
-    ASSERT_EQ(packed.exitCode, 0) << packed.err;
-  }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(root_);
-  }
+  DemoNetworkE2E() : DemoFixture("demo-network-e2e") {}
 
   // Starts devserver with these game faults; fills gameAddress_ and writes the build's meta.
   void startServer(const std::string& gameFaults) {
-    const fs::path config = root_ / "devserver.json";
-    std::ofstream(config) << R"({"seed": 11,
-      "gateway": {"status": {"*": {"*": {"r_ver": "10001", "ver": "1.0.0", "res_ver": 1, "cdn_dir": "Norvax"}}}},
-      "cdn": {"hosts": [{"name": "main", "root": ")"
-                          << (root_ / "out/cdn").string() << R"("}]},
-      "game": {"replies": {"*": {"ok": 1, "text": "a reply long enough to be cut into many pieces"}},
-               "faults": )"
-                          << gameFaults << "}}";
-    server_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0",
-                                 "--log", (root_ / "devserver.log").string()});
-    const std::string ready = server_->WaitForLine("devserver ready", 20);
-    gameAddress_ = ReadyAddress(ready, "game");
-    std::ofstream(root_ / "meta.json") << R"({"address": "http://)" << ReadyAddress(ready, "gateway")
-                                       << R"(/", "web": "http://)" << ReadyAddress(ready, "cdn")
-                                       << R"(/assets/Norvax/", "enableLog": 1})";
+    const std::string ready = DemoFixture::startServer(
+        11, "",
+        R"(, "game": {"replies": {"*": {"ok": 1, "text": "a reply long enough to be cut into many pieces"}}, "faults": )" +
+            gameFaults + "}");
+    gameAddress_ = testing_support::ReadyAddress(ready, "game");
   }
 
   // Plays the demo until the scripts have every reply (or give up); the log and the output.
   std::string play() {
     BackgroundProcess::Options options;
     options.environment = {"DEMO_GAME_ADDRESS=" + gameAddress_, "DEMO_REQUESTS=" + std::to_string(kRequests)};
-    BackgroundProcess shell({GAMESHELL_PATH, "--content", (root_ / "out/packaged/StreamingAssets").string(), "--data",
-                             (root_ / "data").string(), "--platform", "android", "--meta",
-                             (root_ / "meta.json").string(), "--speed", "10", "--frame-rate", "100"},
-                            options);
+    auto shell = startShell({}, options);
     const std::string done = "[network] all " + std::to_string(kRequests) + " replies received";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool finished = false;
-    while (!finished && std::chrono::steady_clock::now() < deadline && !shell.Poll()) {
-      const std::string all = shell.Stderr() + shell.Stdout();
-      finished = all.find(done) != std::string::npos || all.find("[network] socket error") != std::string::npos;
-      if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    waitForOutput(
+        *shell,
+        [&](const std::string& all) {
+          return all.find(done) != std::string::npos || all.find("[network] socket error") != std::string::npos;
+        },
+        60);
     // A moment more, so a reply delivered twice would show.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    shell.Stop();
-    return shell.Stderr() + "\n--- standard output ---\n" + shell.Stdout();
+    shell->Stop();
+    return output(*shell);
   }
 
-  std::string serverLog() const {
-    std::ifstream in(root_ / "devserver.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string serverLog() const { return readText(root_ / "devserver.log"); }
 
   // The request number of every "[network] reply i/N" line, in output order, and the lines
   // of replies the module did not expect.
@@ -105,12 +63,7 @@ class DemoNetworkE2E : public ::testing::Test {
       out.push_back(std::stoi((*it)[1].str()));
     return out;
   }
-  static std::string tail(const std::string& text) {
-    return text.size() > 20000 ? text.substr(text.size() - 20000) : text;
-  }
 
-  fs::path root_;
-  std::unique_ptr<BackgroundProcess> server_;
   std::string gameAddress_;
 };
 

@@ -11,58 +11,35 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "e2e/demo_fixture.h"
 #include "platform/desktop/file_preferences.h"
-#include "support/background_process.h"
 #include "support/devserver_ready.h"
-#include "support/process.h"
 
 namespace fs = std::filesystem;
-using testing_support::BackgroundProcess;
 using testing_support::ReadyAddress;
 
 namespace {
 
-class DemoServicesE2E : public ::testing::Test {
+class DemoServicesE2E : public e2e::DemoFixture {
  protected:
+  DemoServicesE2E() : DemoFixture("demo-services-e2e") {}
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("demo-services-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    const auto packed = testing_support::runProcess(
-        {SHELLPACK_PATH, "game", DEMO_DIR, (root_ / "out").string(), "--packaged-exclude", "3dmodel/*"});
-    ASSERT_EQ(packed.exitCode, 0) << packed.err;
-    const fs::path config = root_ / "devserver.json";
-    std::ofstream(config) << R"({"seed": 3,
-      "gateway": {"status": {"*": {"*": {"r_ver": "10001", "ver": "1.0.0", "res_ver": 1, "cdn_dir": "Norvax"}}},
-                  "store": {"signing_key": "k-e2e"}},
-      "cdn": {"hosts": [{"name": "main", "root": ")"
-                          << (root_ / "out/cdn").string() << R"("}]},
-      "game": {"replies": {"*": {"ok": 1}}}})";
-    server_ = std::make_unique<BackgroundProcess>(
-        std::vector<std::string>{DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0",
-                                 "--log", (root_ / "devserver.log").string()});
-    const std::string ready = server_->WaitForLine("devserver ready", 20);
+    DemoFixture::SetUp();
+    if (HasFatalFailure()) return;
+    const std::string ready =
+        startServer(3, R"(, "store": {"signing_key": "k-e2e"})", R"(, "game": {"replies": {"*": {"ok": 1}}})");
     gateway_ = ReadyAddress(ready, "gateway");
     game_ = ReadyAddress(ready, "game");
-    std::ofstream(root_ / "meta.json") << R"({"address": "http://)" << gateway_ << R"(/", "web": "http://)"
-                                       << ReadyAddress(ready, "cdn") << R"(/assets/Norvax/", "enableLog": 1})";
     std::ofstream(root_ / "store.json") << R"({"signingKey": "k-e2e"})";
-  }
-  void TearDown() override {
-    server_.reset();
-    fs::remove_all(root_);
   }
 
   // Runs the demo until every text of `until` shows up in its output, then ends it with
@@ -72,40 +49,29 @@ class DemoServicesE2E : public ::testing::Test {
     options.environment = environment;
     options.environment.push_back("DEMO_GAME_ADDRESS=" + game_);
     options.environment.push_back("DEMO_SHOP_VERIFY=http://" + gateway_ + "/api/v1/store/verify");
-    BackgroundProcess shell(
-        {GAMESHELL_PATH, "--content", (root_ / "out/packaged/StreamingAssets").string(), "--data",
-         (root_ / "data").string(), "--platform", "android", "--meta", (root_ / "meta.json").string(), "--host-script",
-         (root_ / "store.json").string(), "--speed", "10", "--frame-rate", "100"},
-        options);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline && !shell.Poll()) {
-      const std::string all = shell.Stderr() + shell.Stdout();
-      bool seen = true;
-      for (const std::string& text : until) seen = seen && all.find(text) != std::string::npos;
-      if (seen) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    auto shell = startShell({"--host-script", (root_ / "store.json").string()}, options);
+    waitForOutput(
+        *shell,
+        [&](const std::string& all) {
+          for (const std::string& text : until)
+            if (all.find(text) == std::string::npos) return false;
+          return true;
+        },
+        60);
     if (signal == SIGKILL) {
-      shell.Signal(SIGKILL);
-      shell.Wait(10);
+      shell->Signal(SIGKILL);
+      shell->Wait(10);
     } else {
       // A moment more, so a second consumption would show.
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      shell.Stop();
+      shell->Stop();
     }
-    return shell.Stderr() + "\n--- standard output ---\n" + shell.Stdout();
+    return output(*shell);
   }
   std::string pendingOrders() const {
     return platform::FilePreferences((root_ / "data/prefs.dat").string()).getString("GoogleOrder");
   }
-  static std::size_t count(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  }
 
-  fs::path root_;
-  std::unique_ptr<BackgroundProcess> server_;
   std::string gateway_;
   std::string game_;
 };
@@ -127,10 +93,8 @@ TEST_F(DemoServicesE2E, APurchaseKilledBeforeVerificationIsVerifiedAndConsumedOn
   EXPECT_EQ(second.find("GPA.0002"), std::string::npos) << "nothing else was bought";
   EXPECT_EQ(pendingOrders(), kept);  // the shell only appends; removing is the scripts' part
 
-  std::ifstream state(root_ / "data/stand-in-store.json");
-  std::stringstream text;
-  text << state.rdbuf();
-  EXPECT_NE(text.str().find(R"("consumed": true)"), std::string::npos) << text.str();
+  const std::string state = readText(root_ / "data/stand-in-store.json");
+  EXPECT_NE(state.find(R"("consumed": true)"), std::string::npos) << state;
 }
 
 TEST_F(DemoServicesE2E, AnOnDemandBatchFetchesItsFilesWithProgressAndOneCompletion) {
@@ -162,10 +126,8 @@ TEST_F(DemoServicesE2E, AnOnDemandBatchFetchesItsFilesWithProgressAndOneCompleti
   EXPECT_LT(log.rfind("[cdn] progress"), log.find("[cdn] batch done"));
   // The data folder of the build (persistent data + the game's folder).
   const fs::path data = root_ / "data/norvax/ondemand";
-  std::ifstream fetched(data / "b.txt", std::ios::binary);
-  std::stringstream bytes;
-  bytes << fetched.rdbuf();
-  EXPECT_TRUE(bytes.str() == std::string(200000, 'b')) << bytes.str().size() << " bytes";
+  const std::string bytes = readText(data / "b.txt");
+  EXPECT_TRUE(bytes == std::string(200000, 'b')) << bytes.size() << " bytes";
   EXPECT_TRUE(fs::exists(data / "a.txt"));
   EXPECT_FALSE(fs::exists(data / "gone.txt"));
 }

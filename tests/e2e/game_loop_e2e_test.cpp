@@ -17,6 +17,7 @@
 
 #include "support/background_process.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using testing_support::BackgroundProcess;
@@ -55,14 +56,6 @@ std::string lastLine(const std::string& text) {
 
 class GameLoop : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("game-loop-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   fs::path newGame(const std::string& name) {
     const auto r = runProcess({SHELLPACK_PATH, "init", (root_ / name).string()});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -74,7 +67,8 @@ class GameLoop : public ::testing::Test {
     return runProcess(args, 90);
   }
 
-  fs::path root_;
+  testing_support::TempFolder folder_{"game-loop"};
+  const fs::path root_ = folder_.path();
 };
 
 TEST_F(GameLoop, ANewGamePlaysToReadyAndASecondRunDownloadsNothing) {

@@ -1,5 +1,6 @@
 // The runner as a user starts it: options, exit codes and plain runs of frames.
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,7 @@ namespace {
 
 class GameshellCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("gameshell-cli-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "content");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { fs::create_directories(root_ / "content"); }
 
   std::string write(const std::string& name, const std::string& text) {
     std::ofstream(root_ / name) << text;
@@ -29,7 +24,8 @@ class GameshellCli : public ::testing::Test {
     return {GAMESHELL_PATH, "--content", (root_ / "content").string(), "--data", (root_ / "data").string()};
   }
 
-  fs::path root_;
+  testing_support::TempFolder folder_{"gameshell-cli"};
+  const fs::path root_ = folder_.path();
 };
 
 TEST_F(GameshellCli, HelpListsEveryOption) {

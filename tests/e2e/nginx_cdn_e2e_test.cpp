@@ -15,13 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "e2e/cdn_tree.h"
 #include "support/background_process.h"
 #include "support/devserver_ready.h"
 #include "support/process.h"
@@ -33,38 +33,11 @@ using testing_support::BackgroundProcess;
 
 namespace {
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-struct ListEntry {
-  std::string md5;
-  long long size = 0;
-};
-using List = std::map<std::string, ListEntry>;
-
-List parseList(const fs::path& path) {
-  List list;
-  std::istringstream in(readAll(path));
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t a = line.find('|');
-    const std::size_t b = line.find('|', a + 1);
-    if (a == std::string::npos || b == std::string::npos) continue;
-    list[line.substr(0, a)] = {line.substr(a + 1, b - a - 1), std::stoll(line.substr(b + 1))};
-  }
-  return list;
-}
-
-void writeBytes(const fs::path& path, std::size_t size, unsigned seed) {
-  fs::create_directories(path.parent_path());
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using e2e::List;
+using e2e::parseList;
+using e2e::readAll;
+using e2e::resourceName;
+using e2e::writeBytes;
 
 std::string findNginx() {
   for (const char* dir : {"/usr/sbin", "/usr/local/sbin", "/usr/bin", "/sbin"}) {
@@ -245,11 +218,6 @@ class NginxCdnE2E : public ::testing::Test {
     server_.reset();
   }
 
-  static std::string resourceName(int i) {
-    if (i == 0) return "basedata.txt";
-    if (i == 1) return "lua/game_lua.abpk";
-    return (i % 3 == 0 ? "3dmodel/r" : "ui/p") + std::to_string(100 + i) + ".abpk";
-  }
   fs::path root() const { return folder_.path(); }
   fs::path data() const { return root() / "data/norvax"; }
 

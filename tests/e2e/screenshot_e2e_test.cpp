@@ -1,6 +1,7 @@
 // gameshell --screenshot FILE --at SECONDS: PNGs of the frame at those game times, offscreen.
 #include "support/background_process.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,13 @@ namespace {
 
 class Screenshots : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("gameshell-shots-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "content");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { fs::create_directories(root_ / "content"); }
   std::vector<std::string> base() const {
     return {GAMESHELL_PATH, "--content", (root_ / "content").string(), "--data", (root_ / "data").string(),
             "--simulated"};
   }
-  fs::path root_;
+  testing_support::TempFolder folder_{"gameshell-shots"};
+  const fs::path root_ = folder_.path();
 };
 
 // Light pixels in a band of rows: where the loading screen's status line is drawn.

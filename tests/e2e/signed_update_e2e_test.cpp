@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/cdn_tree.h"
 #include "support/background_process.h"
 #include "support/devserver_ready.h"
 #include "support/process.h"
@@ -34,12 +35,7 @@ namespace {
 
 constexpr const char* kReady = "Game ready: LuaOK = true";
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using e2e::readAll;
 
 void writeAll(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

@@ -13,6 +13,7 @@
 #include "support/background_process.h"
 #include "support/devserver_ready.h"
 #include "support/process.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using testing_support::BackgroundProcess;
@@ -30,16 +31,8 @@ std::size_t count(const std::string& text, const std::string& part) {
 
 class StatusCheckE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("status-e2e-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "content");
-  }
-  void TearDown() override {
-    gateway_.reset();
-    fs::remove_all(root_);
-  }
+  void SetUp() override { fs::create_directories(root_ / "content"); }
+  void TearDown() override { gateway_.reset(); }
 
   std::string write(const std::string& name, const std::string& text) {
     std::ofstream(root_ / name) << text;
@@ -77,7 +70,8 @@ class StatusCheckE2E : public ::testing::Test {
   // The gateway's request log so far.
   std::string requestLog() const { return gateway_->Stderr(); }
 
-  fs::path root_;
+  testing_support::TempFolder folder_{"status-e2e"};
+  const fs::path root_ = folder_.path();
   std::unique_ptr<BackgroundProcess> gateway_;
 };
 

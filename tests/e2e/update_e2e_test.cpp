@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -22,10 +21,12 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/cdn_tree.h"
 #include "support/background_process.h"
 #include "support/devserver_ready.h"
 #include "support/process.h"
 #include "support/run_log.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using testing_support::BackgroundProcess;
@@ -34,38 +35,10 @@ using testing_support::ReadyAddresses;
 
 namespace {
 
-struct ListEntry {
-  std::string md5;
-  long long size = 0;
-};
-using List = std::map<std::string, ListEntry>;
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-List parseList(const fs::path& path) {
-  List list;
-  std::istringstream in(readAll(path));
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t a = line.find('|');
-    const std::size_t b = line.find('|', a + 1);
-    if (a == std::string::npos || b == std::string::npos) continue;
-    list[line.substr(0, a)] = {line.substr(a + 1, b - a - 1), std::stoll(line.substr(b + 1))};
-  }
-  return list;
-}
-
-void writeBytes(const fs::path& path, std::size_t size, unsigned seed) {
-  fs::create_directories(path.parent_path());
-  std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using e2e::List;
+using e2e::parseList;
+using e2e::resourceName;
+using e2e::writeBytes;
 
 using testing_support::downloadedNames;
 
@@ -76,9 +49,6 @@ class UpdateE2E : public ::testing::Test {
   static constexpr int kNew = 30;      // files only the CDN has: 80 in all
 
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("update-e2e-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
     // Release 1 is packaged; release 2 is on the CDN.
     for (int i = 0; i < kPackaged; ++i) {
       const std::string name = resourceName(i);
@@ -106,13 +76,6 @@ class UpdateE2E : public ::testing::Test {
   void TearDown() override {
     gateway_.reset();
     cdn_.reset();
-    fs::remove_all(root_);
-  }
-
-  static std::string resourceName(int i) {
-    if (i == 0) return "basedata.txt";
-    if (i == 1) return "lua/game_lua.abpk";
-    return (i % 3 == 0 ? "3dmodel/r" : "ui/p") + std::to_string(100 + i) + ".abpk";
   }
 
   std::string write(const std::string& name, const std::string& text) {
@@ -200,7 +163,8 @@ class UpdateE2E : public ::testing::Test {
     return names;
   }
 
-  fs::path root_;
+  testing_support::TempFolder folder_{"update-e2e"};
+  const fs::path root_ = folder_.path();
   List cdnList_;
   List packagedList_;
   std::string gatewayUrl_;

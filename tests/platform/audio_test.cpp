@@ -2,11 +2,14 @@
 // capture and its WAV file.
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "platform/asset_bundle.h"
 #include "platform/audio.h"
+#include "platform/audio_output.h"
 #include "platform/core_test_support.h"
 
 namespace platform::testing {
@@ -173,6 +176,95 @@ TEST_F(AudioTest, TheWavFileHoldsTheCaptureAsSixteenBitPcm) {
   EXPECT_EQ(s16(2), -32767);
   EXPECT_EQ(s16(3), 32767);  // clamped
   EXPECT_EQ(s16(4), 16384);
+}
+
+// Stereo frames first, first + 1, ... (both channels the same), never zero.
+std::vector<float> rampFrames(std::size_t first, std::size_t frames) {
+  std::vector<float> out(frames * 2);
+  for (std::size_t i = 0; i < frames; ++i) out[2 * i] = out[2 * i + 1] = static_cast<float>(first + i + 1);
+  return out;
+}
+
+TEST(AudioFeedTest, WaitsForItsStartLevelWrapsAroundAndDropsWhatDoesNotFit) {
+  const AudioFormat format{AudioFeed::kSampleRate, AudioFeed::kChannels};
+  AudioFeed feed(/*capacityFrames=*/100, /*startFrames=*/30);
+  std::vector<float> out(2 * 40, -1);
+  feed.write(rampFrames(0, 20).data(), 20);
+  feed.renderAudio(out.data(), 40, format);  // below the start level: silence, nothing taken
+  EXPECT_EQ(out, std::vector<float>(80, 0));
+  EXPECT_EQ(feed.buffered(), 20u);
+
+  feed.write(rampFrames(20, 20).data(), 20);
+  feed.renderAudio(out.data(), 40, format);
+  EXPECT_EQ(out, rampFrames(0, 40));
+  EXPECT_EQ(feed.underruns(), 0u);
+
+  // Across the end of the ring, and more than fits.
+  EXPECT_EQ(feed.write(rampFrames(40, 90).data(), 90), 90u);
+  EXPECT_EQ(feed.write(rampFrames(130, 30).data(), 30), 10u);
+  EXPECT_EQ(feed.droppedFrames(), 20u);
+  std::vector<float> all(2 * 100);
+  feed.renderAudio(all.data(), 100, format);
+  EXPECT_EQ(all, rampFrames(40, 100));
+
+  // Running dry plays what is left, then waits for the start level again.
+  feed.write(rampFrames(140, 35).data(), 35);
+  feed.renderAudio(all.data(), 50, format);
+  EXPECT_EQ(std::vector<float>(all.begin(), all.begin() + 70), rampFrames(140, 35));
+  EXPECT_EQ(all[70], 0);
+  EXPECT_EQ(feed.underruns(), 1u);
+  feed.write(rampFrames(175, 10).data(), 10);
+  feed.renderAudio(out.data(), 10, format);
+  EXPECT_EQ(out[0], 0);
+
+  // Too much waiting: the device skips to the newest start level's worth.
+  AudioFeed late(/*capacityFrames=*/400, /*startFrames=*/30, /*maxLatencyFrames=*/100);
+  late.write(rampFrames(0, 200).data(), 200);
+  late.renderAudio(out.data(), 10, format);
+  EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 20), rampFrames(170, 10));
+  EXPECT_EQ(late.skippedFrames(), 170u);
+  EXPECT_EQ(late.buffered(), 20u);
+
+  // A device in another format gets silence, not misread samples.
+  feed.write(rampFrames(185, 30).data(), 30);
+  std::vector<float> mono(40, -1);
+  feed.renderAudio(mono.data(), 40, {44100, 1});
+  EXPECT_EQ(mono, std::vector<float>(40, 0));
+}
+
+// A device thread pulls while the main thread writes: what it plays, without the silence of
+// its waits, is every written frame once and in order.
+TEST(AudioFeedTest, ADeviceThreadPlaysEveryFrameInOrder) {
+  constexpr std::size_t kFrames = 200000;
+  AudioFeed feed(4096, 512, 4096);
+  std::vector<float> played;
+  played.reserve(kFrames * 2 + 4096);
+  std::atomic<bool> done{false};
+  std::thread device([&] {
+    std::vector<float> block(2 * 256);
+    // After the last write, what stays below the start level is never played.
+    while (!done.load() || feed.buffered() >= 512) {
+      feed.renderAudio(block.data(), 256, {AudioFeed::kSampleRate, AudioFeed::kChannels});
+      for (float s : block)
+        if (s != 0) played.push_back(s);
+      std::this_thread::yield();
+    }
+  });
+  const std::vector<float> all = rampFrames(0, kFrames);
+  for (std::size_t at = 0; at < kFrames;) {
+    const std::size_t n = std::min<std::size_t>(800, kFrames - at);
+    if (feed.capacity() - feed.buffered() < n) {
+      std::this_thread::yield();
+      continue;
+    }
+    ASSERT_EQ(feed.write(all.data() + at * 2, n), n);
+    at += n;
+  }
+  done = true;
+  device.join();
+  EXPECT_EQ(feed.droppedFrames(), 0u);
+  ASSERT_GE(played.size(), (kFrames - 512) * 2);
+  for (std::size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], all[i]) << "sample " << i;
 }
 
 }  // namespace

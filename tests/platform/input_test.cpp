@@ -2,6 +2,8 @@
 // that take them.
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "platform/camera.h"
 #include "platform/canvas.h"
 #include "platform/core_test_support.h"
@@ -9,6 +11,7 @@
 #include "platform/transform.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 
@@ -100,6 +103,177 @@ TEST_F(InputTest, ThePointMapsThroughTheCanvasScaleFactor) {
   EXPECT_EQ(hitName({1334 + 200, 750}), "b");
   EXPECT_EQ(hitName({1334 + 100, 750}), "none");
   EXPECT_TRUE(EventSystem::rectangleContainsScreenPoint(*scene().find("b"), {1334 + 210, 760}));
+}
+
+// Raycasts keep the rectangles they placed until something that places them changes; each
+// edit below must show in the very next raycast, with no frame in between.
+TEST_F(InputTest, EveryEditBetweenRaycastsShowsInTheNextOne) {
+  GameObject* a = box("a", -200, 0, 100, 100);
+  GameObject* b = box("b", 200, 0, 100, 100);
+  GameObject* holder = scene().createObject("holder", canvasObject);
+  holder->addRectTransform();
+  GameObject* raw = scene().createObject("raw", holder);
+  auto* rawImage = raw->addComponent<RawImage>();
+  raw->rectTransform()->setSizeDelta({60, 60});
+  raw->rectTransform()->setAnchoredPosition({0, 200});
+  const Vector2 left = at(-200, 0), right = at(200, 0), top = at(0, 200);
+  ASSERT_EQ(hitName(left), "a");
+  ASSERT_EQ(hitName(top), "raw");
+
+  struct Case {
+    const char* edit;
+    std::function<void()> apply;
+    Vector2 point;
+    const char* hit;
+  };
+  const std::vector<Case> cases = {
+      {"move a rectangle",
+       [&] {
+         a->rectTransform()->setAnchoredPosition({200, 0});
+       },
+       left, "none"},
+      {"it now covers b, drawn earlier", [] {}, right, "b"},
+      {"reorder siblings", [&] { b->setSiblingIndex(0); }, right, "a"},
+      {"grow b",
+       [&] {
+         b->rectTransform()->setSizeDelta({900, 100});
+       },
+       left, "b"},
+      {"scale the parent",
+       [&] {
+         holder->transform().setLocalScale({2, 2, 1});
+       },
+       at(0, 400), "raw"},
+      {"a raw image stops taking rays (a plain field)", [&] { rawImage->raycastTarget = false; }, at(0, 400), "none"},
+      {"and takes them again", [&] { rawImage->raycastTarget = true; }, at(0, 400), "raw"},
+      {"reparent it under a", [&] { raw->setParent(a, false); }, at(200, 200), "raw"},
+      {"disable the image of b", [&] { b->getComponent<Image>()->setEnabled(false); }, left, "none"},
+      {"a group that stops rays", [&] { a->addComponent<CanvasGroup>()->blocksRaycasts = false; }, right, "none"},
+      {"a plain-field change of it", [&] { a->getComponent<CanvasGroup>()->blocksRaycasts = true; }, right, "a"},
+      {"a mask on a clips its child", [&] { a->addComponent<Mask>(); }, at(200, 200), "none"},
+      {"a larger screen", [&] { engine->setScreenSize(2668, 1500); }, {1334 + 400, 750}, "a"},
+      {"destroyed and gone",
+       [&] {
+         scene().destroy(a);
+         engine->runFrame();
+       },
+       {1334 + 400, 750},
+       "none"},
+  };
+  for (const Case& c : cases) {
+    c.apply();
+    EXPECT_EQ(hitName(c.point), c.hit) << "after: " << c.edit;
+  }
+}
+
+// Layout passes and tweens set the same values every frame; only changes count as edits, so
+// a still screen keeps its placed rectangles.
+TEST_F(InputTest, SettingTheSameValuesAgainIsNoEdit) {
+  GameObject* a = box("a", 10, 20, 30, 40);
+  const std::uint64_t before = placementEdits.load();
+  a->rectTransform()->setAnchoredPosition({10, 20});
+  a->rectTransform()->setSizeDelta({30, 40});
+  a->transform().setLocalScale({1, 1, 1});
+  a->transform().setLocalEulerAngles({0, 0, 45});  // rotations do not place rectangles here
+  a->setActive(true);
+  a->getComponent<Image>()->setEnabled(true);
+  a->getComponent<Image>()->setRaycastTarget(true);
+  EXPECT_EQ(placementEdits.load(), before);
+  a->rectTransform()->setSizeDelta({31, 40});
+  EXPECT_GT(placementEdits.load(), before);
+}
+
+// Widgets derive from the graphics: an image subclass is a target, a hit-test filter picks
+// the points that count (asked in the object's own layout space and in pixels from the top),
+// a mesh graphic takes rays only when it says so.
+class RightHalfImage : public Image, public HitTestFilter {
+ public:
+  bool isRaycastLocationValid(Vector2 screen, Vector2 local) const override {
+    asked.push_back({screen, local});
+    return local.x >= 0;
+  }
+  mutable std::vector<std::pair<Vector2, Vector2>> asked;
+};
+class MeshGraphic : public Component, public MeshSource {
+ public:
+  void populateMesh(UIMesh&) const override {}
+  bool meshRaycastTarget() const override { return takesRays; }
+  bool takesRays = true;
+};
+
+TEST_F(InputTest, WidgetGraphicsTakeRaysThroughTheirTypesAndFilters) {
+  GameObject* half = scene().createObject("half", canvasObject);
+  auto* filter = half->addComponent<RightHalfImage>();
+  half->rectTransform()->setSizeDelta({100, 50});
+  half->rectTransform()->setAnchoredPosition({-200, 0});
+  half->transform().setLocalScale({2, 2, 1});  // 200 x 100 on the canvas
+  EXPECT_EQ(hitName(at(-150, 10)), "half");
+  ASSERT_EQ(filter->asked.size(), 1u);
+  EXPECT_NEAR(filter->asked[0].second.x, 25, 1e-3);  // 50 canvas units right of its pivot, over scale 2
+  EXPECT_NEAR(filter->asked[0].second.y, 5, 1e-3);
+  EXPECT_NEAR(filter->asked[0].first.y, 750 - (375 + 10), 1e-3);  // from the top
+  EXPECT_EQ(hitName(at(-250, 10)), "none");                       // the filter refuses the left half
+
+  GameObject* mesh = scene().createObject("mesh", canvasObject);
+  auto* graphic = mesh->addComponent<MeshGraphic>();
+  mesh->addRectTransform().setSizeDelta({100, 100});
+  mesh->rectTransform()->setAnchoredPosition({200, 0});
+  EXPECT_EQ(hitName(at(200, 0)), "mesh");
+  graphic->takesRays = false;
+  EXPECT_EQ(hitName(at(200, 0)), "none");
+}
+
+// A button on a world-space canvas off the axis of a perspective camera.
+TEST_F(InputTest, ClicksReachAButtonOnAWorldSpaceCanvasThroughItsCamera) {
+  GameObject* camObject = scene().createObject("Camera");
+  camObject->transform().setPosition({0, 0, -10});
+  auto* camera = camObject->addComponent<Camera>();
+  camera->fieldOfView = 90;
+  camera->depth = 1;
+
+  GameObject* world = scene().createObject("World");
+  auto* worldCanvas = world->addComponent<Canvas>();
+  worldCanvas->renderMode = RenderMode::WorldSpace;
+  world->rectTransform()->setSizeDelta({400, 300});
+  world->transform().setPosition({2, 1, 5});
+  world->transform().setLocalScale({0.01f, 0.01f, 1});  // 100 canvas units a world unit
+  GameObject* target = scene().createObject("target", world);
+  target->addComponent<Image>();
+  target->rectTransform()->setSizeDelta({100, 100});
+  target->rectTransform()->setAnchoredPosition({50, 0});  // world (2.5, 1, 5)
+  int clicks = 0;
+  target->addComponent<Button>()->onClick.addListener([&] { ++clicks; });
+
+  Vector2 onScreen;
+  ASSERT_TRUE(EventSystem::screenPointOf(*target, onScreen));
+  const Vector3 expected = camera->worldToScreenPoint({2.5f, 1, 5});
+  EXPECT_NEAR(onScreen.x, expected.x, 0.01f);
+  EXPECT_NEAR(onScreen.y, expected.y, 0.01f);
+  events().click(onScreen);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(EventSystem::rectangleContainsScreenPoint(*target, onScreen));
+  // Just off its edge: 0.5 world units right of its centre.
+  const Vector3 off = camera->worldToScreenPoint({3.05f, 1, 5});
+  EXPECT_EQ(hitName({off.x, off.y}), "none");
+
+  // A screen-space button over the same point wins; hits behind the camera never count.
+  GameObject* front = box("front", onScreen.x - 667, onScreen.y - 375, 20, 20);
+  EXPECT_EQ(hitName(onScreen), "front");
+  auto hits = events().raycastAll(onScreen);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_TRUE(hits[1].worldSpace);
+  EXPECT_NEAR(hits[1].distance, (Vector3{2.5f, 1, 5} - camObject->transform().position()).z * 1.0f, 3.0f);
+  front->setActive(false);
+  world->transform().setPosition({2, 1, -20});  // behind the camera now
+  EXPECT_EQ(hitName(onScreen), "none");
+  EXPECT_FALSE(EventSystem::screenPointOf(*target, onScreen));
+
+  // Without a camera that sees the canvas's layer, nothing on it takes input.
+  world->transform().setPosition({2, 1, 5});
+  ASSERT_TRUE(EventSystem::screenPointOf(*target, onScreen));
+  camera->cullingMask = 0;
+  EXPECT_EQ(hitName(onScreen), "none");
+  EXPECT_EQ(EventSystem::eventCamera(*worldCanvas), nullptr);
 }
 
 TEST_F(InputTest, ClicksReachTheButtonThroughItsChildrenAndOnlyWhenItTakesThem) {

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "platform/desktop/picture.h"
 #include "platform/desktop/sdl_renderer.h"
@@ -109,6 +110,81 @@ TEST(SdlRenderer, DrawsASpriteOfALoadedPictureAndFollowsANewPictureInTheSameText
   p = render(stage.draw(), renderer.get());
   expectPixel(p, 375, 375, 0, 0, 0);
   EXPECT_EQ(renderer->stats().texturesDecoded, 2);
+}
+
+TEST(SdlRenderer, RectanglesMeetingBetweenPixelsLeaveNoSeam) {
+  DrawList list;
+  list.width = 100;
+  list.height = 10;
+  list.clear(Color::black());
+  // Eighths of a 100-pixel screen, as a canvas scale makes them: edges at 12.5, 25, 37.5, ...
+  for (int i = 0; i < 8; ++i) list.quad(box(12.5f * static_cast<float>(i), 0, 12.5f, 10, Color{1, 1, 1, 1}));
+  platform::DrawMesh mesh;
+  for (float x0 : {0.0f, 33.3f, 66.6f}) {
+    const float x1 = x0 + 33.3f;
+    for (Vector2 p : {Vector2{x0, 5}, {x1, 5}, {x1, 10}, {x1, 10}, {x0, 10}, {x0, 5}})
+      mesh.vertices.push_back({p, Color{1, 0, 0, 1}, {}});
+  }
+  list.mesh(mesh);
+  const Picture p = render(list);
+  for (int x = 0; x < 100; ++x) {
+    EXPECT_EQ(p.pixel(x, 2)[1], 255) << "quads, column " << x;
+    if (x < 99) EXPECT_EQ(p.pixel(x, 7)[0], 255) << "mesh, column " << x;
+  }
+}
+
+TEST(SdlRenderer, AQuadCopiedAgainInLaterFramesLooksExactlyAsTheFirstTime) {
+  // A 64 x 64 picture with a different colour in every texel, so any shift or scaling
+  // difference shows.
+  auto texture = std::make_shared<platform::Texture2D>(64, 64);
+  std::vector<std::uint8_t> px(64 * 64 * 4);
+  for (int i = 0; i < 64 * 64; ++i) {
+    px[i * 4] = static_cast<std::uint8_t>(i * 7);
+    px[i * 4 + 1] = static_cast<std::uint8_t>(i / 64 * 4);
+    px[i * 4 + 2] = static_cast<std::uint8_t>(i % 64 * 4);
+    px[i * 4 + 3] = static_cast<std::uint8_t>(128 + i % 128);
+  }
+  texture->setPixels(64, 64, std::move(px));
+  auto list = [&] {
+    DrawList l;
+    l.width = 200;
+    l.height = 100;
+    l.clear(Color{0.2f, 0.3f, 0.4f, 1});
+    struct {
+      float x, y, w, h;
+      std::array<Vector2, 4> uv;
+      Color color;
+      std::optional<platform::ScreenRect> clip;
+    } quads[] = {
+        // Shrunk, tinted and half clear.
+        {10, 10, 60, 60, {Vector2{0, 0}, {1, 0}, {1, 1}, {0, 1}}, Color{1, 0.5f, 0.8f, 0.7f}, std::nullopt},
+        // A part of the picture (a sprite of an atlas), grown, at a fractional place and clipped.
+        {80.5f,
+         5.25f,
+         70,
+         90,
+         {Vector2{0.25f, 0.5f}, {0.75f, 0.5f}, {0.75f, 1}, {0.25f, 1}},
+         Color::white(),
+         platform::ScreenRect{90, 0, 40, 100}},
+    };
+    for (const auto& q : quads) {
+      platform::DrawQuad d = box(q.x, q.y, q.w, q.h, q.color);
+      d.texture = texture;
+      d.uv = q.uv;
+      l.quad(d, q.clip);
+    }
+    return l;
+  };
+  auto renderer = platform::SdlRenderer::offscreen(200, 100);
+  const Picture first = render(list(), renderer.get());
+  render(list(), renderer.get());
+  const Picture third = render(list(), renderer.get());
+  // Same texels in the same places; the tint and the blend round separately, which may move
+  // a channel by a few steps.
+  const auto d = platform::comparePictures(first, third, 8);
+  EXPECT_EQ(d.differentPixels, 0) << "largest difference " << d.largestDifference;
+  // And it is the picture: the tinted quad is not the clear colour.
+  EXPECT_NE(first.pixel(40, 40)[0], third.pixel(5, 5)[0]);
 }
 
 // Ink (any channel above 128) at a point.

@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,12 +18,30 @@
 #include <thread>
 
 #include "platform/desktop/sdl_window.h"
+#include "platform/event_system.h"
 #include "platform/ui/button.h"
 #include "support/background_process.h"
 #include "support/temp_folder.h"
 
 namespace render_test {
 namespace {
+
+// Counts the pointer events of one kind set it takes.
+class Events : public platform::Component, public platform::PointerHandler {
+ public:
+  explicit Events(std::vector<platform::PointerEventType> types) : types_(std::move(types)) {}
+  bool handlesPointerEvent(platform::PointerEventType type) const override {
+    return std::find(types_.begin(), types_.end(), type) != types_.end();
+  }
+  void onPointerEvent(platform::PointerEventType type, platform::PointerEventData&) override { seen.push_back(type); }
+  int count(platform::PointerEventType type) const {
+    return static_cast<int>(std::count(seen.begin(), seen.end(), type));
+  }
+  std::vector<platform::PointerEventType> seen;
+
+ private:
+  std::vector<platform::PointerEventType> types_;
+};
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -57,6 +76,23 @@ class WindowTest : public ::testing::Test {
     XFlush(display_);
   }
 
+  // Press at one window point, move in steps to another, release there.
+  void drag(platform::SdlWindow& window, Stage& stage, int fromX, int toX, int y) {
+    const platform::Vector2 at = window.screenPosition();
+    const int x0 = static_cast<int>(at.x), y0 = static_cast<int>(at.y) + y;
+    XTestFakeMotionEvent(display_, -1, x0 + fromX, y0, 0);
+    XTestFakeButtonEvent(display_, 1, True, 0);
+    XFlush(display_);
+    for (int step = 1; step <= 8; ++step) {
+      int frames = 0;
+      pumpUntil(window, stage, [&] { return ++frames == 2; });
+      XTestFakeMotionEvent(display_, -1, x0 + fromX + (toX - fromX) * step / 8, y0, 0);
+      XFlush(display_);
+    }
+    XTestFakeButtonEvent(display_, 1, False, 0);
+    XFlush(display_);
+  }
+
   void closeAsADesktopWould(platform::SdlWindow& window) {
     XEvent e{};
     e.xclient.type = ClientMessage;
@@ -72,7 +108,7 @@ class WindowTest : public ::testing::Test {
   Display* display_ = nullptr;
 };
 
-TEST_F(WindowTest, OpensClicksAButtonThroughRealMouseEventsAndQuitsWhenClosed) {
+TEST_F(WindowTest, OpensClicksAndDragsThroughRealMouseEventsAndQuitsWhenClosed) {
   Stage stage(400, 300);
   platform::GameObject* canvas = stage.canvas("Canvas");
   // 1334 x 750 design on 400 x 300, matching the height: 0.4 px a unit. The button is
@@ -84,8 +120,6 @@ TEST_F(WindowTest, OpensClicksAButtonThroughRealMouseEventsAndQuitsWhenClosed) {
 
   platform::SdlWindow window("gameshell window test", 400, 300);
   ASSERT_NE(window.x11Window(), 0u);
-  platform::PointerClicks clicks(stage.engine);
-  window.onPointer = [&](const platform::PointerInput& input) { clicks.onPointer(input); };
   // Mapped and drawn: the button's colour at its centre.
   ASSERT_TRUE(pumpUntil(window, stage, [&] {
     const platform::Picture p = window.renderer().readPixels();
@@ -99,6 +133,25 @@ TEST_F(WindowTest, OpensClicksAButtonThroughRealMouseEventsAndQuitsWhenClosed) {
   click(window, 300, 150);
   EXPECT_TRUE(pumpUntil(window, stage, [&] { return clicked > 0; })) << "the click did not reach the button";
   EXPECT_EQ(clicked, 1);
+
+  // A drag from the button to the slot: the drag sequence through real motion events, a
+  // drop on the slot, and no click.
+  using T = platform::PointerEventType;
+  auto* dragged = image->gameObject()->addComponent<Events>(std::vector<T>{T::BeginDrag, T::Drag, T::EndDrag});
+  platform::Image* slotImage = stage.image(canvas, "Slot", platform::Color{1, 0.5f, 0, 1}, {250, 125}, {-250, 0});
+  auto* slot = slotImage->gameObject()->addComponent<Events>(std::vector<T>{T::Drop, T::PointerEnter, T::PointerExit, T::Scroll});
+  drag(window, stage, 300, 100, 150);
+  EXPECT_TRUE(pumpUntil(window, stage, [&] { return dragged->count(T::EndDrag) > 0; })) << "the drag did not end";
+  EXPECT_EQ(dragged->count(T::BeginDrag), 1);
+  EXPECT_GE(dragged->count(T::Drag), 2);
+  EXPECT_EQ(slot->count(T::Drop), 1);
+  EXPECT_EQ(slot->count(T::PointerEnter), 1);  // the pointer came over it
+  EXPECT_EQ(clicked, 1) << "a drag is not a click";
+  // The wheel (X buttons 4 and 5) scrolls what is under the mouse.
+  XTestFakeButtonEvent(display_, 4, True, 0);
+  XTestFakeButtonEvent(display_, 4, False, 0);
+  XFlush(display_);
+  EXPECT_TRUE(pumpUntil(window, stage, [&] { return slot->count(T::Scroll) > 0; })) << "the wheel did not scroll";
 
   // The keyboard's Escape is the phone's back key.
   const KeyCode escape = XKeysymToKeycode(display_, XK_Escape);

@@ -18,9 +18,9 @@ SdlAudioOutput::SdlAudioOutput(AudioStream& source, AudioFormat wanted) : source
   want.callback = &SdlAudioOutput::callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  // The sample type stays float; rate and channels may follow the device.
-  device_ =
-      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  // No changes allowed: SDL converts, so a source that only speaks its own format (the
+  // mixer's 48 kHz stereo) plays right on any device.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

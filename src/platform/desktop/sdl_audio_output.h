@@ -1,7 +1,7 @@
 // Plays an AudioStream on the default audio device through SDL2.
 //
-// The device may grant another rate or channel count than asked for; format() says what it
-// plays, and the source is asked in that format. SDL's environment choices apply: with
+// The source is always asked in the format it wanted: where the device plays another rate
+// or channel count, SDL converts. SDL's environment choices apply: with
 // SDL_AUDIODRIVER=disk the samples go to the file SDL_DISKAUDIOFILE names (what the tests
 // use), with "dummy" nowhere.
 #pragma once

@@ -5,17 +5,23 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/asset_bundle.h"
 #include "platform/engine.h"
+#include "platform/log_sink.h"
+#include "platform/platform.h"
 #include "platform/scene.h"
 #include "platform/utf8.h"
 
@@ -168,9 +174,10 @@ class SdlRenderer::Impl {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   }
   ~Impl() {
+    dropBaked();
     for (auto& [key, t] : runTextures_) SDL_DestroyTexture(t.texture);
     for (auto& [key, t] : textures_) SDL_DestroyTexture(t.texture);
-    for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+    for (auto& [key, f] : fonts_) TTF_CloseFont(f);
     if (surface_) {
       SDL_DestroyRenderer(renderer_);
       SDL_FreeSurface(surface_);
@@ -202,6 +209,13 @@ class SdlRenderer::Impl {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
   };
+  // A font from a bundle. Its bytes are copied: SDL_ttf reads them as long as a size of
+  // it is open, and the asset's own bytes go when its bundle is unloaded.
+  struct Face {
+    std::weak_ptr<const Font> owner;
+    std::shared_ptr<std::vector<std::uint8_t>> bytes;
+    bool usable = false;
+  };
   struct CachedTexture {
     std::weak_ptr<Texture2D> owner;
     SDL_Texture* texture = nullptr;
@@ -211,8 +225,13 @@ class SdlRenderer::Impl {
     std::uint64_t version = 0;
   };
 
-  // Font 0 is the main one, the others fill in glyphs it lacks (Chinese).
+  // Font 0 is the main one (the current text's face, or the default file), the others fill
+  // in glyphs it lacks (Chinese).
   TTF_Font* font(int size, std::size_t index = 0);
+  // Makes the text's font the current face; a missing or broken one leaves the default.
+  void selectFace(const DrawText& text);
+  void warnOnce(const std::string& fontName, const std::string& why);
+  void dropTextCaches();
   // The first font that has the character; 0 when none has it (it shows as a box).
   std::size_t fontFor(char32_t c, int size);
   const Layout& layout(const DrawText& text);
@@ -220,33 +239,132 @@ class SdlRenderer::Impl {
   RunTexture runTexture(TTF_Font* font, int size, const std::string& text);
   SDL_Texture* texture(const std::shared_ptr<Texture2D>& tex);
   void drawQuad(const DrawQuad& q);
+  bool drawBaked(SDL_Texture* source, const DrawQuad& q);
+  void dropBaked();
   void drawRun(SDL_Texture* texture, const DrawQuad& q);
   void drawMesh(const DrawMesh& m);
   void drawTriangles(const std::shared_ptr<Texture2D>& texture, const DrawVertex* vertices, std::size_t count);
   void drawText(const DrawText& t);
   void setClip(const std::optional<ScreenRect>& clip);
+  void beginMask(const DrawCommand& c);
+  void endMask();
   void trimCaches();
 
   SDL_Renderer* renderer_;
   SDL_Surface* surface_;  // offscreen only; owned with the renderer
   std::vector<std::string> fontFiles_;
   TtfUse ttf_;
-  std::map<std::pair<std::size_t, int>, TTF_Font*> fonts_;
+  // (face or null for the files, file index, size) -> the open font.
+  std::map<std::tuple<const Face*, std::size_t, int>, TTF_Font*> fonts_;
+  std::unordered_map<const Font*, Face> faces_;
+  const Face* face_ = nullptr;
+  std::set<std::string> warned_;
   std::unordered_map<std::string, RunTexture> runTextures_;
   std::unordered_map<std::string, Layout> layouts_;
   std::unordered_map<const Texture2D*, CachedTexture> textures_;
   std::vector<SDL_Vertex> vertexBuffer_;  // reused between draws
+
+  // An alpha mask being drawn: what is inside it goes to a picture of the mask's box, which
+  // is cut by the mask's alpha and put back on the target below when the mask ends.
+  struct MaskLayer {
+    SDL_Texture* target = nullptr;  // null: the box is empty, nothing inside shows
+    SDL_Rect box{};                 // screen pixels
+    DrawMesh shape;
+  };
+  std::vector<MaskLayer> masks_;
+  // The alpha of a mask's picture over its box, kept while the mask stays where it is.
+  struct Coverage {
+    std::weak_ptr<Texture2D> texture;
+    std::uint64_t version = 0;
+    SDL_Rect box{};
+    std::vector<DrawVertex> shape;
+    std::vector<std::uint8_t> alpha;
+    std::uint64_t lastFrame = 0;
+  };
+  std::vector<Coverage> coverage_;
+  const std::vector<std::uint8_t>& coverageOf(const MaskLayer& layer);
+  // Where the current target's top left lies on the screen.
+  Vector2 origin_{};
+  std::optional<ScreenRect> clip_;  // the last clip set, to set again after a change of target
+
+  // Upright textured quads, as SDL's software path copies them: the picture scaled to the
+  // quad's pixel size with its tint applied, made when the same copy comes again in a later
+  // frame. Copying one is SDL's fast blend, where a tinted scaled copy takes the slow
+  // general blitter (it was 40 % of a frame of 500 controls).
+  struct Baked {
+    SDL_Texture* texture = nullptr;  // null: seen once, not made yet
+    std::uint64_t lastFrame = 0;
+    long pixels = 0;
+  };
+  std::map<std::tuple<SDL_Texture*, int, int, int, int, int, int, Uint32>, Baked> baked_;
+  long bakedPixels_ = 0;
+  std::uint64_t frame_ = 0;
 };
 
 TTF_Font* SdlRenderer::Impl::font(int size, std::size_t index) {
   size = std::clamp(size, 1, 512);
-  const auto key = std::make_pair(index, size);
+  const Face* face = index == 0 ? face_ : nullptr;
+  const auto key = std::make_tuple(face, index, size);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(fontFiles_[index].c_str(), size);
-  if (!f) throw std::runtime_error(sdlError(("cannot open the font " + fontFiles_[index]).c_str()));
+  TTF_Font* f = nullptr;
+  if (face) {
+    SDL_RWops* rw = SDL_RWFromConstMem(face->bytes->data(), static_cast<int>(face->bytes->size()));
+    f = rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;
+    // It opened at the first size tried; another size failing is SDL_ttf out of memory.
+    if (!f) throw std::runtime_error(sdlError("cannot open a bundle font"));
+  } else {
+    f = TTF_OpenFont(fontFiles_[index].c_str(), size);
+    if (!f) throw std::runtime_error(sdlError(("cannot open the font " + fontFiles_[index]).c_str()));
+  }
   fonts_[key] = f;
   return f;
+}
+
+void SdlRenderer::Impl::warnOnce(const std::string& fontName, const std::string& why) {
+  if (!warned_.insert(fontName).second) return;
+  const std::string line = "the font " + fontName + " " + why + "; its texts are drawn in the default font";
+  if (installed() && services().log)
+    log().write(LogLevel::Warning, line);
+  else
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void SdlRenderer::Impl::selectFace(const DrawText& t) {
+  face_ = nullptr;
+  if (t.fontName.empty()) return;
+  if (!t.font || t.font->destroyed()) return warnOnce(t.fontName, "is in no bundle open now");
+  auto it = faces_.find(t.font.get());
+  if (it == faces_.end() || it->second.owner.lock() != t.font) {
+    if (it != faces_.end()) dropTextCaches();
+    Face face;
+    face.owner = t.font;
+    face.bytes = std::make_shared<std::vector<std::uint8_t>>(t.font->data());
+    SDL_RWops* rw =
+        face.bytes->empty() ? nullptr : SDL_RWFromConstMem(face.bytes->data(), static_cast<int>(face.bytes->size()));
+    if (TTF_Font* probe = rw ? TTF_OpenFontRW(rw, 1, 14) : nullptr) {
+      face.usable = true;
+      TTF_CloseFont(probe);
+    }
+    it = faces_.insert_or_assign(t.font.get(), std::move(face)).first;
+  }
+  if (!it->second.usable) return warnOnce(t.fontName, "has no font data SDL_ttf can read");
+  face_ = &it->second;
+}
+
+// Layouts and runs name fonts by address; a face that goes may leave its address to another.
+void SdlRenderer::Impl::dropTextCaches() {
+  layouts_.clear();
+  for (auto& [key, t] : runTextures_) SDL_DestroyTexture(t.texture);
+  runTextures_.clear();
+  for (auto it = fonts_.begin(); it != fonts_.end();) {
+    if (std::get<0>(it->first)) {
+      TTF_CloseFont(it->second);
+      it = fonts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 std::size_t SdlRenderer::Impl::fontFor(char32_t c, int size) {
@@ -277,8 +395,8 @@ SdlRenderer::Impl::RunTexture SdlRenderer::Impl::runTexture(TTF_Font* f, int siz
 const SdlRenderer::Impl::Layout& SdlRenderer::Impl::layout(const DrawText& t) {
   const int size = std::max(1, static_cast<int>(std::lround(t.fontSize)));
   const int boxWidth = static_cast<int>(std::lround(t.box.width));
-  std::string key = std::to_string(size) + ',' + std::to_string(t.wrap ? boxWidth : -1) + ',' +
-                    (t.richText ? '1' : '0') + '\n' + t.text;
+  std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(face_)) + ',' + std::to_string(size) + ',' +
+                    std::to_string(t.wrap ? boxWidth : -1) + ',' + (t.richText ? '1' : '0') + '\n' + t.text;
   auto it = layouts_.find(key);
   if (it != layouts_.end()) return it->second;
   ++stats.textLayouts;
@@ -401,6 +519,7 @@ SDL_Texture* SdlRenderer::Impl::texture(const std::shared_ptr<Texture2D>& tex) {
     if (!c.owner.expired() && c.owner.lock() == tex && c.bytes == bytes && c.size == size && c.width == tex->width() &&
         c.height == tex->height() && c.version == tex->version())
       return c.texture;
+    dropBaked();
     SDL_DestroyTexture(c.texture);
     textures_.erase(it);
   }
@@ -431,26 +550,127 @@ SDL_Texture* SdlRenderer::Impl::texture(const std::shared_ptr<Texture2D>& tex) {
 }
 
 void SdlRenderer::Impl::setClip(const std::optional<ScreenRect>& clip) {
+  clip_ = clip;
   if (!clip) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
   }
-  const int x0 = static_cast<int>(std::floor(clip->x)), y0 = static_cast<int>(std::floor(clip->y));
-  const int x1 = static_cast<int>(std::ceil(clip->x + clip->width)),
-            y1 = static_cast<int>(std::ceil(clip->y + clip->height));
+  if (!masks_.empty() && !masks_.back().target) return;
+  const float cx = clip->x - origin_.x, cy = clip->y - origin_.y;
+  const int x0 = static_cast<int>(std::floor(cx)), y0 = static_cast<int>(std::floor(cy));
+  const int x1 = static_cast<int>(std::ceil(cx + clip->width)), y1 = static_cast<int>(std::ceil(cy + clip->height));
   SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
   SDL_RenderSetClipRect(renderer_, &r);
 }
 
-void SdlRenderer::Impl::drawQuad(const DrawQuad& q) {
-  if (q.color.a <= 0) return;
+void SdlRenderer::Impl::dropBaked() {
+  for (auto& [key, b] : baked_)
+    if (b.texture) SDL_DestroyTexture(b.texture);
+  baked_.clear();
+  bakedPixels_ = 0;
+}
+
+bool SdlRenderer::Impl::drawBaked(SDL_Texture* source, const DrawQuad& q) {
+  const auto& c = q.corners;
+  if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[3].x || c[1].x != c[2].x) return false;
+  if (c[1].x <= c[0].x || c[3].y <= c[0].y) return false;
+  if (q.uv[0].x != q.uv[3].x || q.uv[1].x != q.uv[2].x || q.uv[0].y != q.uv[1].y || q.uv[2].y != q.uv[3].y)
+    return false;
+  if (q.uv[1].x <= q.uv[0].x || q.uv[3].y <= q.uv[0].y) return false;
+  int tw = 1, th = 1;
+  SDL_QueryTexture(source, nullptr, nullptr, &tw, &th);
+  // The source rectangle and destination as SDL's software path works them out from the two
+  // triangles (texel coordinates cut down, with the same nudge as drawTriangles).
+  const float du = 1e-3f / static_cast<float>(tw), dv = 1e-3f / static_cast<float>(th);
+  const float u0 = std::clamp(q.uv[0].x + du, 0.0f, 1.0f), v0 = std::clamp(q.uv[0].y + dv, 0.0f, 1.0f);
+  const float u1 = std::clamp(q.uv[2].x + du, 0.0f, 1.0f), v1 = std::clamp(q.uv[2].y + dv, 0.0f, 1.0f);
+  SDL_Rect src;
+  src.x = static_cast<int>(u0 * static_cast<float>(tw));
+  src.y = static_cast<int>(v0 * static_cast<float>(th));
+  src.w = static_cast<int>(u1 * static_cast<float>(tw) - static_cast<float>(src.x));
+  src.h = static_cast<int>(v1 * static_cast<float>(th) - static_cast<float>(src.y));
+  const SDL_FRect dst{c[0].x - origin_.x, c[0].y - origin_.y, c[1].x - c[0].x, c[3].y - c[0].y};
+  const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+  // SDL picks the texels of a scaled copy cut by the clip a little differently; a quad the
+  // clip cuts keeps the ordinary path so that it looks the same in every frame.
+  if (clip_ &&
+      (c[0].x < clip_->x || c[0].y < clip_->y || c[2].x > clip_->x + clip_->width || c[2].y > clip_->y + clip_->height))
+    return false;
+  if (src.w <= 0 || src.h <= 0 || w <= 0 || h <= 0 || static_cast<long>(w) * h > 512 * 512) return false;
+  const SDL_Color k = sdlColor(q.color);
+  const Uint32 tint = (Uint32{k.r} << 24) | (Uint32{k.g} << 16) | (Uint32{k.b} << 8) | k.a;
+  Baked& b = baked_[std::make_tuple(source, src.x, src.y, src.w, src.h, w, h, tint)];
+  const bool seenBefore = b.lastFrame != 0 && b.lastFrame != frame_;
+  b.lastFrame = frame_;
+  if (!b.texture) {
+    if (!seenBefore) return false;
+    b.texture = SDL_CreateTexture(renderer_, kTargetFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!b.texture) return false;
+    b.pixels = static_cast<long>(w) * h;
+    bakedPixels_ += b.pixels;
+    SDL_Texture* target = SDL_GetRenderTarget(renderer_);
+    SDL_SetRenderTarget(renderer_, b.texture);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(source, k.r, k.g, k.b);
+    SDL_SetTextureAlphaMod(source, k.a);
+    SDL_RenderCopy(renderer_, source, &src, nullptr);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(source, 255, 255, 255);
+    SDL_SetTextureAlphaMod(source, 255);
+    SDL_SetRenderTarget(renderer_, target);
+    SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+    setClip(clip_);
+  }
+  SDL_RenderCopyF(renderer_, b.texture, nullptr, &dst);
+  return true;
+}
+
+namespace {
+
+// SDL's software path copies an upright rectangle of two triangles, cutting its place and
+// its size down to whole pixels each on their own: two rectangles meeting at x = 166.75 left
+// a dark seam between them. Snapping the corners first makes neighbours meet exactly.
+bool upright(const Vector2& tl, const Vector2& tr, const Vector2& br, const Vector2& bl) {
+  return tl.y == tr.y && tr.x == br.x && br.y == bl.y && bl.x == tl.x;
+}
+Vector2 snapped(Vector2 p) { return {std::round(p.x), std::round(p.y)}; }
+
+}  // namespace
+
+void SdlRenderer::Impl::drawQuad(const DrawQuad& quad) {
+  if (quad.color.a <= 0) return;
+  DrawQuad q = quad;
+  if (upright(q.corners[0], q.corners[1], q.corners[2], q.corners[3]))
+    for (Vector2& p : q.corners) p = snapped(p);
+  if (q.texture) {
+    SDL_Texture* tex = texture(q.texture);
+    if (tex && drawBaked(tex, q)) return;
+  }
   const DrawVertex v[6] = {{q.corners[0], q.color, q.uv[0]}, {q.corners[1], q.color, q.uv[1]},
                            {q.corners[2], q.color, q.uv[2]}, {q.corners[2], q.color, q.uv[2]},
                            {q.corners[3], q.color, q.uv[3]}, {q.corners[0], q.color, q.uv[0]}};
   drawTriangles(q.texture, v, 6);
 }
 
-void SdlRenderer::Impl::drawMesh(const DrawMesh& m) { drawTriangles(m.texture, m.vertices.data(), m.vertices.size()); }
+void SdlRenderer::Impl::drawMesh(const DrawMesh& m) {
+  // The meshes' rectangles come as top-left, top-right, bottom-right, bottom-right,
+  // bottom-left, top-left: those that are upright are snapped like quads.
+  const auto& v = m.vertices;
+  bool any = false;
+  for (std::size_t i = 0; i + 5 < v.size() && !any; i += 6)
+    any = v[i].position == v[i + 5].position && v[i + 2].position == v[i + 3].position &&
+          upright(v[i].position, v[i + 1].position, v[i + 2].position, v[i + 4].position);
+  if (!any) return drawTriangles(m.texture, v.data(), v.size());
+  std::vector<DrawVertex> copy = v;
+  for (std::size_t i = 0; i + 5 < copy.size(); i += 6)
+    if (copy[i].position == copy[i + 5].position && copy[i + 2].position == copy[i + 3].position &&
+        upright(copy[i].position, copy[i + 1].position, copy[i + 2].position, copy[i + 4].position))
+      for (std::size_t k = i; k < i + 6; ++k) copy[k].position = snapped(copy[k].position);
+  drawTriangles(m.texture, copy.data(), copy.size());
+}
 
 void SdlRenderer::Impl::drawTriangles(const std::shared_ptr<Texture2D>& texture2d, const DrawVertex* vertices,
                                       std::size_t count) {
@@ -466,7 +686,7 @@ void SdlRenderer::Impl::drawTriangles(const std::shared_ptr<Texture2D>& texture2
   vertexBuffer_.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     const DrawVertex& d = vertices[i];
-    vertexBuffer_[i] = {{d.position.x, d.position.y},
+    vertexBuffer_[i] = {{d.position.x - origin_.x, d.position.y - origin_.y},
                         sdlColor(d.color),
                         {std::clamp(d.uv.x + du, 0.0f, 1.0f), std::clamp(d.uv.y + dv, 0.0f, 1.0f)}};
   }
@@ -477,7 +697,8 @@ void SdlRenderer::Impl::drawTriangles(const std::shared_ptr<Texture2D>& texture2
 // glyphs stay as sharp as the font engine made them.
 void SdlRenderer::Impl::drawRun(SDL_Texture* tex, const DrawQuad& q) {
   const SDL_Color color = sdlColor(q.color);
-  const SDL_FRect dst{q.corners[0].x, q.corners[0].y, q.corners[1].x - q.corners[0].x, q.corners[3].y - q.corners[0].y};
+  const SDL_FRect dst{q.corners[0].x - origin_.x, q.corners[0].y - origin_.y, q.corners[1].x - q.corners[0].x,
+                      q.corners[3].y - q.corners[0].y};
   SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
   SDL_SetTextureAlphaMod(tex, color.a);
   SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
@@ -510,6 +731,7 @@ const SdlRenderer::Impl::Layout& SdlRenderer::Impl::fittedLayout(const DrawText&
 }
 
 void SdlRenderer::Impl::drawText(const DrawText& t) {
+  selectFace(t);
   const Layout& l = fittedLayout(t);
   const int h = static_cast<int>(l.lines.size()) * l.lineSkip;
   const int column = static_cast<int>(t.alignment) % 3;  // left, centre, right
@@ -551,26 +773,171 @@ void SdlRenderer::Impl::drawText(const DrawText& t) {
 }
 
 void SdlRenderer::Impl::trimCaches() {
+  ++frame_;
+  // Copies not drawn for a second go; all of them past a bound, or when a picture goes (a
+  // new texture could take the address of the one a copy was made from).
+  for (auto it = baked_.begin(); it != baked_.end();) {
+    if (frame_ - it->second.lastFrame > 60) {
+      if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+      bakedPixels_ -= it->second.pixels;
+      it = baked_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (bakedPixels_ > 16 * 1024 * 1024) dropBaked();
+  std::erase_if(coverage_, [&](const Coverage& c) { return frame_ - c.lastFrame > 60; });
   // Textures of controls that are gone; text that changes every frame (timers, counters)
   // would otherwise pile up, so the text caches start over past a bound.
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.owner.expired()) {
+      dropBaked();
       SDL_DestroyTexture(it->second.texture);
       it = textures_.erase(it);
     } else {
       ++it;
     }
   }
-  if (runTextures_.size() > 4096 || layouts_.size() > 4096) {
-    layouts_.clear();
-    for (auto& [key, t] : runTextures_) SDL_DestroyTexture(t.texture);
-    runTextures_.clear();
+  // Fonts whose bundle went with its assets: their open sizes close before their bytes go.
+  const bool facesGone = std::any_of(faces_.begin(), faces_.end(), [](const auto& f) {
+    const auto owner = f.second.owner.lock();
+    return !owner || owner->destroyed();
+  });
+  if (facesGone || runTextures_.size() > 4096 || layouts_.size() > 4096) dropTextCaches();
+  std::erase_if(faces_, [](const auto& f) {
+    const auto owner = f.second.owner.lock();
+    return !owner || owner->destroyed();
+  });
+}
+
+void SdlRenderer::Impl::beginMask(const DrawCommand& c) {
+  MaskLayer layer;
+  layer.shape = c.mesh;
+  // The box: the mask's clip on whole pixels, inside the screen and the mask it lies in.
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (!masks_.empty()) w = masks_.back().box.x + masks_.back().box.w, h = masks_.back().box.y + masks_.back().box.h;
+  int x0 = masks_.empty() ? 0 : masks_.back().box.x, y0 = masks_.empty() ? 0 : masks_.back().box.y, x1 = w, y1 = h;
+  if (c.clip) {
+    x0 = std::max(x0, static_cast<int>(std::floor(c.clip->x)));
+    y0 = std::max(y0, static_cast<int>(std::floor(c.clip->y)));
+    x1 = std::min(x1, static_cast<int>(std::ceil(c.clip->x + c.clip->width)));
+    y1 = std::min(y1, static_cast<int>(std::ceil(c.clip->y + c.clip->height)));
   }
+  const bool outerShows = masks_.empty() || masks_.back().target;
+  if (outerShows && x1 > x0 && y1 > y0) {
+    layer.box = {x0, y0, x1 - x0, y1 - y0};
+    layer.target = SDL_CreateTexture(renderer_, kTargetFormat, SDL_TEXTUREACCESS_TARGET, layer.box.w, layer.box.h);
+  }
+  if (layer.target) {
+    SDL_SetTextureBlendMode(layer.target, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, layer.target);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    origin_ = {static_cast<float>(layer.box.x), static_cast<float>(layer.box.y)};
+  }
+  masks_.push_back(std::move(layer));
+}
+
+const std::vector<std::uint8_t>& SdlRenderer::Impl::coverageOf(const MaskLayer& layer) {
+  auto same = [&](const Coverage& c) {
+    const auto tex = c.texture.lock();
+    if (tex != layer.shape.texture || !tex || c.version != tex->version()) return false;
+    if (c.box.x != layer.box.x || c.box.y != layer.box.y || c.box.w != layer.box.w || c.box.h != layer.box.h)
+      return false;
+    if (c.shape.size() != layer.shape.vertices.size()) return false;
+    for (std::size_t i = 0; i < c.shape.size(); ++i) {
+      const DrawVertex &a = c.shape[i], &b = layer.shape.vertices[i];
+      if (a.position.x != b.position.x || a.position.y != b.position.y || a.uv.x != b.uv.x || a.uv.y != b.uv.y)
+        return false;
+    }
+    return true;
+  };
+  for (Coverage& c : coverage_)
+    if (same(c)) {
+      c.lastFrame = frame_;
+      return c.alpha;
+    }
+  // The mask's picture, opaque white where it is opaque, on a clear picture of the box.
+  const int w = layer.box.w, h = layer.box.h;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  drawMesh(layer.shape);
+  SDL_RenderReadPixels(renderer_, nullptr, kTargetFormat, pixels.data(), w * 4);
+  Coverage c;
+  c.texture = layer.shape.texture;
+  c.version = layer.shape.texture ? layer.shape.texture->version() : 0;
+  c.box = layer.box;
+  c.shape = layer.shape.vertices;
+  c.alpha.resize(static_cast<std::size_t>(w) * h);
+  for (std::size_t i = 0; i < c.alpha.size(); ++i) c.alpha[i] = pixels[i * 4 + 3];
+  c.lastFrame = frame_;
+  coverage_.push_back(std::move(c));
+  return coverage_.back().alpha;
+}
+
+void SdlRenderer::Impl::endMask() {
+  if (masks_.empty()) return;
+  MaskLayer layer = std::move(masks_.back());
+  masks_.pop_back();
+  SDL_Texture* below = masks_.empty() ? nullptr : masks_.back().target;
+  const Vector2 belowOrigin =
+      masks_.empty() ? Vector2{}
+                     : Vector2{static_cast<float>(masks_.back().box.x), static_cast<float>(masks_.back().box.y)};
+  if (!layer.target) {
+    origin_ = belowOrigin;
+    return;
+  }
+  const int w = layer.box.w, h = layer.box.h;
+  // The target's own format all the way: no conversions, and SDL's fast blend at the end.
+  // The channels are treated alike, so their order does not matter; alpha is the fourth byte.
+  std::vector<std::uint8_t> contents(static_cast<std::size_t>(w) * h * 4);
+  SDL_RenderReadPixels(renderer_, nullptr, kTargetFormat, contents.data(), w * 4);
+  const std::vector<std::uint8_t>& coverage = coverageOf(layer);
+  // Blending onto a clear picture leaves colours multiplied by their alpha; they are divided
+  // back so that the ordinary blend below puts them on the screen as they were drawn.
+  static const auto kInverse = [] {
+    std::array<unsigned, 256> t{};
+    for (unsigned a = 1; a < 256; ++a) t[a] = ((255u << 16) + a / 2) / a;
+    return t;
+  }();
+  for (std::size_t i = 0; i < contents.size(); i += 4) {
+    const unsigned a = contents[i + 3];
+    const unsigned m = coverage[i / 4];
+    if (a == 0 || m == 0) {
+      contents[i + 3] = 0;
+      continue;
+    }
+    if (a != 255) {
+      const unsigned inv = kInverse[a];
+      for (int k = 0; k < 3; ++k)
+        contents[i + k] = static_cast<std::uint8_t>(std::min(255u, (contents[i + k] * inv + (1u << 15)) >> 16));
+    }
+    contents[i + 3] = static_cast<std::uint8_t>((a * m + 127) / 255);
+  }
+  SDL_SetRenderTarget(renderer_, below);
+  origin_ = belowOrigin;
+  SDL_DestroyTexture(layer.target);
+  SDL_Texture* cut = SDL_CreateTexture(renderer_, kTargetFormat, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!cut) return;
+  SDL_UpdateTexture(cut, nullptr, contents.data(), w * 4);
+  SDL_SetTextureBlendMode(cut, SDL_BLENDMODE_BLEND);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  const SDL_Rect dst{layer.box.x - static_cast<int>(origin_.x), layer.box.y - static_cast<int>(origin_.y), w, h};
+  SDL_RenderCopy(renderer_, cut, nullptr, &dst);
+  SDL_DestroyTexture(cut);
 }
 
 void SdlRenderer::Impl::draw(const DrawList& list) {
   trimCaches();
   for (const DrawCommand& c : list.commands) {
+    // Inside a mask with nothing to show, only the mask's own end matters.
+    if (!masks_.empty() && !masks_.back().target && c.kind != DrawCommand::Kind::BeginMask &&
+        c.kind != DrawCommand::Kind::EndMask)
+      continue;
     switch (c.kind) {
       case DrawCommand::Kind::Clear: {
         const SDL_Color k = sdlColor(c.clearColor);
@@ -591,8 +958,16 @@ void SdlRenderer::Impl::draw(const DrawList& list) {
         setClip(c.clip);
         drawText(c.text);
         break;
+      case DrawCommand::Kind::BeginMask:
+        beginMask(c);
+        break;
+      case DrawCommand::Kind::EndMask:
+        endMask();
+        break;
     }
   }
+  // A list that leaves masks open still ends on the screen.
+  while (!masks_.empty()) endMask();
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_RenderFlush(renderer_);
 }
@@ -622,6 +997,7 @@ void SdlRenderer::Impl::resize(int width, int height) {
     throw std::runtime_error(sdlError("offscreen renderer"));
   }
   // Textures belong to their renderer.
+  dropBaked();
   for (auto& [key, t] : runTextures_) SDL_DestroyTexture(t.texture);
   for (auto& [key, t] : textures_) SDL_DestroyTexture(t.texture);
   runTextures_.clear();

@@ -9,7 +9,8 @@
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/scene.h"
-#include "platform/ui/button.h"
+#include "platform/event_system.h"
+#include "platform/ui/controls.h"
 
 namespace platform {
 
@@ -113,13 +114,32 @@ bool engineKey(SDL_Keycode key, KeyCode& out) {
   }
 }
 
+// Typed text goes to the text input that has the focus, as on a phone's keyboard.
+void typeIntoFocused(Scene& scene, const std::string& text) {
+  for (InputField* field : scene.findObjectsOfType<InputField>())
+    if (field->isFocused()) field->type(text);
+}
+
 }  // namespace
 
 void SdlWindow::pumpEvents(Engine& engine) {
-  SDL_Event e;
-  auto pointer = [&](PointerInput::Kind kind, float x, float y, int id) {
-    if (onPointer) onPointer(PointerInput{kind, {x, y}, id});
+  EventSystem& events = engine.eventSystem();
+  // SDL counts pixels from the top, the engine from the bottom.
+  auto at = [&](float x, float y) { return Vector2{x, static_cast<float>(engine.screenHeight()) - y}; };
+  auto pointer = [&](PointerKind kind, Vector2 p) {
+    switch (kind) {
+      case PointerKind::Down:
+        events.pointerDown(p);
+        break;
+      case PointerKind::Up:
+        events.pointerUp(p);
+        break;
+      case PointerKind::Move:
+        events.moveTo(p);
+        break;
+    }
   };
+  SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
@@ -137,28 +157,53 @@ void SdlWindow::pumpEvents(Engine& engine) {
       case SDL_KEYDOWN: {
         KeyCode key;
         if (!e.key.repeat && engineKey(e.key.keysym.sym, key)) engine.pressKey(key);
+        // Editing keys also reach a focused text input.
+        if (e.key.keysym.sym == SDLK_BACKSPACE) typeIntoFocused(engine.scene(), "\b");
+        if (e.key.keysym.sym == SDLK_RETURN && !e.key.repeat) typeIntoFocused(engine.scene(), "\n");
         break;
       }
+      case SDL_TEXTINPUT:
+        typeIntoFocused(engine.scene(), e.text.text);
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         // Touches also arrive as mouse events from SDL; the finger events below carry them.
-        if (e.button.which == SDL_TOUCH_MOUSEID) break;
-        pointer(e.type == SDL_MOUSEBUTTONDOWN ? PointerInput::Kind::Down : PointerInput::Kind::Up,
-                static_cast<float>(e.button.x), static_cast<float>(e.button.y),
-                e.button.button == SDL_BUTTON_RIGHT ? -2 : -1);
+        // The event system has one pointer: the left button's.
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_) break;
+        pointer(e.type == SDL_MOUSEBUTTONDOWN ? PointerKind::Down : PointerKind::Up,
+                at(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
         break;
       case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-        pointer(PointerInput::Kind::Move, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), -1);
+        if (e.motion.which == SDL_TOUCH_MOUSEID || finger_) break;
+        pointer(PointerKind::Move, at(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
         break;
+      case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        events.scroll(at(static_cast<float>(x), static_cast<float>(y)),
+                      {flip * static_cast<float>(e.wheel.x), flip * static_cast<float>(e.wheel.y)});
+        break;
+      }
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
       case SDL_FINGERMOTION: {
-        const PointerInput::Kind kind = e.type == SDL_FINGERDOWN ? PointerInput::Kind::Down
-                                        : e.type == SDL_FINGERUP ? PointerInput::Kind::Up
-                                                                 : PointerInput::Kind::Move;
-        pointer(kind, e.tfinger.x * engine.screenWidth(), e.tfinger.y * engine.screenHeight(),
-                static_cast<int>(e.tfinger.fingerId & 0x7fffffff));
+        // The first finger down is the pointer until it lifts; others are ignored.
+        const long long id = static_cast<long long>(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERDOWN) {
+          if (finger_) break;
+          finger_ = true;
+          fingerId_ = id;
+        } else if (!finger_ || id != fingerId_) {
+          break;
+        }
+        const PointerKind kind = e.type == SDL_FINGERDOWN ? PointerKind::Down
+                                 : e.type == SDL_FINGERUP ? PointerKind::Up
+                                                          : PointerKind::Move;
+        if (e.type == SDL_FINGERUP) finger_ = false;
+        pointer(kind, at(e.tfinger.x * static_cast<float>(engine.screenWidth()),
+                         e.tfinger.y * static_cast<float>(engine.screenHeight())));
         break;
       }
       default:
@@ -170,29 +215,6 @@ void SdlWindow::pumpEvents(Engine& engine) {
 void SdlWindow::show(const DrawList& list) {
   renderer_->draw(list);
   renderer_->present();
-}
-
-void PointerClicks::onPointer(const PointerInput& input) {
-  if (input.kind == PointerInput::Kind::Move || input.pointerId == -2) return;
-  Button* under = nullptr;
-  const DrawList list = buildDrawList(engine_.scene());
-  const auto hits = raycast(list, input.position);
-  if (!hits.empty()) under = hits.front()->getComponentInParent<Button>();
-  if (input.kind == PointerInput::Kind::Down) {
-    pressed_ = under ? under->weak() : std::weak_ptr<void>();
-    pressedRaw_ = under;
-    return;
-  }
-  const bool same = under && pressedRaw_ == under && !pressed_.expired();
-  pressed_.reset();
-  pressedRaw_ = nullptr;
-  if (same && under->acceptsClicks()) {
-    try {
-      under->click();
-    } catch (...) {
-      engine_.reportCallbackError("click of '" + under->gameObject()->name() + "'");
-    }
-  }
 }
 
 }  // namespace platform

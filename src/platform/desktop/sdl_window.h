@@ -2,12 +2,12 @@
 //
 // pumpEvents() reads what happened since the last call: a resize sets the engine's screen
 // size (the canvases follow at the next frame), closing the window asks the engine to quit
-// (as the phone's quit), keys press the engine's keys (Escape is the back key), and the
-// mouse and touch go to onPointer in screen pixels, y down. show() draws a frame and
-// presents it. Main thread only.
+// (as the phone's quit), keys press the engine's keys (Escape is the back key) and typed
+// text goes to the focused text input. The left mouse button and the first finger drive the
+// engine's event system (down, move, up: clicks, drags, enter and exit), the wheel scrolls
+// what is under the mouse. show() draws a frame and presents it. Main thread only.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,13 +17,6 @@
 namespace platform {
 
 class Engine;
-
-struct PointerInput {
-  enum class Kind { Down, Up, Move };
-  Kind kind = Kind::Down;
-  Vector2 position;    // screen pixels, y down
-  int pointerId = -1;  // -1 the left mouse button, -2 the right one, >= 0 a finger
-};
 
 class SdlWindow {
  public:
@@ -44,26 +37,14 @@ class SdlWindow {
   // The X11 window id under an X server, 0 elsewhere (tests close it as a desktop would).
   unsigned long x11Window() const;
 
-  std::function<void(const PointerInput&)> onPointer;
-
  private:
+  enum class PointerKind { Down, Up, Move };
   struct Sdl;
   std::unique_ptr<Sdl> sdl_;
   std::unique_ptr<SdlRenderer> renderer_;
   bool closed_ = false;
-};
-
-// Presses the Button under the pointer as a click does: down and up over the same button.
-// A stand-in until the event system delivers pointer events to every control.
-class PointerClicks {
- public:
-  explicit PointerClicks(Engine& engine) : engine_(engine) {}
-  void onPointer(const PointerInput& input);
-
- private:
-  Engine& engine_;
-  std::weak_ptr<void> pressed_;
-  const void* pressedRaw_ = nullptr;
+  bool finger_ = false;  // a finger is the pointer
+  long long fingerId_ = 0;
 };
 
 }  // namespace platform

@@ -1,6 +1,10 @@
 #include "platform/asset_bundle.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/audio.h"
 #include "platform/platform.h"
@@ -182,14 +186,70 @@ void AssetBundle::destroyAsset(Asset& asset) {
   asset.releaseContents();
 }
 
+namespace {
+
+// The bundles open now, for findFont. Texts ask every frame, so answers are kept until
+// another bundle opens.
+struct OpenBundles {
+  std::vector<std::weak_ptr<AssetBundle>> bundles;
+  struct Found {
+    std::weak_ptr<AssetBundle> bundle;
+    std::weak_ptr<Font> font;
+  };
+  std::unordered_map<std::string, Found> found;
+  std::unordered_set<std::string> missing;
+};
+
+OpenBundles& openBundles() {
+  static OpenBundles open;
+  return open;
+}
+
+std::shared_ptr<AssetBundle> opened(std::shared_ptr<AssetBundle> bundle) {
+  OpenBundles& open = openBundles();
+  std::erase_if(open.bundles, [](const std::weak_ptr<AssetBundle>& b) {
+    const auto live = b.lock();
+    return !live || live->unloaded();
+  });
+  open.bundles.push_back(bundle);
+  // The new bundle may have any name, and comes first.
+  open.found.clear();
+  open.missing.clear();
+  return bundle;
+}
+
+}  // namespace
+
+std::shared_ptr<Font> findFont(std::string_view name) {
+  OpenBundles& open = openBundles();
+  const std::string key(name);
+  if (auto it = open.found.find(key); it != open.found.end()) {
+    const auto bundle = it->second.bundle.lock();
+    if (auto font = it->second.font.lock(); font && !font->destroyed() && bundle && !bundle->unloaded()) return font;
+    open.found.erase(it);
+  }
+  if (open.missing.count(key)) return nullptr;
+  for (auto it = open.bundles.rbegin(); it != open.bundles.rend(); ++it) {
+    const auto bundle = it->lock();
+    if (!bundle || bundle->unloaded() || !bundle->contains(name)) continue;
+    if (auto font = bundle->loadAsset<Font>(name); font && !font->destroyed()) {
+      open.found[key] = {bundle, font};
+      return font;
+    }
+  }
+  // A bundle unloaded since is not looked at again; one opened later clears this.
+  open.missing.insert(key);
+  return nullptr;
+}
+
 std::shared_ptr<AssetBundle> loadAssetBundleFromMemory(std::vector<std::uint8_t> bytes) {
-  return bundleFormat().open(bytes);
+  return opened(bundleFormat().open(bytes));
 }
 
 std::shared_ptr<AssetBundleCreateRequest> loadAssetBundleFromMemoryAsync(std::vector<std::uint8_t> bytes) {
   auto request = std::make_shared<AssetBundleCreateRequest>();
   try {
-    request->complete(bundleFormat().open(bytes), "");
+    request->complete(opened(bundleFormat().open(bytes)), "");
   } catch (const BundleFormatError& e) {
     request->complete(nullptr, e.what());
   }

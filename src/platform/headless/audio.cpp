@@ -5,10 +5,14 @@
 #include <cstring>
 
 #include "platform/asset_bundle.h"
+#include "platform/audio_output.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
 
 namespace platform {
+
+static_assert(AudioFeed::kSampleRate == AudioMixer::kSampleRate && AudioFeed::kChannels == AudioMixer::kChannels,
+              "the feed carries the mixer's own format");
 
 // ---- AudioSource ----
 
@@ -177,6 +181,7 @@ void AudioMixer::render(float* out, std::size_t frames) {
   }
   framesRendered_ += frames;
   if (capturing_) captured_.insert(captured_.end(), out, out + frames * kChannels);
+  if (feed_) feed_->write(out, frames);
 }
 
 void AudioMixer::advanceTo(double seconds) {

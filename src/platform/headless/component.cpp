@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/headless/engine_internal.h"
+#include "platform/transform.h"
 
 namespace platform {
 
@@ -21,6 +22,7 @@ Engine& Component::engine() const {
 void Component::setEnabled(bool enabled) {
   if (enabled == enabled_ || destroyed_) return;
   enabled_ = enabled;
+  notePlacementEdit();
   if (!gameObject_ || !gameObject_->live() || !awoken_) return;
   auto keep = shared_from_this();
   Engine& e = engine();

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "platform/camera.h"
 #include "platform/canvas.h"
 #include "platform/engine.h"
 #include "platform/scene.h"
 #include "platform/transform.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
 
 namespace platform {
@@ -55,13 +57,115 @@ bool contains(const Rect& r, Vector2 p) {
   return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
 
-// One pass down the tree that places every rectangle from its parent's (the same layout
-// rules as RectTransform, without their walks up to the root for each node). Positions and
-// scales are in the root canvas's units, relative to its pivot.
-struct Walk {
-  Vector2 screen;
-  std::vector<RaycastResult>& hits;
-  int order = 0;
+// What a component is to raycasts, by its dynamic type (derived types included): a bit
+// set worked out once per type with dynamic_cast and remembered by type_info address
+// (per thread: no lock needed).
+enum Kind : unsigned {
+  kImage = 1,
+  kRawImage = 2,
+  kMeshSource = 4,
+  kCanvas = 8,
+  kGroup = 16,
+  kMask = 32,
+  kFilter = 64,
+};
+unsigned kindOf(const Component& c) {
+  thread_local std::vector<std::pair<const std::type_info*, unsigned>> known;
+  const std::type_info& t = typeid(c);
+  for (const auto& [type, kind] : known)
+    if (type == &t) return kind;
+  unsigned kind = 0;
+  if (dynamic_cast<const Image*>(&c)) kind |= kImage;
+  if (dynamic_cast<const RawImage*>(&c)) kind |= kRawImage;
+  if (dynamic_cast<const MeshSource*>(&c)) kind |= kMeshSource;
+  if (dynamic_cast<const Canvas*>(&c)) kind |= kCanvas;
+  if (dynamic_cast<const CanvasGroup*>(&c)) kind |= kGroup;
+  if (dynamic_cast<const Mask*>(&c)) kind |= kMask;
+  if (dynamic_cast<const HitTestFilter*>(&c)) kind |= kFilter;
+  known.emplace_back(&t, kind);
+  return kind;
+}
+
+bool facesRay(const Camera& camera, Vector2 screen, float planeZ, Vector3& hit, float& distance) {
+  const Vector3 from = camera.screenToWorldPoint({screen.x, screen.y, camera.nearClipPlane});
+  const Vector3 to = camera.screenToWorldPoint({screen.x, screen.y, camera.farClipPlane});
+  const Vector3 dir = to - from;
+  if (std::fabs(dir.z) < 1e-9f) return false;  // the ray runs along the plane
+  const float t = (planeZ - from.z) / dir.z;
+  if (!(t >= 0 && t <= 1)) return false;  // behind the near plane or past the far one
+  hit = from + dir * t;
+  distance = t * std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+  return true;
+}
+
+}  // namespace
+
+// The rectangles of every root canvas placed once, in drawing order. An entry is an active
+// object that can stop or take a raycast (a target, mask, canvas group or nested canvas);
+// `end` is one past its subtree's entries, so a miss on a mask skips what it clips.
+struct EventSystem::Placed {
+  // What is read at each raycast: flags that are plain fields, and hit-test filters.
+  struct Extra {
+    enum Type { Group, Raw, Mesh, Filter } type;
+    const void* what;
+    Vector2 position, scale;  // filters: the object's placement, for its local point
+  };
+  struct Entry {
+    GameObject* object;
+    float x0, y0, x1, y1;  // its rectangle in the root canvas's units
+    std::uint32_t end;
+    int depth;
+    std::uint32_t extras, extrasEnd;
+    const Canvas* canvas;  // a nested canvas that may sort on its own
+    bool hasRect, imageTarget, mask;
+  };
+  struct Root {
+    const Canvas* canvas;
+    RenderMode mode;
+    float scale;               // the scale factor it was placed with
+    Rect rect;                 // its own rectangle (pivot-relative)
+    Vector3 position, lossy;   // world-space canvases: where its plane is
+    std::uint32_t first, end;  // its entries
+  };
+
+  std::uint64_t edits = ~std::uint64_t{0};
+  int screenWidth = -1, screenHeight = -1;
+  std::vector<Root> roots;
+  std::vector<Entry> entries;
+  std::vector<Extra> extras;
+  // The enabled cameras, found only when there is a world-space canvas to look through.
+  std::vector<const Camera*> cameras;
+  // Query scratch, kept to avoid allocating per raycast: (end, sorting order) of the
+  // nested canvases that sort on their own, and the hits of raycast().
+  std::vector<std::pair<std::uint32_t, int>> sorting;
+  std::vector<RaycastResult> hits;
+
+  void raycast(Engine& engine, Vector2 screenPoint, std::vector<RaycastResult>& out);
+
+  bool current(const Engine& engine) const {
+    if (edits != placementEdits.load(std::memory_order_relaxed) || screenWidth != engine.screenWidth() ||
+        screenHeight != engine.screenHeight())
+      return false;
+    for (const Root& r : roots)
+      if (r.canvas->renderMode != r.mode || (r.mode != RenderMode::WorldSpace && r.canvas->scaleFactor() != r.scale))
+        return false;
+    return true;
+  }
+
+  void build(Engine& engine) {
+    edits = placementEdits.load(std::memory_order_relaxed);
+    screenWidth = engine.screenWidth();
+    screenHeight = engine.screenHeight();
+    roots.clear();
+    entries.clear();
+    extras.clear();
+    cameras.clear();
+    int order = 0;
+    for (GameObject* root : engine.scene().roots()) visit(*root, false, {}, order);
+    if (std::any_of(roots.begin(), roots.end(), [](const Root& r) { return r.mode == RenderMode::WorldSpace; }))
+      for (const Camera* c : engine.scene().findObjectsOfType<Camera>())
+        if (c->enabled()) cameras.push_back(c);
+  }
 
   struct Frame {
     Rect rect;         // the node's own rectangle (pivot-relative); empty without one
@@ -69,107 +173,159 @@ struct Walk {
     Vector2 scale{1, 1};
   };
 
-  // Looks at a node's components once: which of the kinds that matter here it has.
-  struct Kinds {
+  // One pass down the tree that places every rectangle from its parent's (the same layout
+  // rules as RectTransform, without their walks up to the root for each node).
+  void visit(GameObject& go, bool inCanvas, const Frame& parent, int& order) {
+    if (!go.activeSelf()) return;
     const Canvas* canvas = nullptr;
-    bool hiddenByGroup = false;
-    const Mask* mask = nullptr;
-    bool target = false;
-  };
-  enum Kind { kOther, kImage, kRawImage, kCanvas, kGroup, kMask };
-  // type_info equality may compare names as strings; the kinds of the few component types
-  // a scene has are remembered by address instead (per thread: no lock needed).
-  static Kind kindOf(const std::type_info& t) {
-    thread_local std::vector<std::pair<const std::type_info*, Kind>> known;
-    for (const auto& [type, kind] : known)
-      if (type == &t) return kind;
-    Kind kind = t == typeid(Image)         ? kImage
-                : t == typeid(RawImage)    ? kRawImage
-                : t == typeid(Canvas)      ? kCanvas
-                : t == typeid(CanvasGroup) ? kGroup
-                : t == typeid(Mask)        ? kMask
-                                           : kOther;
-    known.emplace_back(&t, kind);
-    return kind;
-  }
-  static Kinds kindsOf(const GameObject& go) {
-    Kinds k;
+    bool mask = false, imageTarget = false, filters = false;
+    const auto extrasBegin = static_cast<std::uint32_t>(extras.size());
     for (const auto& c : go.components()) {
       const Component* p = c.get();
       if (!p->enabled()) continue;
-      switch (kindOf(typeid(*p))) {
-        case kImage:
-          k.target = k.target || static_cast<const Image*>(p)->raycastTarget();
-          break;
-        case kRawImage:
-          k.target = k.target || static_cast<const RawImage*>(p)->raycastTarget;
-          break;
-        case kCanvas:
-          if (!k.canvas) k.canvas = static_cast<const Canvas*>(p);
-          break;
-        case kGroup:
-          k.hiddenByGroup = k.hiddenByGroup || !static_cast<const CanvasGroup*>(p)->blocksRaycasts;
-          break;
-        case kMask:
-          k.mask = static_cast<const Mask*>(p);
-          break;
-        case kOther:
-          break;
+      const unsigned kind = kindOf(*p);
+      if (!kind) continue;
+      if (kind & kImage) imageTarget = imageTarget || static_cast<const Image*>(p)->raycastTarget();
+      if (kind & kRawImage) extras.push_back({Extra::Raw, static_cast<const RawImage*>(p), {}, {}});
+      if (kind & kMeshSource) extras.push_back({Extra::Mesh, dynamic_cast<const MeshSource*>(p), {}, {}});
+      if ((kind & kCanvas) && !canvas) canvas = static_cast<const Canvas*>(p);
+      if (kind & kGroup) extras.push_back({Extra::Group, static_cast<const CanvasGroup*>(p), {}, {}});
+      if (kind & kMask) mask = true;
+      if (kind & kFilter) {
+        extras.push_back({Extra::Filter, dynamic_cast<const HitTestFilter*>(p), {}, {}});
+        filters = true;
       }
     }
-    return k;
-  }
-
-  void visit(GameObject& go, bool inCanvas, const Frame& parent, Vector2 point, int sorting) {
-    if (!go.activeSelf()) return;
-    const Kinds k = kindsOf(go);
-    if (k.hiddenByGroup) return;
+    const RectTransform* rt = go.rectTransform();
     Frame mine;
+    const bool isRoot = !inCanvas;
     if (!inCanvas) {
-      // Only screen-space canvases take pointer input here.
-      if (!k.canvas || k.canvas->renderMode == RenderMode::WorldSpace) {
+      if (!canvas) {
+        extras.resize(extrasBegin);
         const std::size_t n = go.childCount();
-        for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), false, mine, point, sorting);
+        for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), false, mine, order);
         return;
       }
       inCanvas = true;
-      point = EventSystem::screenToCanvas(*k.canvas, screen);
-      sorting = k.canvas->sortingOrder;
-      if (const RectTransform* rt = go.rectTransform()) mine.rect = rt->rect();
+      if (rt) mine.rect = rt->rect();
+      Root root{canvas,
+                canvas->renderMode,
+                canvas->scaleFactor(),
+                mine.rect,
+                go.transform().position(),
+                go.transform().lossyScale(),
+                static_cast<std::uint32_t>(entries.size()),
+                0};
+      roots.push_back(root);
+      canvas = nullptr;  // the root's sorting order is read from its Root
     } else {
-      if (k.canvas && k.canvas->overrideSorting) sorting = k.canvas->sortingOrder;
-      const Transform& t = go.transform();
-      const Vector3 ls = t.localScale();
+      const Vector3 ls = go.transform().localScale();
       Vector2 local;
-      if (const RectTransform* rt = go.rectTransform()) {
+      if (rt) {
         const Vector2 aMin = rt->anchorMin(), aMax = rt->anchorMax(), pivot = rt->pivot();
         const Vector2 size = Vector2::scale(parent.rect.size(), aMax - aMin) + rt->sizeDelta();
         mine.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
         local = parent.rect.min() + Vector2::scale(parent.rect.size(), Vector2::lerp(aMin, aMax, pivot)) +
                 rt->anchoredPosition();
       } else {
-        local = t.localPosition().xy();
+        local = go.transform().localPosition().xy();
       }
       mine.position = parent.position + Vector2::scale(parent.scale, local);
       mine.scale = Vector2::scale(parent.scale, ls.xy());
     }
-    const int index = order++;
-    if ((k.target || k.mask) && go.rectTransform()) {
+    if (filters)
+      for (std::size_t i = extrasBegin; i < extras.size(); ++i)
+        if (extras[i].type == Extra::Filter) extras[i].position = mine.position, extras[i].scale = mine.scale;
+    const int depth = order++;
+    const bool any = canvas || mask || imageTarget || extrasBegin != extras.size();
+    const std::size_t self = entries.size();
+    if (any) {
+      // Filled in place: a copy of a half-written entry stalls on store forwarding.
+      Entry& e = entries.emplace_back();
+      e.object = &go;
       const float x0 = mine.position.x + mine.rect.x * mine.scale.x;
       const float x1 = mine.position.x + (mine.rect.x + mine.rect.width) * mine.scale.x;
       const float y0 = mine.position.y + mine.rect.y * mine.scale.y;
       const float y1 = mine.position.y + (mine.rect.y + mine.rect.height) * mine.scale.y;
-      const bool inside = point.x >= std::min(x0, x1) && point.x <= std::max(x0, x1) && point.y >= std::min(y0, y1) &&
-                          point.y <= std::max(y0, y1);
-      if (k.mask && !inside) return;  // what the mask clips cannot be hit
-      if (k.target && inside) hits.push_back({&go, sorting, index});
+      e.x0 = std::min(x0, x1), e.x1 = std::max(x0, x1), e.y0 = std::min(y0, y1), e.y1 = std::max(y0, y1);
+      e.depth = depth;
+      e.extras = extrasBegin, e.extrasEnd = static_cast<std::uint32_t>(extras.size());
+      e.canvas = canvas;
+      e.hasRect = rt != nullptr;
+      e.imageTarget = imageTarget;
+      e.mask = mask;
     }
     const std::size_t n = go.childCount();
-    for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), true, mine, point, sorting);
+    for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), true, mine, order);
+    if (any) entries[self].end = static_cast<std::uint32_t>(entries.size());
+    if (isRoot) roots.back().end = static_cast<std::uint32_t>(entries.size());
+  }
+
+  // Hits of one root canvas at a point in its units; `screen` is the point in pixels.
+  void query(const Root& root, Vector2 point, Vector2 screen, bool world, float distance,
+             std::vector<RaycastResult>& hits) {
+    sorting.clear();
+    const int order = root.canvas->sortingOrder;
+    for (std::uint32_t i = root.first; i < root.end;) {
+      while (!sorting.empty() && i >= sorting.back().first) sorting.pop_back();
+      const Entry& e = entries[i];
+      bool hidden = false, target = e.imageTarget, filtered = false;
+      for (std::uint32_t x = e.extras; x < e.extrasEnd; ++x) {
+        const Extra& extra = extras[x];
+        switch (extra.type) {
+          case Extra::Group:
+            hidden = hidden || !static_cast<const CanvasGroup*>(extra.what)->blocksRaycasts;
+            break;
+          case Extra::Raw:
+            target = target || static_cast<const RawImage*>(extra.what)->raycastTarget;
+            break;
+          case Extra::Mesh:
+            target = target || static_cast<const MeshSource*>(extra.what)->meshRaycastTarget();
+            break;
+          case Extra::Filter:
+            filtered = true;
+            break;
+        }
+      }
+      if (hidden) {
+        i = e.end;
+        continue;
+      }
+      int mine = sorting.empty() ? order : sorting.back().second;
+      if (e.canvas && e.canvas->overrideSorting) {
+        mine = e.canvas->sortingOrder;
+        sorting.emplace_back(e.end, mine);
+      }
+      if ((target || e.mask) && e.hasRect) {
+        const bool inside = point.x >= e.x0 && point.x <= e.x1 && point.y >= e.y0 && point.y <= e.y1;
+        if (e.mask && !inside) {  // what the mask clips cannot be hit
+          i = e.end;
+          continue;
+        }
+        if (target && inside && (!filtered || filtersAccept(e, point, screen)))
+          hits.push_back({e.object, mine, e.depth, world, distance});
+      }
+      ++i;
+    }
+  }
+
+  // A target's hit-test filters, asked with the point in its own layout space and the
+  // screen point in pixels from the top, as the widgets expect.
+  bool filtersAccept(const Entry& e, Vector2 point, Vector2 screen) const {
+    const Vector2 fromTop{screen.x, static_cast<float>(screenHeight) - screen.y};
+    for (std::uint32_t x = e.extras; x < e.extrasEnd; ++x) {
+      const Extra& extra = extras[x];
+      if (extra.type != Extra::Filter) continue;
+      const Vector2 local{extra.scale.x != 0 ? (point.x - extra.position.x) / extra.scale.x : 0,
+                          extra.scale.y != 0 ? (point.y - extra.position.y) / extra.scale.y : 0};
+      if (!static_cast<const HitTestFilter*>(extra.what)->isRaycastLocationValid(fromTop, local)) return false;
+    }
+    return true;
   }
 };
 
-}  // namespace
+EventSystem::EventSystem(Engine& engine) : engine_(engine), placed_(std::make_unique<Placed>()) {}
+EventSystem::~EventSystem() = default;
 
 Vector2 EventSystem::screenToCanvas(const Canvas& rootCanvas, Vector2 screenPoint) {
   float sf = rootCanvas.scaleFactor();
@@ -179,41 +335,122 @@ Vector2 EventSystem::screenToCanvas(const Canvas& rootCanvas, Vector2 screenPoin
   return {screenPoint.x / sf + r.x, screenPoint.y / sf + r.y};
 }
 
+const Camera* EventSystem::eventCamera(const Canvas& rootCanvas) {
+  const GameObject* go = rootCanvas.gameObject();
+  if (!go) return nullptr;
+  const Camera* best = nullptr;
+  for (const Camera* c : go->scene().findObjectsOfType<Camera>())
+    if (c->enabled() && c->seesLayer(go->layer()) && (!best || c->depth >= best->depth)) best = c;
+  return best;
+}
+
+namespace {
+
+// World-space canvas: the camera's ray meets the canvas's plane (z of its position).
+bool worldCanvasPoint(const Camera& camera, Vector3 position, Vector3 lossy, Vector2 screen, Vector2& out,
+                      float& distance) {
+  if (lossy.x == 0 || lossy.y == 0) return false;
+  Vector3 hit;
+  if (!facesRay(camera, screen, position.z, hit, distance)) return false;
+  out = {(hit.x - position.x) / lossy.x, (hit.y - position.y) / lossy.y};
+  return true;
+}
+
+}  // namespace
+
+bool EventSystem::canvasPoint(const Canvas& rootCanvas, Vector2 screenPoint, Vector2& out, float* distance) {
+  float d = 0;
+  if (rootCanvas.renderMode != RenderMode::WorldSpace) {
+    out = screenToCanvas(rootCanvas, screenPoint);
+  } else {
+    const Camera* camera = eventCamera(rootCanvas);
+    const Transform& t = rootCanvas.gameObject()->transform();
+    if (!camera || !worldCanvasPoint(*camera, t.position(), t.lossyScale(), screenPoint, out, d)) return false;
+  }
+  if (distance) *distance = d;
+  return true;
+}
+
 bool EventSystem::rectangleContainsScreenPoint(const GameObject& object, Vector2 screenPoint) {
   const Canvas* root = rootCanvasOf(object);
   if (!root) return false;
   Rect r;
-  return canvasRect(object, *root, r) && contains(r, screenToCanvas(*root, screenPoint));
+  Vector2 p;
+  return canvasRect(object, *root, r) && canvasPoint(*root, screenPoint, p) && contains(r, p);
 }
 
 bool EventSystem::screenPointOf(const GameObject& object, Vector2& out) {
   const Canvas* root = rootCanvasOf(object);
-  if (!root || root->renderMode == RenderMode::WorldSpace) return false;
+  if (!root) return false;
   Rect r;
   if (!canvasRect(object, *root, r)) return false;
+  const Vector2 c = r.center();
+  if (root->renderMode == RenderMode::WorldSpace) {
+    const Camera* camera = eventCamera(*root);
+    if (!camera) return false;
+    const Transform& t = root->gameObject()->transform();
+    const Vector3 pos = t.position(), lossy = t.lossyScale();
+    const Vector3 screen = camera->worldToScreenPoint({pos.x + c.x * lossy.x, pos.y + c.y * lossy.y, pos.z});
+    if (screen.z <= 0) return false;  // behind the camera
+    out = {screen.x, screen.y};
+    return true;
+  }
   float sf = root->scaleFactor();
   if (sf <= 0) sf = 1;
   const RectTransform* rt = root->gameObject()->rectTransform();
   const Rect canvas = rt ? rt->rect() : Rect{};
-  const Vector2 c = r.center();
   out = {(c.x - canvas.x) * sf, (c.y - canvas.y) * sf};
   return true;
 }
 
+namespace {
+
+// Front first: screen-space hits before world-space ones, then by sorting order, nearest to
+// the camera, later drawn.
+bool inFront(const RaycastResult& a, const RaycastResult& b) {
+  if (a.worldSpace != b.worldSpace) return !a.worldSpace;
+  if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
+  if (a.distance != b.distance) return a.distance < b.distance;
+  return a.depth > b.depth;
+}
+
+}  // namespace
+
+void EventSystem::Placed::raycast(Engine& engine, Vector2 screenPoint, std::vector<RaycastResult>& hits) {
+  hits.clear();
+  if (!current(engine)) build(engine);
+  for (const Root& root : roots) {
+    if (root.mode != RenderMode::WorldSpace) {
+      const float sf = root.scale > 0 ? root.scale : 1;
+      query(root, {screenPoint.x / sf + root.rect.x, screenPoint.y / sf + root.rect.y}, screenPoint, false, 0, hits);
+      continue;
+    }
+    const Camera* camera = nullptr;
+    const int layer = root.canvas->gameObject()->layer();
+    for (const Camera* c : cameras)
+      if (c->seesLayer(layer) && (!camera || c->depth >= camera->depth)) camera = c;
+    Vector2 point;
+    float distance = 0;
+    if (camera && worldCanvasPoint(*camera, root.position, root.lossy, screenPoint, point, distance))
+      query(root, point, screenPoint, true, distance, hits);
+  }
+}
+
 std::vector<RaycastResult> EventSystem::raycastAll(Vector2 screenPoint) const {
   std::vector<RaycastResult> hits;
-  Walk walk{screenPoint, hits};
-  for (GameObject* root : engine_.scene().roots()) walk.visit(*root, false, {}, {}, 0);
-  std::stable_sort(hits.begin(), hits.end(), [](const RaycastResult& a, const RaycastResult& b) {
-    if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
-    return a.depth > b.depth;
-  });
+  placed_->raycast(engine_, screenPoint, hits);
+  std::stable_sort(hits.begin(), hits.end(), inFront);
   return hits;
 }
 
 GameObject* EventSystem::raycast(Vector2 screenPoint) const {
-  auto hits = raycastAll(screenPoint);
-  return hits.empty() ? nullptr : hits.front().gameObject;
+  // The front hit without sorting, into kept scratch: no allocation per pointer event.
+  std::vector<RaycastResult>& hits = placed_->hits;
+  placed_->raycast(engine_, screenPoint, hits);
+  const RaycastResult* best = nullptr;
+  for (const RaycastResult& h : hits)
+    if (!best || inFront(h, *best)) best = &h;
+  return best ? best->gameObject : nullptr;
 }
 
 GameObject* EventSystem::handlerFor(GameObject* object, PointerEventType type) {

@@ -148,10 +148,36 @@ std::vector<Vector3> parsePositions(const ComponentProps& p) {
 
 }  // namespace
 
+namespace {
+std::vector<std::string>& layerTable() {
+  static std::vector<std::string> names{"Default"};
+  return names;
+}
+}  // namespace
+
+const std::vector<std::string>& sortingLayers() { return layerTable(); }
+void setSortingLayers(std::vector<std::string> names) { layerTable() = std::move(names); }
+
+int sortingLayerIndex(const std::string& name) {
+  const auto& names = layerTable();
+  int fallback = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<int>(i);
+    if (names[i] == "Default") fallback = static_cast<int>(i);
+  }
+  return fallback;
+}
+
 void registerRenderComponents(ComponentFactory& factory) {
   factory.add<MeshRenderer>("MeshRenderer", [](MeshRenderer& r, const ComponentProps& p) { configureRenderer(r, p); });
   factory.add<SkinnedMeshRenderer>("SkinnedMeshRenderer",
                                    [](SkinnedMeshRenderer& r, const ComponentProps& p) { configureRenderer(r, p); });
+  factory.add<SpriteRenderer>("SpriteRenderer", [](SpriteRenderer& r, const ComponentProps& p) {
+    configureRenderer(r, p);
+    r.color = p.getColor("color", r.color);
+    r.flipX = p.getBool("flipX", r.flipX);
+    r.flipY = p.getBool("flipY", r.flipY);
+  });
   factory.add<LineRenderer>("LineRenderer", [](LineRenderer& r, const ComponentProps& p) {
     configureRenderer(r, p);
     r.startWidth = p.getFloat("startWidth", r.startWidth);

@@ -7,6 +7,7 @@
 #include "platform/headless/engine_internal.h"
 #include "platform/headless/scene_data.h"
 #include "platform/object_desc.h"
+#include "platform/transform.h"
 
 namespace platform {
 
@@ -103,7 +104,7 @@ const std::vector<std::shared_ptr<Component>>& GameObject::components() const { 
 
 void GameObject::setLayer(int layer) {
   if (layer < 0 || layer > 31) throw std::invalid_argument("layer out of range: " + std::to_string(layer));
-  d_->layer_ = layer;
+  setPlaced(d_->layer_, layer);
 }
 
 bool GameObject::activeInHierarchy() const {
@@ -122,6 +123,7 @@ bool GameObject::live() const {
 
 void GameObject::setActive(bool active) {
   if (active == d_->activeSelf_ || d_->destroyed_) return;
+  notePlacementEdit();
   const bool before = live();
   d_->activeSelf_ = active;
   const bool after = live();
@@ -151,12 +153,14 @@ bool GameObject::isChildOf(const GameObject& ancestor) const {
 }
 
 void GameObject::detachFromParent() {
+  notePlacementEdit();
   auto& siblings = d_->scene_->siblingsOf(*this);
   std::erase_if(siblings, [this](const auto& p) { return p.get() == this; });
   d_->parent_ = nullptr;
 }
 
 void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
+  notePlacementEdit();
   if (d_->destroyed_) throw std::invalid_argument("setParent on destroyed object '" + d_->name_ + "'");
   if (parent == d_->parent_) return;
   if (parent && parent->d_->destroyed_)
@@ -200,6 +204,7 @@ int GameObject::siblingIndex() const {
 }
 
 void GameObject::setSiblingIndex(int index) {
+  notePlacementEdit();
   auto& siblings = d_->scene_->siblingsOf(*this);
   const int current = siblingIndex();
   if (current < 0) return;
@@ -224,6 +229,7 @@ std::string GameObject::path() const {
 
 RectTransform& GameObject::addRectTransform() {
   if (!d_->rect_) {
+    notePlacementEdit();
     const Vector3 local = d_->transform_.localPosition_;
     d_->rect_.reset(new RectTransform(*this));
     // Keep the object where it was: the anchored position takes over local x and y.
@@ -240,6 +246,7 @@ Component* GameObject::attachComponent(std::shared_ptr<Component> component) {
   Component* raw = component.get();
   raw->gameObject_ = this;
   d_->components_.push_back(std::move(component));
+  notePlacementEdit();
   Engine& engine = d_->scene_->engine();
   engine.impl_->call("attach", *raw, [&] { ComponentAccess::attached(*raw); });
   if (live()) {
@@ -289,6 +296,7 @@ std::shared_ptr<GameObject> Scene::makeObject(std::string name, GameObject* pare
   auto object = std::make_shared<GameObject>(*this, std::move(name), GameObject::Key{});
   object->d_->parent_ = parent;
   siblingsOf(*object).push_back(object);
+  notePlacementEdit();
   return object;
 }
 
@@ -418,6 +426,7 @@ void Scene::destroyComponentNow(Component& component) {
   impl.cancelInvokes(component, nullptr);
   component.destroyed_ = true;
   if (owner) std::erase_if(owner->d_->components_, [&](const auto& c) { return c.get() == &component; });
+  notePlacementEdit();
   component.gameObject_ = nullptr;
 }
 

@@ -15,6 +15,7 @@ Vector3 Transform::localPosition() const {
 }
 
 void Transform::setLocalPosition(Vector3 position) {
+  notePlacementEdit();
   if (RectTransform* r = owner_->rectTransform()) {
     r->anchoredPosition_ = position.xy() - r->anchorReference();
     localPosition_.z = position.z;
@@ -37,6 +38,7 @@ Vector3 Transform::position() const {
 }
 
 void Transform::setPosition(Vector3 position) {
+  notePlacementEdit();
   const GameObject* parent = owner_->parent();
   if (!parent) {
     setLocalPosition(position);
@@ -56,6 +58,7 @@ void Transform::setPosition(Vector3 position) {
 Vector3 RectTransform::anchoredPosition3D() const { return {anchoredPosition_, owner_->transform().localPosition_.z}; }
 
 void RectTransform::setAnchoredPosition3D(Vector3 v) {
+  notePlacementEdit();
   anchoredPosition_ = v.xy();
   owner_->transform().localPosition_.z = v.z;
 }
@@ -67,18 +70,21 @@ Vector2 RectTransform::offsetMax() const {
 }
 
 void RectTransform::setOffsetMin(Vector2 v) {
+  notePlacementEdit();
   const Vector2 offset = v - offsetMin();
   sizeDelta_ -= offset;
   anchoredPosition_ += Vector2::scale(offset, Vector2{1, 1} - pivot_);
 }
 
 void RectTransform::setOffsetMax(Vector2 v) {
+  notePlacementEdit();
   const Vector2 offset = v - offsetMax();
   sizeDelta_ += offset;
   anchoredPosition_ += Vector2::scale(offset, pivot_);
 }
 
 void RectTransform::stretchToParent() {
+  notePlacementEdit();
   anchorMin_ = {0, 0};
   anchorMax_ = {1, 1};
   setOffsetMin({0, 0});

@@ -355,6 +355,7 @@ void BindUiApi(Lua::LuaBinder& bind) {
       .method("ClearChild", &Pm::ClearChild)
       .method("ResizeAuto", [](Pm& p, ObjectArg o) { p.ResizeAuto(o.go); })
       .method("ResizeCovered", [](Pm& p, ObjectArg o) { p.ResizeCovered(o.go); })
+      .method("WorldToScreenPoint", [](Pm& p, ObjectArg o) { return p.WorldToScreenPoint(o.go); })
       .property("Parent", &Pm::Parent)
       .property("MapLayer", &Pm::MapLayer)
       .field("lockTime", &Pm::lockTime);

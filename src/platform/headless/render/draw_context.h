@@ -12,6 +12,7 @@
 
 namespace platform {
 
+class Camera;
 class Component;
 class GameObject;
 
@@ -59,6 +60,12 @@ struct NodeFrame {
 
 // Adds what the component shows; components that show nothing add nothing.
 void drawControl(const Component& component, const NodeFrame& node, DrawList& list);
+
+// An object and what is below it, as a canvas draws them (groups, masks, children in order).
+void drawTree(const GameObject& object, const NodeFrame& frame, DrawList& list);
+
+// What the camera sees of the world: renderers and world-space canvases on its layers.
+void drawWorld(const Camera& camera, DrawList& list);
 
 }  // namespace render
 }  // namespace platform

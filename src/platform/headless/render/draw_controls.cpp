@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/asset_bundle.h"
 #include "platform/headless/render/draw_context.h"
 #include "platform/scene.h"
 #include "platform/ui/graphic.h"
@@ -232,6 +233,10 @@ void drawText(const Text& text, const NodeFrame& node, DrawList& list) {
         static_cast<float>(std::min(text.resizeTextMinSize, text.resizeTextMaxSize)) * unitScale(node.toScreen);
   }
   t.color = text.color();
+  if (!text.font().empty()) {
+    t.fontName = text.font();
+    t.font = findFont(text.font());
+  }
   t.alignment = text.alignment();
   t.richText = text.supportRichText();
   // Screen offsets: layout units scaled, y turned downwards.

@@ -9,6 +9,7 @@
 #include "platform/headless/render/draw_context.h"
 #include "platform/overlay.h"
 #include "platform/scene.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/graphic.h"
 
 namespace platform {
@@ -41,6 +42,20 @@ void DrawList::text(DrawText t, std::optional<ScreenRect> clip) {
   c.kind = DrawCommand::Kind::Text;
   c.text = std::move(t);
   c.clip = clip;
+  commands.push_back(std::move(c));
+}
+
+void DrawList::beginMask(DrawMesh shape, std::optional<ScreenRect> clip) {
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::BeginMask;
+  c.mesh = std::move(shape);
+  c.clip = clip;
+  commands.push_back(std::move(c));
+}
+
+void DrawList::endMask() {
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::EndMask;
   commands.push_back(std::move(c));
 }
 
@@ -175,16 +190,140 @@ bool sortsOnItsOwn(const GameObject& o) {
   return false;
 }
 
-void drawNode(const GameObject& object, const NodeFrame& frame, DrawList& list) {
+// What the groups and masks above a node do to everything it draws.
+struct Inherited {
+  float alpha = 1;                             // canvas groups' alphas multiplied
+  std::optional<ScreenRect> clip;              // masks' boxes intersected
+  std::vector<std::array<Vector2, 4>> shapes;  // masks that are not upright rectangles
+};
+
+std::optional<ScreenRect> intersect(const std::optional<ScreenRect>& a, const ScreenRect& b) {
+  if (!a) return b;
+  const float x0 = std::max(a->x, b.x), y0 = std::max(a->y, b.y);
+  const float x1 = std::min(a->x + a->width, b.x + b.width), y1 = std::min(a->y + a->height, b.y + b.height);
+  return ScreenRect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+bool upright(const std::array<Vector2, 4>& c) {
+  constexpr float e = 1e-3f;
+  return std::fabs(c[0].y - c[1].y) < e && std::fabs(c[1].x - c[2].x) < e && std::fabs(c[2].y - c[3].y) < e &&
+         std::fabs(c[3].x - c[0].x) < e;
+}
+
+DrawVertex lerp(const DrawVertex& a, const DrawVertex& b, float t) {
+  auto mix = [t](float x, float y) { return x + (y - x) * t; };
+  return {{mix(a.position.x, b.position.x), mix(a.position.y, b.position.y)},
+          {mix(a.color.r, b.color.r), mix(a.color.g, b.color.g), mix(a.color.b, b.color.b), mix(a.color.a, b.color.a)},
+          {mix(a.uv.x, b.uv.x), mix(a.uv.y, b.uv.y)}};
+}
+
+// Cuts a triangle stream to a convex quad (either winding): what a stencil mask of a turned
+// rectangle lets through, done on the geometry so every renderer shows it the same.
+std::vector<DrawVertex> clipToShape(const std::vector<DrawVertex>& in, const std::array<Vector2, 4>& shape) {
+  float area = 0;
+  for (int i = 0; i < 4; ++i) area += cross(shape[0], shape[i], shape[(i + 1) % 4]);
+  const float side = area < 0 ? -1.0f : 1.0f;
+  std::vector<DrawVertex> out;
+  std::vector<DrawVertex> poly, next;
+  for (std::size_t t = 0; t + 2 < in.size(); t += 3) {
+    poly.assign(in.begin() + static_cast<std::ptrdiff_t>(t), in.begin() + static_cast<std::ptrdiff_t>(t) + 3);
+    for (int e = 0; e < 4 && !poly.empty(); ++e) {
+      const Vector2 a = shape[e], b = shape[(e + 1) % 4];
+      next.clear();
+      for (std::size_t i = 0; i < poly.size(); ++i) {
+        const DrawVertex& p = poly[i];
+        const DrawVertex& q = poly[(i + 1) % poly.size()];
+        const float dp = side * cross(a, b, p.position), dq = side * cross(a, b, q.position);
+        if (dp >= 0) next.push_back(p);
+        if ((dp >= 0) != (dq >= 0)) next.push_back(lerp(p, q, dp / (dp - dq)));
+      }
+      poly.swap(next);
+    }
+    for (std::size_t i = 1; i + 1 < poly.size(); ++i) out.insert(out.end(), {poly[0], poly[i], poly[i + 1]});
+  }
+  return out;
+}
+
+void applyInherited(DrawCommand& c, const Inherited& in) {
+  if (in.alpha != 1) {
+    c.quad.color.a *= in.alpha;
+    c.text.color.a *= in.alpha;
+    for (DrawVertex& v : c.mesh.vertices) v.color.a *= in.alpha;
+  }
+  if (in.clip) c.clip = c.clip ? intersect(c.clip, *in.clip) : in.clip;
+  if (in.shapes.empty() || c.kind == DrawCommand::Kind::Text || c.kind == DrawCommand::Kind::Clear) return;
+  if (c.kind == DrawCommand::Kind::Quad) {
+    const DrawQuad& q = c.quad;
+    c.mesh.texture = q.texture;
+    c.mesh.vertices.clear();
+    for (int i : {0, 1, 2, 2, 3, 0}) c.mesh.vertices.push_back({q.corners[i], q.color, q.uv[i]});
+    c.kind = DrawCommand::Kind::Mesh;
+  }
+  for (const auto& shape : in.shapes) c.mesh.vertices = clipToShape(c.mesh.vertices, shape);
+}
+
+void drawNode(const GameObject& object, const NodeFrame& frame, DrawList& list, Inherited in) {
+  const Mask* mask = nullptr;
+  for (const auto& c : object.components()) {
+    if (!c->enabled()) continue;
+    if (const auto* group = dynamic_cast<const CanvasGroup*>(c.get()))
+      in.alpha = (group->ignoreParentGroups ? 1.0f : in.alpha) * group->alpha;
+    else if (const auto* m = dynamic_cast<const Mask*>(c.get()))
+      mask = m;
+  }
+  const std::size_t first = list.commands.size();
   for (const auto& c : object.components())
     if (c->enabled()) drawControl(*c, frame, list);
+  for (std::size_t i = first; i < list.commands.size(); ++i) {
+    DrawCommand& c = list.commands[i];
+    applyInherited(c, in);
+    // A hidden mask graphic still shapes the mask and still takes pointer hits.
+    if (mask && !mask->showMaskGraphic) {
+      c.quad.color.a = 0;
+      c.text.color.a = 0;
+      for (DrawVertex& v : c.mesh.vertices) v.color.a = 0;
+    }
+  }
+  // A mask whose graphic has a picture masks by that picture's alpha; any other by its
+  // rectangle.
+  std::optional<DrawMesh> alphaShape;
+  if (mask && object.rectTransform()) {
+    for (std::size_t i = first; i < list.commands.size() && !alphaShape; ++i) {
+      const DrawCommand& c = list.commands[i];
+      if (c.source != &object) continue;
+      if (c.kind == DrawCommand::Kind::Quad && c.quad.texture) {
+        DrawMesh m;
+        m.texture = c.quad.texture;
+        for (int k : {0, 1, 2, 2, 3, 0}) m.vertices.push_back({c.quad.corners[k], Color::white(), c.quad.uv[k]});
+        alphaShape = std::move(m);
+      } else if (c.kind == DrawCommand::Kind::Mesh && c.mesh.texture) {
+        alphaShape = c.mesh;
+      }
+    }
+    const auto shape = frame.corners(object.rectTransform()->rect());
+    in.clip = intersect(in.clip, frame.box(object.rectTransform()->rect()));
+    if (alphaShape) {
+      // The stencil is the picture's alpha alone, as the graphic's tint does not shape it.
+      for (DrawVertex& v : alphaShape->vertices) v.color = Color::white();
+      list.beginMask(*alphaShape, in.clip);
+    } else if (!upright(shape)) {
+      in.shapes.push_back(shape);
+    }
+  }
   for (std::size_t i = 0, n = object.childCount(); i < n; ++i) {
     const GameObject& child = *object.child(i);
     if (!child.activeSelf() || child.destroyed() || sortsOnItsOwn(child)) continue;
     NodeFrame next{&child, frame.toScreen * localOf(child), frame.scaleFactor};
-    drawNode(child, next, list);
+    drawNode(child, next, list, in);
   }
+  if (alphaShape) list.endMask();
 }
+
+}  // namespace
+
+void drawTree(const GameObject& object, const NodeFrame& frame, DrawList& list) { drawNode(object, frame, list, {}); }
+
+namespace {
 
 const Canvas* rootCanvasOf(const Canvas& canvas) {
   const Canvas* root = &canvas;
@@ -211,7 +350,14 @@ void drawCanvas(const Canvas& canvas, int width, int height, DrawList& list) {
   for (const GameObject* o = canvas.gameObject(); o && o != root.gameObject(); o = o->parent()) chain.push_back(o);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) frame.toScreen = frame.toScreen * localOf(**it);
   frame.object = canvas.gameObject();
-  drawNode(*canvas.gameObject(), frame, list);
+  // Groups above a canvas that sorts on its own still fade it.
+  Inherited in;
+  std::vector<const GameObject*> above;
+  for (const GameObject* o = canvas.gameObject()->parent(); o; o = o->parent()) above.push_back(o);
+  for (auto it = above.rbegin(); it != above.rend(); ++it)
+    for (const CanvasGroup* g : (*it)->getComponents<CanvasGroup>())
+      if (g->enabled()) in.alpha = (g->ignoreParentGroups ? 1.0f : in.alpha) * g->alpha;
+  drawNode(*canvas.gameObject(), frame, list, in);
 }
 
 void sortCanvases(std::vector<const Canvas*>& canvases) {
@@ -291,6 +437,7 @@ DrawList buildDrawList(const Scene& scene, const Overlay* overlay) {
     const Camera& camera = *cameras[i];
     if (camera.clearFlags == CameraClearFlags::SolidColor || camera.clearFlags == CameraClearFlags::Skybox)
       list.clear(render::opaque(camera.backgroundColor));
+    render::drawWorld(camera, list);
     render::sortCanvases(byCamera[i]);
     for (const Canvas* canvas : byCamera[i]) render::drawCanvas(*canvas, list.width, list.height, list);
   }
