@@ -39,11 +39,16 @@ platform::Task reportAfterPause() {
 
 }  // namespace
 
-void ExtractInfo::StartExtract() {
-  platform::WebRequestOptions options;
-  options.saveToFile = tempFile;
-  www = platform::web().get(infile, options);
+RequestPump::Job ExtractInfo::PrepareExtract(const std::shared_ptr<ExtractInfo>& self) const {
+  RequestPump::Job job;
+  job.urlTail = infile;
+  job.options.saveToFile = tempFile;
+  job.owner = self;
+  return job;
 }
+
+AndroidExtractHelper::AndroidExtractHelper() = default;
+AndroidExtractHelper::~AndroidExtractHelper() = default;
 
 AndroidExtractHelper* AndroidExtractHelper::StartExtracter(std::vector<std::string> lines) {
   files = std::move(lines);
@@ -81,17 +86,26 @@ void AndroidExtractHelper::start() {
     wait_extracts.push_back(std::move(info));
   }
   total = static_cast<std::int32_t>(wait_extracts.size());
+  // A full disk holds every further read until this thread has seen it and stopped the copy.
+  pump_ = std::make_unique<RequestPump>(platform::web(), kMaxReads, [](const platform::WebRequest& request) {
+    return Util::IsDiskFull(request.error());
+  });
 }
 
 void AndroidExtractHelper::update() {
   if (isComplete || isError) return;
-  if (wait_extracts.empty() && running_extracts.empty()) {
+  // Queued first: a job leaves the queue and joins the started ones in one step.
+  const bool nothingQueued = pump_->Queued() == 0;
+  TakeStarted();
+  if (wait_extracts.empty() && running_extracts.empty() && nothingQueued) {
     isComplete = true;
     Complete();
     return;
   }
   StartWaitingReads();
 
+  const std::size_t before = running_extracts.size();
+  std::size_t ended = 0;
   for (std::size_t i = 0; i < running_extracts.size();) {
     ExtractInfo& info = *running_extracts[i];
     if (!info.www || !info.www->isDone()) {
@@ -100,8 +114,10 @@ void AndroidExtractHelper::update() {
     }
     if (!Finish(info)) return;
     ++extractCount;
+    ++ended;
     running_extracts.erase(running_extracts.begin() + static_cast<std::ptrdiff_t>(i));
   }
+  endedLastFrame_ = std::min(ended, before);
   // Reads freed by this pass are replaced at once rather than a frame later.
   StartWaitingReads();
   ExtractHelper::ShowProgress(extractCount, total, true);
@@ -109,22 +125,47 @@ void AndroidExtractHelper::update() {
 
 void AndroidExtractHelper::StartWaitingReads() {
   platform::FileSystem& fs = platform::files();
-  while (running_extracts.size() < kMaxReads && !wait_extracts.empty()) {
-    ExtractInfoPtr info = wait_extracts.front();
-    wait_extracts.erase(wait_extracts.begin());
+  // Enough queued that the I/O thread does not run dry before the next frame.
+  const std::size_t ahead = std::max(kMinQueued, 4 * endedLastFrame_);
+  std::size_t taken = 0;
+  while (pump_->Queued() < ahead && taken < wait_extracts.size()) {
+    const ExtractInfoPtr& info = wait_extracts[taken++];
     // The read writes into the target's folder from its first byte.
     try {
       fs.createDirectories(Util::ParentFolder(info->outfile));
     } catch (const std::exception& e) {
       Util::LogError(info->outfile + "_" + e.what());
     }
-    info->StartExtract();
+    pump_->Add(info->PrepareExtract(info));
+  }
+  wait_extracts.erase(wait_extracts.begin(), wait_extracts.begin() + static_cast<std::ptrdiff_t>(taken));
+  pump_->Pump();
+  TakeStarted();
+}
+
+void AndroidExtractHelper::TakeStarted() {
+  for (RequestPump::Started& started : pump_->TakeStarted()) {
+    ExtractInfoPtr info = std::static_pointer_cast<ExtractInfo>(started.owner);
+    info->www = std::move(started.request);
     running_extracts.push_back(std::move(info));
+  }
+}
+
+void AndroidExtractHelper::StopReads() {
+  if (!pump_) return;
+  pump_->Stop();
+  TakeStarted();
+  for (const ExtractInfoPtr& running : running_extracts) {
+    if (!running->www) continue;
+    pump_->Release(*running->www);
+    if (!running->www->isDone()) running->www->abort();
+    running->www.reset();
   }
 }
 
 bool AndroidExtractHelper::Finish(ExtractInfo& info) {
   const std::string error = info.www->error();
+  pump_->Release(*info.www);
   info.www.reset();
   std::string failure = error;
   if (error.empty()) {
@@ -156,10 +197,7 @@ bool AndroidExtractHelper::Finish(ExtractInfo& info) {
     ExtractHelper::ShowDiskFull();
   }
   isError = true;
-  for (const ExtractInfoPtr& running : running_extracts) {
-    if (running->www && !running->www->isDone()) running->www->abort();
-    running->www.reset();
-  }
+  StopReads();
   return false;
 }
 
@@ -169,9 +207,8 @@ void AndroidExtractHelper::Complete() {
 }
 
 void AndroidExtractHelper::onDestroy() {
-  for (const ExtractInfoPtr& info : running_extracts) {
-    if (info->www && !info->www->isDone()) info->www->abort();
-  }
+  StopReads();
+  pump_.reset();
 }
 
 }  // namespace Shell
