@@ -61,6 +61,36 @@ TEST_F(DownloaderTest, StartsBaseDataAndScriptsFirstAndModelsLast) {
   EXPECT_FALSE(exists(data() + "ui/a.abpk.tmp"));
 }
 
+// The real client reports each end from its I/O thread; the next file then starts at once,
+// not a frame later, and a request error holds every start until a frame has seen it.
+TEST_F(DownloaderTest, AnEndStartsTheNextFileAtOnceAndAnErrorHoldsStartsUntilAFrameSawIt) {
+  web.reportEnds = true;
+  std::vector<UpdateEntry> files;
+  for (int i = 0; i < 12; ++i) files.push_back(entry("ui/f" + std::to_string(100 + i) + ".abpk", 100 - i));
+  start(files);
+  frames(1);
+  ASSERT_EQ(web.requests.size(), 5u);
+  for (int i = 0; i < 4; ++i) {
+    web.requests[i]->succeed(std::string(100 - i, 'x'));
+    ASSERT_EQ(web.requests.size(), 6u + i) << "started without a frame";
+    EXPECT_NE(web.requests.back()->url().find("ui/f" + std::to_string(105 + i) + ".abpk?"), std::string::npos);
+    EXPECT_EQ(web.pending().size(), 5u) << "never more than five in flight";
+  }
+  request("ui/f104.abpk").fail();
+  request("ui/f105.abpk").succeed(std::string(95, 'x'));
+  EXPECT_EQ(web.requests.size(), 9u) << "no start after an error no frame has seen";
+  frames(1);
+  EXPECT_EQ(helper->correctCount, 5);
+  for (const char* name : {"ui/f100.abpk", "ui/f103.abpk", "ui/f105.abpk"}) {
+    EXPECT_TRUE(Shell::Md5Manager::GetLocalRes(name)) << name << " is in the local list once its frame took it";
+  }
+  const double failedAt = now();
+  while (web.requests.size() == 9u) frames(1);
+  EXPECT_GT(now() - failedAt, DownLoadHelper::kHostSwitchDelay) << "held until the host switch";
+  EXPECT_EQ(web.pending().size(), 5u);
+  EXPECT_NE(web.requests[9]->url().find("ui/f109.abpk?"), std::string::npos) << "the start order goes on";
+}
+
 TEST_F(DownloaderTest, AStalledTransferIsRestartedAndItsBytesGrowTheTotal) {
   manager->updateMaxSize = 5000;
   start({entry("ui/a.abpk", 5000)});
