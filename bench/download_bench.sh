@@ -2,8 +2,8 @@
 # The parallel downloader beside curl and the first-run extraction beside cp -r, on loopback:
 # builds a tree of 2 000 files (1 KB to 4 MB, 400 MB in all) with download_bench and shellpack,
 # serves it with devserver's CDN, then prints the minimum and median wall and CPU time of each,
-# with the ratios of the medians, for
-# frames paced at 30 fps (a device), 1000 fps, and back to back (the runner's --simulated).
+# with the ratios of the medians, for frames paced at 30 fps (a device), 1000 fps, and back to
+# back (the runner's --simulated).
 # Usage: bench/download_bench.sh [BUILD_DIR] [RUNS]   (default build/bench, 3 runs; medians)
 set -euo pipefail
 cd "$(dirname "$0")/.."
