@@ -235,7 +235,8 @@ DownLoadHelper::DownLoadHelper() = default;
 
 DownLoadHelper::~DownLoadHelper() = default;
 
-double DownLoadHelper::Now() { return platform::engine().time().realtimeSinceStartup; }
+// The wall: its timers watch real transfers, which a simulated run's frames do not pace.
+double DownLoadHelper::Now() { return platform::engine().time().wallSinceStartup; }
 
 DownLoadHelper* DownLoadHelper::GetLoadHelper() {
   platform::GameObject* object = platform::engine().scene().createObject("DownLoadHelper");

@@ -163,7 +163,8 @@ class DownLoadHelper : public platform::Component {
   // The "downloadquit" bucket for a run that has lasted this long.
   static std::string QuitBucket(double seconds);
 
-  // Seconds since start as the downloader measures them (the frame's clock time).
+  // Seconds since start as the downloader measures them: the frame's wall time, so a simulated
+  // run's fast frames do not make a live transfer look stalled.
   static double Now();
 
  protected:

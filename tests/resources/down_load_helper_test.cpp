@@ -3,6 +3,7 @@
 // save of the local list and a full disk.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ using Shell::UpdateEntry;
 
 class DownloaderTest : public FlowTest {
  protected:
-  explicit DownloaderTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer, double step = 0.1)
-      : FlowTest(runtime, step) {
+  explicit DownloaderTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer, double step = 0.1,
+                          std::function<double()> wall = {})
+      : FlowTest(runtime, step, std::move(wall)) {
     useFakeWeb();
   }
 
@@ -63,6 +65,38 @@ TEST_F(DownloaderTest, StartsBaseDataAndScriptsFirstAndModelsLast) {
 
 // The real client reports each end from its I/O thread; the next file then starts at once,
 // not a frame later, and a request error holds every start until a frame has seen it.
+// A simulated run: frames race ahead of the wall, a second of game time each, while the
+// transfers take real time. A stall is 15 seconds of the wall, not of the game.
+struct TestWall {
+  double wallSeconds = 100;
+};
+
+// The wall comes first: the clock reads it while the platform is made.
+class SimulatedDownloaderTest : protected TestWall, public DownloaderTest {
+ protected:
+  SimulatedDownloaderTest()
+      : DownloaderTest(platform::RuntimePlatform::LinuxPlayer, 1.0, [this] { return wallSeconds; }) {}
+};
+
+TEST_F(SimulatedDownloaderTest, AStallIsFifteenSecondsOfTheWallNotOfTheGame) {
+  start({entry("ui/a.abpk", 10)});
+  frames(1);
+  request("ui/a.abpk").receive(4);
+  for (int i = 0; i < 100; ++i) {
+    wallSeconds += 0.1;
+    frames(1);
+  }
+  EXPECT_EQ(attempts("ui/a.abpk"), 1u) << "100 s of game time, 10 s of the wall: no stall";
+  wallSeconds += 5.5;
+  frames(1);
+  EXPECT_EQ(attempts("ui/a.abpk"), 2u) << "restarted once the wall passed 15 s without a byte";
+  request("ui/a.abpk").succeed(std::string(10, 'a'));
+  wallSeconds += 0.6;
+  frames(2);
+  EXPECT_EQ(completions, 1);
+  EXPECT_TRUE(logged("更新完成:ag_update_res_complete_1.0__16.1")) << "the run took 16.1 s of the wall";
+}
+
 TEST_F(DownloaderTest, AnEndStartsTheNextFileAtOnceAndAnErrorHoldsStartsUntilAFrameSawIt) {
   web.reportEnds = true;
   std::vector<UpdateEntry> files;
