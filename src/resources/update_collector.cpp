@@ -35,10 +35,9 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
   Result result;
   std::vector<bool> seen(remote.size());
   platform::FileSystem& fs = platform::files();
-  std::unordered_set<std::string> folders;
-  // Lists come grouped by folder: the folder set is only asked when the folder changes.
-  std::string_view lastFolder;
-  bool haveLastFolder = false;
+  // Folders by the name's own prefix (a view into the held entry): no path is built for a
+  // folder already made.
+  std::unordered_set<std::string_view> folders;
   for (const std::uint32_t position : order) {
     if (seen[position]) continue;
     seen[position] = true;
@@ -51,16 +50,12 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
     }
     const std::size_t slash = name.rfind('/');
     const std::string_view nameFolder = std::string_view(name).substr(0, slash == std::string::npos ? 0 : slash + 1);
-    if (!haveLastFolder || nameFolder != lastFolder) {
-      haveLastFolder = true;
-      lastFolder = nameFolder;
-      if (std::string folder = Util::ParentFolder(dataPath + name); !folders.count(folder)) {
-        try {
-          fs.createDirectories(folder);
-        } catch (const std::exception& e) {
-          Util::LogError("OnUpdateResource: " + folder + ": " + e.what());
-        }
-        folders.insert(std::move(folder));
+    if (folders.insert(nameFolder).second) {
+      const std::string folder = Util::ParentFolder(dataPath + name);
+      try {
+        fs.createDirectories(folder);
+      } catch (const std::exception& e) {
+        Util::LogError("OnUpdateResource: " + folder + ": " + e.what());
       }
     }
     bool wanted = Md5Manager::CanUpdate(*entry);
