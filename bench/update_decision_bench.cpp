@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -139,10 +140,12 @@ void UpdateDecision(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
 
-BENCHMARK(SizeQueries)->Unit(benchmark::kMillisecond);
-BENCHMARK(CanUpdate)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseLists)->Unit(benchmark::kMillisecond);
-BENCHMARK(UpdateDecision)->Unit(benchmark::kMillisecond);
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(SizeQueries)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(CanUpdate)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(ParseLists)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(UpdateDecision)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 }  // namespace
 
