@@ -104,8 +104,6 @@ void AndroidExtractHelper::update() {
   }
   StartWaitingReads();
 
-  const std::size_t before = running_extracts.size();
-  std::size_t ended = 0;
   for (std::size_t i = 0; i < running_extracts.size();) {
     ExtractInfo& info = *running_extracts[i];
     if (!info.www || !info.www->isDone()) {
@@ -114,31 +112,37 @@ void AndroidExtractHelper::update() {
     }
     if (!Finish(info)) return;
     ++extractCount;
-    ++ended;
     running_extracts.erase(running_extracts.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  endedLastFrame_ = std::min(ended, before);
   // Reads freed by this pass are replaced at once rather than a frame later.
   StartWaitingReads();
   ExtractHelper::ShowProgress(extractCount, total, true);
+  // When this pass took the last reads, the list is written now rather than a frame later.
+  const bool noneQueued = pump_->Queued() == 0;
+  TakeStarted();
+  if (wait_extracts.empty() && running_extracts.empty() && noneQueued) {
+    isComplete = true;
+    Complete();
+  }
 }
 
 void AndroidExtractHelper::StartWaitingReads() {
   platform::FileSystem& fs = platform::files();
-  // Enough queued that the I/O thread does not run dry before the next frame.
-  const std::size_t ahead = std::max(kMinQueued, 4 * endedLastFrame_);
-  std::size_t taken = 0;
-  while (pump_->Queued() < ahead && taken < wait_extracts.size()) {
-    const ExtractInfoPtr& info = wait_extracts[taken++];
+  // Every read is queued at once (each one's record exists already), so the I/O thread never
+  // runs dry between frames; a folder is made once, before its first read.
+  for (const ExtractInfoPtr& info : wait_extracts) {
     // The read writes into the target's folder from its first byte.
-    try {
-      fs.createDirectories(Util::ParentFolder(info->outfile));
-    } catch (const std::exception& e) {
-      Util::LogError(info->outfile + "_" + e.what());
+    if (std::string folder = Util::ParentFolder(info->outfile); !madeFolders_.count(folder)) {
+      try {
+        fs.createDirectories(folder);
+      } catch (const std::exception& e) {
+        Util::LogError(info->outfile + "_" + e.what());
+      }
+      madeFolders_.insert(std::move(folder));
     }
     pump_->Add(info->PrepareExtract(info));
   }
-  wait_extracts.erase(wait_extracts.begin(), wait_extracts.begin() + static_cast<std::ptrdiff_t>(taken));
+  wait_extracts.clear();
   pump_->Pump();
   TakeStarted();
 }

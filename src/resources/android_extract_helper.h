@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/component.h"
@@ -54,8 +55,6 @@ using ExtractInfoPtr = std::shared_ptr<ExtractInfo>;
 class AndroidExtractHelper : public platform::Component {
  public:
   static constexpr std::size_t kMaxReads = 8;
-  // Reads handed to the pump ahead of need, at least; more when many end in a frame.
-  static constexpr std::size_t kMinQueued = 64;
 
   AndroidExtractHelper();
   ~AndroidExtractHelper() override;
@@ -91,7 +90,7 @@ class AndroidExtractHelper : public platform::Component {
   ResInfoDict copied_;
   bool diskFullShown_ = false;
   std::unique_ptr<RequestPump> pump_;
-  std::size_t endedLastFrame_ = 0;
+  std::unordered_set<std::string> madeFolders_;
 };
 
 }  // namespace Shell
