@@ -6,8 +6,8 @@
 // meta "jump_extract" (fragments split at "|"; an empty fragment leaves out everything). Up to
 // 8 reads run at once, each streamed by the web client's I/O thread into a temporary file
 // beside the target; the next read starts there as soon as one ends (RequestPump), and once a
-// frame the main thread takes every finished read and renames it over its target; a read that fails is
-// counted as finished and the file stays absent (the update downloads it). The loading screen
+// frame the main thread takes every finished read and renames it over its target. A read that
+// fails is counted as finished and the file stays absent (the update downloads it). The loading screen
 // shows Release_Tips with the whole percentage, as its status and its percentage text. When
 // every file is done the data folder's "files.txt" is written with the entries of the files
 // copied at the size their line gives, and 0.1 seconds later GameManager::OnResourceExtracted
