@@ -1,6 +1,8 @@
 #include "assets/object_pools.h"
 
 #include "assets/resource_manager.h"
+#include "battle/animation_event.h"
+#include "battle/effects.h"
 #include "boot/app_const.h"
 #include "boot/app_facade.h"
 #include "platform/object_desc.h"
@@ -170,6 +172,46 @@ void ObjectPoolManager::DestroyTypePool(const std::string& poolType) {
   if (type == typeObjectPools.end()) return;
   for (auto& [name, pool] : type->second) pool->Destroy();
   type->second.clear();
+}
+
+void ObjectPoolManager::ReleaseWithType(const std::string& poolType, const std::string& poolName, GameObject* go) {
+  if (!go || !go->getComponent<ParticleAutoDestruction>()) {
+    Util::LogError("POOLNAME:" + poolName);
+    return;
+  }
+  auto type = typeObjectPools.find(poolType);
+  if (type == typeObjectPools.end()) {
+    Util::LogError("pool Type not found.type=" + poolType + ",poolName=" + poolName);
+    return;
+  }
+  auto it = type->second.find(poolName);
+  if (it == type->second.end()) {
+    go->scene().destroy(go);
+    return;
+  }
+  it->second->ReturnObjectToPool(poolName, go);
+}
+
+namespace {
+// The manager whose ReleaseWithType the battle components call.
+const platform::Component* typedReleaseOwner = nullptr;
+}  // namespace
+
+void ObjectPoolManager::awake() {
+  typedReleaseOwner = this;
+  std::weak_ptr<platform::Component> self = weak();
+  Battle::SetTypedPoolRelease([self](const std::string& poolType, const std::string& poolName, GameObject& go) {
+    auto live = self.lock();
+    if (!live || live->destroyed()) return false;
+    static_cast<ObjectPoolManager*>(live.get())->ReleaseWithType(poolType, poolName, &go);
+    return true;
+  });
+}
+
+void ObjectPoolManager::onDestroy() {
+  if (typedReleaseOwner != this) return;
+  typedReleaseOwner = nullptr;
+  Battle::SetTypedPoolRelease({});
 }
 
 // ---- SingletonObjectManager ----
