@@ -5,6 +5,7 @@
 #include "assets/resource_manager.h"
 #include "assets/sound_manager.h"
 #include "battle/animation_event.h"
+#include "battle/effect_manager.h"
 #include "battle/effects.h"
 #include "boot/error_log.h"
 #include "boot/main.h"
@@ -59,6 +60,7 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   SingletonObjectManager::Register(factory);
   ResGCBehaviour::Register(factory);
   PanelManager::Register(factory);
+  EffectManager::Register(factory);
 }
 
 }  // namespace Shell

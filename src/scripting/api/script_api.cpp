@@ -5,6 +5,7 @@
 #include "scripting/api/bind_battle.h"
 #include "scripting/api/bind_boot.h"
 #include "scripting/api/bind_cdn.h"
+#include "scripting/api/bind_effects.h"
 #include "scripting/api/bind_engine.h"
 #include "scripting/api/bind_game.h"
 #include "scripting/api/bind_load_pipeline.h"
@@ -39,6 +40,7 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   // "Bases".
   BindBasesApi(bind);
   BindBattleApi(bind);
+  BindEffectsApi(bind);
 }
 
 }  // namespace Shell
