@@ -174,45 +174,36 @@ void ObjectPoolManager::DestroyTypePool(const std::string& poolType) {
   type->second.clear();
 }
 
-void ObjectPoolManager::ReleaseWithType(const std::string& poolType, const std::string& poolName, GameObject* go) {
-  if (!go || !go->getComponent<ParticleAutoDestruction>()) {
+bool ObjectPoolManager::ReleaseWithType(const std::string& poolType, const std::string& poolName, GameObject* go) {
+  if (!go) return false;
+  if (!go->getComponent<ParticleAutoDestruction>()) {
     Util::LogError("POOLNAME:" + poolName);
-    return;
+    return false;
   }
   auto type = typeObjectPools.find(poolType);
   if (type == typeObjectPools.end()) {
     Util::LogError("pool Type not found.type=" + poolType + ",poolName=" + poolName);
-    return;
+    return false;
   }
   auto it = type->second.find(poolName);
   if (it == type->second.end()) {
     go->scene().destroy(go);
-    return;
+    return true;
   }
   it->second->ReturnObjectToPool(poolName, go);
+  return true;
 }
 
-namespace {
-// The manager whose ReleaseWithType the battle components call.
-const platform::Component* typedReleaseOwner = nullptr;
-}  // namespace
-
 void ObjectPoolManager::awake() {
-  typedReleaseOwner = this;
   std::weak_ptr<platform::Component> self = weak();
-  Battle::SetTypedPoolRelease([self](const std::string& poolType, const std::string& poolName, GameObject& go) {
+  Battle::SetTypedPoolRelease([self](const std::string& type, const std::string& name, GameObject& object) {
     auto live = self.lock();
     if (!live || live->destroyed()) return false;
-    static_cast<ObjectPoolManager*>(live.get())->ReleaseWithType(poolType, poolName, &go);
-    return true;
+    return static_cast<ObjectPoolManager*>(live.get())->ReleaseWithType(type, name, &object);
   });
 }
 
-void ObjectPoolManager::onDestroy() {
-  if (typedReleaseOwner != this) return;
-  typedReleaseOwner = nullptr;
-  Battle::SetTypedPoolRelease({});
-}
+void ObjectPoolManager::onDestroy() { Battle::SetTypedPoolRelease(nullptr); }
 
 // ---- SingletonObjectManager ----
 

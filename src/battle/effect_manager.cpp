@@ -71,6 +71,7 @@ GameObject* EffectManager::EffectLayer() {
 // Effects go nowhere while the battle scene (or its effect layer) is hidden.
 bool EffectManager::layerActive() {
   GameObject* layer = EffectLayer();
+  if (!layer) Util::LogError("EffectManager: no battle effect layer (no BattleManager offering one), effect dropped");
   return layer && layer->activeInHierarchy();
 }
 
