@@ -5,8 +5,8 @@
 #include "assets/resource_manager.h"
 #include "assets/sound_manager.h"
 #include "battle/animation_event.h"
-#include "battle/effect_manager.h"
 #include "battle/effects.h"
+#include "battle/effect_manager.h"
 #include "boot/error_log.h"
 #include "boot/main.h"
 #include "boot/thread_manager.h"
@@ -38,6 +38,7 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   platform::registerParticleComponents(factory);
   Battle::RegisterComponents(factory);
   Battle::RegisterEffectComponents(factory);
+  EffectManager::Register(factory);
   LogViewer::Register(factory);
   factory.add<ErrorLog>("ErrorLog");
   Main::RegisterComponents(factory);
@@ -60,7 +61,6 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   SingletonObjectManager::Register(factory);
   ResGCBehaviour::Register(factory);
   PanelManager::Register(factory);
-  EffectManager::Register(factory);
 }
 
 }  // namespace Shell

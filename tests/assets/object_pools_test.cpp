@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "assets/object_pools.h"
+#include "battle/animation_event.h"
 #include "battle/effects.h"
 #include "boot/app_facade.h"
 #include "platform/desktop/desktop_platform.h"
@@ -115,6 +116,26 @@ TEST_F(PoolTest, TypedPoolsAndTheirDestruction) {
   EXPECT_TRUE(pools->typeObjectPools["effects"].empty());
 }
 
+TEST_F(PoolTest, SingletonsAreMadeOnceAndParkedWhenReleased) {
+  singles->CreateSingleton("Tips", templ);
+  GameObject* tips = singles->GetSingleton("Tips");
+  ASSERT_NE(tips, nullptr);
+  EXPECT_EQ(tips->name(), "Tips");
+  EXPECT_FALSE(tips->activeSelf());
+  singles->CreateSingleton("Tips", templ);
+  EXPECT_TRUE(logged("Single object available has be Create already:Tips"));
+  EXPECT_EQ(singles->GetSingleton("Tips"), tips);
+
+  tips->setActive(true);
+  tips->setParent(nullptr);
+  singles->ReleaseSingleton(tips);
+  EXPECT_FALSE(tips->activeSelf());
+  EXPECT_EQ(tips->parent()->name(), "SingleContainer");
+  EXPECT_EQ(singles->GetSingleton("Nope"), nullptr);
+  EXPECT_TRUE(logged("No Single object has Create or it was be Distroy. Please Create First.: Nope"));
+  EXPECT_TRUE(singles->HasSingleton("Tips"));
+}
+
 TEST_F(PoolTest, TypedReleaseTakesOnlyEffectsOfAKnownType) {
   GameObject* effect = scene().createObject("Spark");
   effect->addComponent<Shell::ParticleAutoDestruction>();
@@ -168,26 +189,6 @@ TEST_F(PoolTest, AnEndedEffectGoesBackToItsTypedPoolThroughTheManager) {
   EXPECT_EQ(taken->parent(), pool->poolRoot());
   EXPECT_EQ(pool->idleCount(), 1u);
   EXPECT_EQ(pools->GetWithType("Battle", "fx_spark"), taken);  // reused
-}
-
-TEST_F(PoolTest, SingletonsAreMadeOnceAndParkedWhenReleased) {
-  singles->CreateSingleton("Tips", templ);
-  GameObject* tips = singles->GetSingleton("Tips");
-  ASSERT_NE(tips, nullptr);
-  EXPECT_EQ(tips->name(), "Tips");
-  EXPECT_FALSE(tips->activeSelf());
-  singles->CreateSingleton("Tips", templ);
-  EXPECT_TRUE(logged("Single object available has be Create already:Tips"));
-  EXPECT_EQ(singles->GetSingleton("Tips"), tips);
-
-  tips->setActive(true);
-  tips->setParent(nullptr);
-  singles->ReleaseSingleton(tips);
-  EXPECT_FALSE(tips->activeSelf());
-  EXPECT_EQ(tips->parent()->name(), "SingleContainer");
-  EXPECT_EQ(singles->GetSingleton("Nope"), nullptr);
-  EXPECT_TRUE(logged("No Single object has Create or it was be Distroy. Please Create First.: Nope"));
-  EXPECT_TRUE(singles->HasSingleton("Tips"));
 }
 
 TEST(ObjectPoolOfT, ActionsRunAndADoubleReleaseIsReported) {

@@ -31,6 +31,7 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   BindBootApi(bind);
   BindServicesApi(bind);
   BindAssetsApi(bind);
+  BindEffectsApi(bind);
   BindLoadPipeline(bind);
   BindLuaHost(bind);
   BindGameApi(bind);
@@ -40,7 +41,6 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   // "Bases".
   BindBasesApi(bind);
   BindBattleApi(bind);
-  BindEffectsApi(bind);
 }
 
 }  // namespace Shell
