@@ -1,6 +1,8 @@
 #include "assets/object_pools.h"
 
 #include "assets/resource_manager.h"
+#include "battle/animation_event.h"
+#include "battle/effects.h"
 #include "boot/app_const.h"
 #include "boot/app_facade.h"
 #include "platform/object_desc.h"
@@ -171,6 +173,37 @@ void ObjectPoolManager::DestroyTypePool(const std::string& poolType) {
   for (auto& [name, pool] : type->second) pool->Destroy();
   type->second.clear();
 }
+
+bool ObjectPoolManager::ReleaseWithType(const std::string& poolType, const std::string& poolName, GameObject* go) {
+  if (!go) return false;
+  if (!go->getComponent<ParticleAutoDestruction>()) {
+    Util::LogError("POOLNAME:" + poolName);
+    return false;
+  }
+  auto type = typeObjectPools.find(poolType);
+  if (type == typeObjectPools.end()) {
+    Util::LogError("pool Type not found.type=" + poolType + ",poolName=" + poolName);
+    return false;
+  }
+  auto it = type->second.find(poolName);
+  if (it == type->second.end()) {
+    go->scene().destroy(go);
+    return true;
+  }
+  it->second->ReturnObjectToPool(poolName, go);
+  return true;
+}
+
+void ObjectPoolManager::awake() {
+  std::weak_ptr<platform::Component> self = weak();
+  Battle::SetTypedPoolRelease([self](const std::string& type, const std::string& name, GameObject& object) {
+    auto live = self.lock();
+    if (!live || live->destroyed()) return false;
+    return static_cast<ObjectPoolManager*>(live.get())->ReleaseWithType(type, name, &object);
+  });
+}
+
+void ObjectPoolManager::onDestroy() { Battle::SetTypedPoolRelease(nullptr); }
 
 // ---- SingletonObjectManager ----
 

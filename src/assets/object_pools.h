@@ -71,8 +71,17 @@ class ObjectPoolManager : public Manager {
   std::shared_ptr<GameObjectPool> GetPoolWithType(const std::string& poolType, const std::string& poolName) const;
   platform::GameObject* GetWithType(const std::string& poolType, const std::string& poolName);
   void DestroyTypePool(const std::string& poolType);
+  // Back to its typed pool; only particle effects (ParticleAutoDestruction) go this way. A
+  // known type without that pool name destroys the object. Returns false, with an error
+  // line, when the object was left as it was.
+  bool ReleaseWithType(const std::string& poolType, const std::string& poolName, platform::GameObject* go);
 
   std::map<std::string, std::map<std::string, std::shared_ptr<GameObjectPool>>> typeObjectPools;
+
+ protected:
+  // Ended battle effects find their pool through this manager while it lives.
+  void awake() override;
+  void onDestroy() override;
 
  private:
   platform::GameObject* PoolRoot();

@@ -5,8 +5,11 @@
 #include <sstream>
 
 #include "assets/object_pools.h"
+#include "battle/animation_event.h"
+#include "battle/effects.h"
 #include "boot/app_facade.h"
 #include "platform/desktop/desktop_platform.h"
+#include "platform/particles.h"
 #include "platform/scene.h"
 #include "platform/ui/handle.h"
 #include "support/desktop_config.h"
@@ -131,6 +134,61 @@ TEST_F(PoolTest, SingletonsAreMadeOnceAndParkedWhenReleased) {
   EXPECT_EQ(singles->GetSingleton("Nope"), nullptr);
   EXPECT_TRUE(logged("No Single object has Create or it was be Distroy. Please Create First.: Nope"));
   EXPECT_TRUE(singles->HasSingleton("Tips"));
+}
+
+TEST_F(PoolTest, TypedReleaseTakesOnlyEffectsOfAKnownType) {
+  GameObject* effect = scene().createObject("Spark");
+  effect->addComponent<Shell::ParticleAutoDestruction>();
+  pools->CreatePoolWithType("Battle", "fx_spark", "", 0, 4, effect);
+  auto pool = pools->GetPoolWithType("Battle", "fx_spark");
+  GameObject* holder = scene().createObject("Holder");
+
+  // Not an effect: logged, left where it is.
+  templ->setParent(holder);
+  pools->ReleaseWithType("Battle", "fx_spark", templ);
+  EXPECT_TRUE(logged("POOLNAME:fx_spark"));
+  EXPECT_TRUE(templ->activeSelf());
+  EXPECT_EQ(templ->parent(), holder);
+
+  // Unknown type: logged, left alone; known type but unknown name: destroyed.
+  GameObject* a = pools->GetWithType("Battle", "fx_spark");
+  GameObject* b = pools->GetWithType("Battle", "fx_spark");
+  a->setParent(holder);
+  pools->ReleaseWithType("UI", "fx_spark", a);
+  EXPECT_TRUE(logged("pool Type not found.type=UI,poolName=fx_spark"));
+  EXPECT_TRUE(a->activeSelf());
+  EXPECT_EQ(a->parent(), holder);
+  const platform::Handle<GameObject> bHandle(b);
+  pools->ReleaseWithType("Battle", "fx_other", b);
+
+  pools->ReleaseWithType("Battle", "fx_spark", a);
+  EXPECT_FALSE(a->activeSelf());
+  EXPECT_EQ(a->parent(), pool->poolRoot());
+  EXPECT_EQ(pool->idleCount(), 1u);
+  frame();
+  EXPECT_EQ(bHandle.get(), nullptr);
+}
+
+TEST_F(PoolTest, AnEndedEffectGoesBackToItsTypedPoolThroughTheManager) {
+  GameObject* effect = scene().createObject("Spark");
+  effect->setActive(false);
+  auto* particles = effect->addComponent<platform::ParticleSystem>();
+  particles->loop = false;
+  particles->duration = 0.2f;
+  particles->startLifetime = 0.2f;
+  auto* end = effect->addComponent<Shell::ParticleAutoDestruction>();
+  end->poolType = "Battle";
+  end->poolName = "fx_spark";
+  pools->CreatePoolWithType("Battle", "fx_spark", "", 0, 4, effect);
+  auto pool = pools->GetPoolWithType("Battle", "fx_spark");
+
+  GameObject* taken = pools->GetWithType("Battle", "fx_spark");
+  ASSERT_NE(taken, nullptr);
+  for (int i = 0; i < 10 && taken->activeSelf(); ++i) frame();
+  EXPECT_FALSE(taken->activeSelf());
+  EXPECT_EQ(taken->parent(), pool->poolRoot());
+  EXPECT_EQ(pool->idleCount(), 1u);
+  EXPECT_EQ(pools->GetWithType("Battle", "fx_spark"), taken);  // reused
 }
 
 TEST(ObjectPoolOfT, ActionsRunAndADoubleReleaseIsReported) {

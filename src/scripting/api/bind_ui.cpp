@@ -384,7 +384,8 @@ void BindUiApi(Lua::LuaBinder& bind) {
       .method("CreatePoolWithType", &P::CreatePoolWithType)
       .method("GetPoolWithType", &P::GetPoolWithType)
       .method("GetWithType", &P::GetWithType)
-      .method("DestroyTypePool", &P::DestroyTypePool);
+      .method("DestroyTypePool", &P::DestroyTypePool)
+      .method("ReleaseWithType", &P::ReleaseWithType);
   using S = SingletonObjectManager;
   bind.class_<S, Manager>("Shell", "SingletonObjectManager")
       .method("CreateSingleton", &S::CreateSingleton)
