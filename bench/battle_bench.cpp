@@ -78,7 +78,8 @@ void Geometry(benchmark::State& state) {
     benchmark::DoNotOptimize(troop.data());
     benchmark::DoNotOptimize(path.data());
   }
-  state.counters["samples"] = static_cast<double>(Bases::Astar::findPath({0, 0}, {10000, 0}, 0, 1).size());
+  // A label, not a counter: the CSV report takes counters only from the first benchmark's header.
+  state.SetLabel("samples=" + std::to_string(Bases::Astar::findPath({0, 0}, {10000, 0}, 0, 1).size()));
 }
 BENCHMARK(Geometry)->Unit(benchmark::kMicrosecond);
 

@@ -7,7 +7,7 @@
 //   download_bench download WEB_URL LIST OUT [--fps N]... [--runs R]
 //       WEB_URL is AppConst::WebUrl (ends in "/", holds "StreamingAssets/"), LIST the CDN's
 //       files.txt; fetches every listed file with five in flight, once per frame rate, and
-//       with curl --parallel --parallel-max 5 into OUT; prints the medians
+//       with curl --parallel --parallel-max 5 into OUT; prints minimum and median
 //   download_bench extract CONTENT OUT [--fps N]... [--runs R]
 //       copies the packaged tree CONTENT (its files.txt) into a data folder under OUT, with the
 //       desktop copy and with the Android package reads, beside cp -r
@@ -61,6 +61,12 @@ double selfCpu() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+Cost fastest(const std::vector<Cost>& runs) {
+  Cost out = runs.front();
+  for (const Cost& c : runs) out = {std::min(out.wall, c.wall), std::min(out.cpu, c.cpu)};
+  return out;
 }
 
 Cost median(std::vector<Cost> runs) {
@@ -185,8 +191,11 @@ Cost extractOnce(const std::string& content, const std::string& out, double fps,
 
 std::string fpsLabel(double fps) { return fps <= 0 ? "unpaced" : std::to_string(static_cast<int>(fps)) + " fps"; }
 
-// With a goal (a ratio to the peer; 0 for none) the row ends with "met" or "missed".
-void printRow(const std::string& label, const Cost& c, const Cost& peer, double wallGoal = 0, double cpuGoal = 0) {
+// Minimum and median of wall and CPU time, the median ratios to the peer's medians and, with a
+// goal (a ratio to the peer; 0 for none), "met" or "missed" judged on the medians.
+void printRow(const std::string& label, const std::vector<Cost>& runs, const std::vector<Cost>& peerRuns,
+              double wallGoal = 0, double cpuGoal = 0) {
+  const Cost c = median(runs), low = fastest(runs), peer = median(peerRuns);
   const double wall = c.wall / peer.wall, cpu = c.cpu / peer.cpu;
   std::string verdict;
   if (wallGoal > 0 || cpuGoal > 0) {
@@ -194,7 +203,12 @@ void printRow(const std::string& label, const Cost& c, const Cost& peer, double 
     verdict = std::string("  goal") + (wallGoal > 0 ? " wall <= " + fmt::format("{:.1f}", wallGoal) : "") +
               (cpuGoal > 0 ? " cpu <= " + fmt::format("{:.1f}", cpuGoal) : "") + (met ? ": met" : ": missed");
   }
-  std::printf("%-34s %8.3f %8.3f %8.2f %8.2f%s\n", label.c_str(), c.wall, c.cpu, wall, cpu, verdict.c_str());
+  std::printf("%-34s %8.3f %8.3f %8.3f %8.3f %8.2f %8.2f%s\n", label.c_str(), low.wall, c.wall, low.cpu, c.cpu, wall,
+              cpu, verdict.c_str());
+}
+
+void printHeader() {
+  std::printf("%-34s %8s %8s %8s %8s %8s %8s\n", "", "min wall", "med wall", "min cpu", "med cpu", "wall/x", "cpu/x");
 }
 
 int makeTree(const std::string& dir, int files, double totalMb) {
@@ -281,13 +295,12 @@ int main(int argc, char** argv) {
       fs::remove_all(out + "/curl");
       for (std::size_t f = 0; f < o.fps.size(); ++f) ours[f].push_back(downloadOnce(webUrl, list, out, o.fps[f]));
     }
-    const Cost peer = median(curlRuns);
-    std::printf("\ndownload of %zu files, five in flight (median of %d)\n", listNames(list).size(), o.runs);
-    std::printf("%-34s %8s %8s %8s %8s\n", "", "wall s", "cpu s", "wall/x", "cpu/x");
-    std::printf("%-34s %8.3f %8.3f %8s %8s\n", "x = curl --parallel-max 5", peer.wall, peer.cpu, "1.00", "1.00");
+    std::printf("\ndownload of %zu files, five in flight (%d runs; seconds)\n", listNames(list).size(), o.runs);
+    printHeader();
+    printRow("x = curl --parallel-max 5", curlRuns, curlRuns);
     for (std::size_t f = 0; f < o.fps.size(); ++f) {
       const bool paced30 = o.fps[f] == 30, unpaced = o.fps[f] <= 0;
-      printRow("DownLoadHelper, " + fpsLabel(o.fps[f]), median(ours[f]), peer, paced30 ? 1.1 : 0,
+      printRow("DownLoadHelper, " + fpsLabel(o.fps[f]), ours[f], curlRuns, paced30 ? 1.1 : 0,
                paced30 || unpaced ? 1.0 : 0);
     }
     return 0;
@@ -306,15 +319,14 @@ int main(int argc, char** argv) {
         android[f].push_back(extractOnce(content, out, o.fps[f], platform::RuntimePlatform::Android));
       }
     }
-    const Cost peer = median(cpRuns);
-    std::printf("\nfirst-run extraction of %zu files (median of %d)\n", listNames(content + "/files.txt").size(),
+    std::printf("\nfirst-run extraction of %zu files (%d runs; seconds)\n", listNames(content + "/files.txt").size(),
                 o.runs);
-    std::printf("%-34s %8s %8s %8s %8s\n", "", "wall s", "cpu s", "wall/x", "cpu/x");
-    std::printf("%-34s %8.3f %8.3f %8s %8s\n", "x = cp -r", peer.wall, peer.cpu, "1.00", "1.00");
+    printHeader();
+    printRow("x = cp -r", cpRuns, cpRuns);
     for (std::size_t f = 0; f < o.fps.size(); ++f) {
       const double goal = o.fps[f] == 30 ? 1.2 : 0;
-      printRow("ExtractHelper, " + fpsLabel(o.fps[f]), median(desktop[f]), peer, goal);
-      printRow("AndroidExtractHelper, " + fpsLabel(o.fps[f]), median(android[f]), peer, goal);
+      printRow("ExtractHelper, " + fpsLabel(o.fps[f]), desktop[f], cpRuns, goal);
+      printRow("AndroidExtractHelper, " + fpsLabel(o.fps[f]), android[f], cpRuns, goal);
     }
     return 0;
   }

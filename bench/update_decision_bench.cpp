@@ -4,12 +4,13 @@
 //   SizeQueries     platform::files().fileSize on each of the 100 000 files (paths prebuilt)
 //   CanUpdate       the decision for every entry, both lists already in memory
 //   ParseLists      reading the local and the remote list text (replacing the maps held)
-//   UpdateDecision  what an update run does: read the local and the remote list text, then
-//                   the decision for every entry
+//   UpdateDecision  what an update run does: read the local list text, then register the
+//                   remote list and decide every entry (UpdateCollector::Collect)
 // scripts/bench prints CanUpdate / SizeQueries and UpdateDecision / SizeQueries.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "platform/device.h"
 #include "platform/platform.h"
 #include "resources/md5_manager.h"
+#include "resources/update_collector.h"
 #include "resources/update_res_info.h"
 #include "resources/util_files.h"
 #include "resources/util_paths.h"
@@ -127,17 +129,23 @@ void ParseLists(benchmark::State& state) {
 
 void UpdateDecision(benchmark::State& state) {
   Fixture& f = fixture();
+  const std::string data = Shell::Util::DataPath();
   for (auto _ : state) {
-    LoadLists(f);
-    benchmark::DoNotOptimize(DecideAll(f));
+    Shell::Md5Manager::Reset();
+    Shell::Md5Manager::localResDict = Shell::UpdateResInfo::ParseLocalList(f.listText, "files.txt");
+    const auto result = Shell::UpdateCollector::Collect(f.listText, "remote files.txt", data, false, {});
+    if (!result.wanted.empty()) state.SkipWithError("files that are up to date were found outdated");
+    benchmark::DoNotOptimize(result.wanted.data());
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
 
-BENCHMARK(SizeQueries)->Unit(benchmark::kMillisecond);
-BENCHMARK(CanUpdate)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseLists)->Unit(benchmark::kMillisecond);
-BENCHMARK(UpdateDecision)->Unit(benchmark::kMillisecond);
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(SizeQueries)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(CanUpdate)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(ParseLists)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(UpdateDecision)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 }  // namespace
 

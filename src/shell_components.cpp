@@ -7,6 +7,7 @@
 #include "battle/animation_event.h"
 #include "battle/battle_manager.h"
 #include "battle/effects.h"
+#include "battle/effect_manager.h"
 #include "boot/error_log.h"
 #include "boot/main.h"
 #include "boot/thread_manager.h"
@@ -39,6 +40,7 @@ void RegisterShellComponents(platform::ComponentFactory& factory) {
   platform::registerParticleComponents(factory);
   Battle::RegisterComponents(factory);
   Battle::RegisterEffectComponents(factory);
+  EffectManager::Register(factory);
   LogViewer::Register(factory);
   factory.add<ErrorLog>("ErrorLog");
   Main::RegisterComponents(factory);

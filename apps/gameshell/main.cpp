@@ -258,7 +258,7 @@ int main(int argc, char** argv) {
   config.frameRate = opt.frameRate;
   config.logFile = opt.log;
   if (opt.simulated)
-    config.clock = std::make_unique<platform::ManualClock>(1.0 / opt.frameRate);
+    config.clock = std::make_unique<platform::SimulatedClock>(1.0 / opt.frameRate);
   else
     config.clock = std::make_unique<platform::RealClock>(opt.speed);
 

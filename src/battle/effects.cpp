@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "platform/object_desc.h"
 #include "platform/particles.h"
+#include "platform/platform.h"
 #include "platform/materials.h"
 #include "platform/scene.h"
 #include "platform/ui/image.h"

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 namespace platform {
 
@@ -18,6 +19,9 @@ class Clock {
   // Called before each frame: returns once the frame that began at frameStart has lasted
   // interval seconds (interval <= 0: no pacing).
   virtual void waitForFrame(double frameStart, double interval) = 0;
+  // Wall seconds since the clock was made, for watchdogs over work that runs in real time
+  // (transfers, copies). A clock whose time is the wall, or stands for it, answers now().
+  virtual double wallNow() const { return now(); }
 };
 
 // Wall time from std::chrono::steady_clock; sleeps to hold the frame rate. With a speed
@@ -29,6 +33,8 @@ class RealClock final : public Clock {
   explicit RealClock(double speed = 1);
   double now() const override;
   void waitForFrame(double frameStart, double interval) override;
+  // The wall itself, whatever the speed.
+  double wallNow() const override;
 
  private:
   std::chrono::steady_clock::time_point start_;
@@ -53,6 +59,24 @@ class ManualClock final : public Clock {
   double step_;
   long long frames_ = 0;
   double extra_ = 0;
+};
+
+// A simulated run: game time moves on by `step` a frame with no wait, as a ManualClock's does,
+// while the wall is measured apart (the steady clock unless another source is given), so a
+// watchdog over a real transfer does not see a minute pass in a second.
+class SimulatedClock final : public Clock {
+ public:
+  // step > 0; throws std::invalid_argument otherwise. wall: seconds, any origin.
+  explicit SimulatedClock(double step, std::function<double()> wall = {});
+  double now() const override;
+  void waitForFrame(double frameStart, double interval) override;
+  double wallNow() const override;
+
+ private:
+  double step_;
+  long long frames_ = 0;
+  std::function<double()> wall_;
+  double wallStart_;
 };
 
 }  // namespace platform

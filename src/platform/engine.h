@@ -69,6 +69,9 @@ struct Time {
   double maximumDeltaTime = 1.0 / 3;  // cap on the fixed steps run in one frame
   long long frameCount = 0;           // frames begun, 1 during the first
   double realtimeSinceStartup = 0;    // clock time when this frame began
+  // Wall time when this frame began: realtimeSinceStartup, but in a simulated or sped-up run,
+  // where it is the wall the transfers and copies really take.
+  double wallSinceStartup = 0;
 };
 
 // Screen settings the shell sets and nothing headless acts on.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,12 @@ struct WebRequestOptions {
   // body, no bound for a body streamed to a file. An error answer's body is cut at the bound
   // too, and the request then fails with its status text as usual.
   std::optional<std::uint64_t> maxBodyBytes;
+  // Called once on the I/O thread right after the request ends there (isDone() is already
+  // true), aborted requests included, so a caller can start the next transfer without waiting
+  // for a frame. It may call get(); it must not block, nor drop the last reference to an
+  // unfinished request. A client without an I/O thread, or a request refused at shutdown, may
+  // never call it: callers still poll.
+  std::function<void()> onDone;
 };
 
 class WebRequest {

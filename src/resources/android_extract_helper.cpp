@@ -39,11 +39,16 @@ platform::Task reportAfterPause() {
 
 }  // namespace
 
-void ExtractInfo::StartExtract() {
-  platform::WebRequestOptions options;
-  options.saveToFile = tempFile;
-  www = platform::web().get(infile, options);
+RequestPump::Job ExtractInfo::PrepareExtract(const std::shared_ptr<ExtractInfo>& self) const {
+  RequestPump::Job job;
+  job.urlTail = infile;
+  job.options.saveToFile = tempFile;
+  job.owner = self;
+  return job;
 }
+
+AndroidExtractHelper::AndroidExtractHelper() = default;
+AndroidExtractHelper::~AndroidExtractHelper() = default;
 
 AndroidExtractHelper* AndroidExtractHelper::StartExtracter(std::vector<std::string> lines) {
   files = std::move(lines);
@@ -81,11 +86,18 @@ void AndroidExtractHelper::start() {
     wait_extracts.push_back(std::move(info));
   }
   total = static_cast<std::int32_t>(wait_extracts.size());
+  // A full disk holds every further read until this thread has seen it and stopped the copy.
+  pump_ = std::make_unique<RequestPump>(platform::web(), kMaxReads, [](const platform::WebRequest& request) {
+    return Util::IsDiskFull(request.error());
+  });
 }
 
 void AndroidExtractHelper::update() {
   if (isComplete || isError) return;
-  if (wait_extracts.empty() && running_extracts.empty()) {
+  // Queued first: a job leaves the queue and joins the started ones in one step.
+  const bool nothingQueued = pump_->Queued() == 0;
+  TakeStarted();
+  if (wait_extracts.empty() && running_extracts.empty() && nothingQueued) {
     isComplete = true;
     Complete();
     return;
@@ -105,26 +117,59 @@ void AndroidExtractHelper::update() {
   // Reads freed by this pass are replaced at once rather than a frame later.
   StartWaitingReads();
   ExtractHelper::ShowProgress(extractCount, total, true);
+  // When this pass took the last reads, the list is written now rather than a frame later.
+  const bool noneQueued = pump_->Queued() == 0;
+  TakeStarted();
+  if (wait_extracts.empty() && running_extracts.empty() && noneQueued) {
+    isComplete = true;
+    Complete();
+  }
 }
 
 void AndroidExtractHelper::StartWaitingReads() {
   platform::FileSystem& fs = platform::files();
-  while (running_extracts.size() < kMaxReads && !wait_extracts.empty()) {
-    ExtractInfoPtr info = wait_extracts.front();
-    wait_extracts.erase(wait_extracts.begin());
+  // Every read is queued at once (each one's record exists already), so the I/O thread never
+  // runs dry between frames; a folder is made once, before its first read.
+  for (const ExtractInfoPtr& info : wait_extracts) {
     // The read writes into the target's folder from its first byte.
-    try {
-      fs.createDirectories(Util::ParentFolder(info->outfile));
-    } catch (const std::exception& e) {
-      Util::LogError(info->outfile + "_" + e.what());
+    if (std::string folder = Util::ParentFolder(info->outfile); !madeFolders_.count(folder)) {
+      try {
+        fs.createDirectories(folder);
+      } catch (const std::exception& e) {
+        Util::LogError(info->outfile + "_" + e.what());
+      }
+      madeFolders_.insert(std::move(folder));
     }
-    info->StartExtract();
+    pump_->Add(info->PrepareExtract(info));
+  }
+  wait_extracts.clear();
+  pump_->Pump();
+  TakeStarted();
+}
+
+void AndroidExtractHelper::TakeStarted() {
+  for (RequestPump::Started& started : pump_->TakeStarted()) {
+    ExtractInfoPtr info = std::static_pointer_cast<ExtractInfo>(started.owner);
+    info->www = std::move(started.request);
     running_extracts.push_back(std::move(info));
+  }
+}
+
+void AndroidExtractHelper::StopReads() {
+  if (!pump_) return;
+  pump_->Stop();
+  TakeStarted();
+  for (const ExtractInfoPtr& running : running_extracts) {
+    if (!running->www) continue;
+    pump_->Release(*running->www);
+    if (!running->www->isDone()) running->www->abort();
+    running->www.reset();
   }
 }
 
 bool AndroidExtractHelper::Finish(ExtractInfo& info) {
   const std::string error = info.www->error();
+  pump_->Release(*info.www);
   info.www.reset();
   std::string failure = error;
   if (error.empty()) {
@@ -156,10 +201,7 @@ bool AndroidExtractHelper::Finish(ExtractInfo& info) {
     ExtractHelper::ShowDiskFull();
   }
   isError = true;
-  for (const ExtractInfoPtr& running : running_extracts) {
-    if (running->www && !running->www->isDone()) running->www->abort();
-    running->www.reset();
-  }
+  StopReads();
   return false;
 }
 
@@ -169,9 +211,8 @@ void AndroidExtractHelper::Complete() {
 }
 
 void AndroidExtractHelper::onDestroy() {
-  for (const ExtractInfoPtr& info : running_extracts) {
-    if (info->www && !info->www->isDone()) info->www->abort();
-  }
+  StopReads();
+  pump_.reset();
 }
 
 }  // namespace Shell

@@ -3,10 +3,11 @@
 //
 // A component on its own "AndroidExtractHelper" object beside the game manager's. At start it
 // queues one ExtractInfo per list line, leaving out names that contain a fragment of the build
-// meta "jump_extract" (fragments split at "|"; an empty fragment leaves out everything). Once
-// a frame it takes the finished reads and keeps up to 8 running, each streamed by the web client's I/O thread into a
-// temporary file beside the target and renamed over it once complete; a read that fails is
-// counted as finished and the file stays absent (the update downloads it). The loading screen
+// meta "jump_extract" (fragments split at "|"; an empty fragment leaves out everything). Up to
+// 8 reads run at once, each streamed by the web client's I/O thread into a temporary file
+// beside the target; the next read starts there as soon as one ends (RequestPump), and once a
+// frame the main thread takes every finished read and renames it over its target. A read that
+// fails is counted as finished and the file stays absent (the update downloads it). The loading screen
 // shows Release_Tips with the whole percentage, as its status and its percentage text. When
 // every file is done the data folder's "files.txt" is written with the entries of the files
 // copied at the size their line gives, and 0.1 seconds later GameManager::OnResourceExtracted
@@ -19,10 +20,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/component.h"
 #include "resources/extract_helper.h"
+#include "resources/request_pump.h"
 #include "resources/update_res_info.h"
 
 namespace platform {
@@ -43,7 +46,8 @@ class ExtractInfo {
   PackagedLine line;
   std::shared_ptr<platform::WebRequest> www;
 
-  void StartExtract();
+  // The pump's job for this read.
+  RequestPump::Job PrepareExtract(const std::shared_ptr<ExtractInfo>& self) const;
 };
 
 using ExtractInfoPtr = std::shared_ptr<ExtractInfo>;
@@ -51,6 +55,9 @@ using ExtractInfoPtr = std::shared_ptr<ExtractInfo>;
 class AndroidExtractHelper : public platform::Component {
  public:
   static constexpr std::size_t kMaxReads = 8;
+
+  AndroidExtractHelper();
+  ~AndroidExtractHelper() override;
 
   static inline std::vector<std::string> files;
 
@@ -73,12 +80,17 @@ class AndroidExtractHelper : public platform::Component {
 
  private:
   void StartWaitingReads();
+  void TakeStarted();
+  // Stops the pump and aborts every read still running.
+  void StopReads();
   // Takes a finished read; false when the storage is full (the copy stops).
   bool Finish(ExtractInfo& info);
   void Complete();
 
   ResInfoDict copied_;
   bool diskFullShown_ = false;
+  std::unique_ptr<RequestPump> pump_;
+  std::unordered_set<std::string> madeFolders_;
 };
 
 }  // namespace Shell

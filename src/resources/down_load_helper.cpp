@@ -52,30 +52,38 @@ bool LoadInfo::StartsBefore(const LoadInfo& a, const LoadInfo& b) {
   return a.size > b.size;
 }
 
-void LoadInfo::StartLoad() {
-  isLoad = true;
-  lastReceived = 0;
-  startTime = dtUpdateTime = DownLoadHelper::Now();
+RequestPump::Job LoadInfo::PrepareLoad(const std::shared_ptr<LoadInfo>& self) {
   Dispose();
-  cdnUrl = AppConst::WebUrl;
-  fileUrl = AppConst::WebUrl + "StreamingAssets/" + Util::PercentEncode(resName, true);
-  Util::Log(fileUrl);
-  fileUrl += "?v=" + Util::PercentEncode(md5, true);
   // The transfer writes into the target's folder from its first byte.
   try {
     platform::files().createDirectories(Util::ParentFolder(localFile));
   } catch (const std::exception& e) {
     Util::LogError(fmt::format("{}: cannot create the folder for the download: {}", localFile, e.what()));
   }
-  platform::WebRequestOptions options;
-  options.saveToFile = tempFile;
+  RequestPump::Job job;
+  job.urlTail = "StreamingAssets/" + Util::PercentEncode(resName, true) + "?v=" + Util::PercentEncode(md5, true);
+  job.options.saveToFile = tempFile;
   // Not a byte more than listed reaches the disk: a longer body fails as soon as it shows.
-  options.maxBodyBytes = static_cast<std::uint64_t>(std::max<std::int32_t>(size, 0));
-  www = platform::web().get(fileUrl, options);
+  job.options.maxBodyBytes = static_cast<std::uint64_t>(std::max<std::int32_t>(size, 0));
+  job.owner = self;
+  return job;
+}
+
+void LoadInfo::StartLoad(std::shared_ptr<platform::WebRequest> request, const std::string& base) {
+  isLoad = true;
+  lastReceived = 0;
+  startTime = dtUpdateTime = DownLoadHelper::Now();
+  cdnUrl = base;
+  fileUrl = base + "StreamingAssets/" + Util::PercentEncode(resName, true);
+  Util::Log(fileUrl);
+  fileUrl += "?v=" + Util::PercentEncode(md5, true);
+  www = std::move(request);
 }
 
 void LoadInfo::Dispose() {
   if (!www) return;
+  // Told first, so an abort here neither pauses the pump nor frees the slot too early.
+  if (helper && helper->pump_) helper->pump_->Release(*www);
   // Dropping the last reference aborts an unfinished transfer and removes its partial file.
   if (!www->isDone()) www->abort();
   www.reset();
@@ -223,7 +231,12 @@ void LoadInfo::Update() {
 
 // ---- DownLoadHelper ----
 
-double DownLoadHelper::Now() { return platform::engine().time().realtimeSinceStartup; }
+DownLoadHelper::DownLoadHelper() = default;
+
+DownLoadHelper::~DownLoadHelper() = default;
+
+// The wall: its timers watch real transfers, which a simulated run's frames do not pace.
+double DownLoadHelper::Now() { return platform::engine().time().wallSinceStartup; }
 
 DownLoadHelper* DownLoadHelper::GetLoadHelper() {
   platform::GameObject* object = platform::engine().scene().createObject("DownLoadHelper");
@@ -248,6 +261,12 @@ void DownLoadHelper::StartLoad(std::size_t count, const std::function<UpdateEntr
   }
 
   startTime = Now();
+  // A request error holds every further start until this thread has seen it.
+  pump_ = std::make_unique<RequestPump>(platform::web(), kMaxLoading, [](const platform::WebRequest& request) {
+    const std::string error = request.error();
+    return !error.empty() && !platform::IsBodyTooLarge(error);
+  });
+  endedLastFrame_ = 0;
   loadUpdate = std::move(onUpdate);
   loadComplete = std::move(onComplete);
   allLoadInfos.clear();
@@ -343,7 +362,10 @@ LoadInfoPtr DownLoadHelper::MakeLoadInfo(const PendingFile& file) {
 }
 
 void DownLoadHelper::StartWaitingFiles() {
-  while (loadingList.size() < kMaxLoading) {
+  pump_->SetBase(AppConst::WebUrl);
+  // Enough queued that the I/O thread does not run dry before the next frame.
+  const std::size_t ahead = std::max(kMinQueued, 4 * endedLastFrame_);
+  while (pump_->Queued() < ahead) {
     LoadInfoPtr info;
     if (nextPending_ < pending_.size()) {
       info = MakeLoadInfo(pending_[nextPending_]);
@@ -358,8 +380,17 @@ void DownLoadHelper::StartWaitingFiles() {
     } else {
       break;
     }
+    pump_->Add(info->PrepareLoad(info));
+  }
+  pump_->Pump();
+  TakeStarted();
+}
+
+void DownLoadHelper::TakeStarted() {
+  for (RequestPump::Started& started : pump_->TakeStarted()) {
+    LoadInfoPtr info = std::static_pointer_cast<LoadInfo>(started.owner);
     loadingList.push_back(info);
-    info->StartLoad();
+    info->StartLoad(std::move(started.request), started.base);
   }
 }
 
@@ -377,8 +408,10 @@ void DownLoadHelper::update() {
   if (switchPending) {
     if (now > changeHostTime) SwitchHost();
   } else {
+    pump_->SetPaused(false);
     StartWaitingFiles();
   }
+  TakeStarted();
 
   // A snapshot: finishing a file changes loadingList, and every file is polled once a frame.
   const std::vector<LoadInfoPtr> inFlight = loadingList;
@@ -386,8 +419,12 @@ void DownLoadHelper::update() {
     info->Update();
     if (isError) return;
   }
+  endedLastFrame_ = inFlight.size() - std::min(inFlight.size(), loadingList.size());
+  // No start in the frame of a host switch, nor between frames while one is due.
+  const bool hold = switchPending || changeHostTime != 0;
+  pump_->SetPaused(hold);
   // Slots freed by this poll are filled at once rather than a frame later.
-  if (!switchPending && changeHostTime == 0) StartWaitingFiles();
+  if (!hold) StartWaitingFiles();
 
   if (loadUpdate) loadUpdate();
 
@@ -460,6 +497,14 @@ void DownLoadHelper::StopOnDiskFull(const std::string& path, const std::string& 
   isError = true;
   // Nothing more can be written; every transfer's file goes, finished or not, so a full disk
   // gets back what this run took.
+  StopPump();
+}
+
+void DownLoadHelper::StopPump() {
+  if (pump_) {
+    pump_->Stop();
+    TakeStarted();
+  }
   for (const LoadInfoPtr& info : loadingList) info->Discard();
 }
 
@@ -487,8 +532,9 @@ void DownLoadHelper::onApplicationQuit() {
 }
 
 void DownLoadHelper::onDestroy() {
-  for (const LoadInfoPtr& info : loadingList) info->Discard();
+  StopPump();
   for (const LoadInfoPtr& info : allLoadInfos) info->Dispose();
+  pump_.reset();
 }
 
 }  // namespace Shell

@@ -4,10 +4,13 @@
 // StartLoad takes the update flow's entries, orders them (the base data and the script
 // bundle first, 3D model bundles last, larger files first within a class) and keeps up to
 // five transfers in flight. Each transfer streams into a temporary file beside its target on
-// the web client's I/O thread (so a large file costs the main thread nothing); once complete
-// and of the listed size it is renamed over the target and recorded in the local list with
-// Md5Manager::UpdateLocalRes. The local list is saved (atomically) at most every 6 seconds
-// when files finished since, and once at the end.
+// the web client's I/O thread (so a large file costs the main thread nothing), and when one
+// ends the next starts there at once (RequestPump), so small files are not held to five a
+// frame. Each frame the main thread takes every transfer that ended since the last in one
+// pass: once complete and of the listed size a file is renamed over the target and recorded
+// in the local list with Md5Manager::UpdateLocalRes. After a request error no transfer starts
+// until the main thread has seen it (and a host switch, if one is due, has happened). The local list is saved
+// (atomically) at most every 6 seconds when files finished since, and once at the end.
 //
 // Failures: a request error retries the file once later and schedules a switch to the next
 // CDN host 2 seconds on (no switch while AppConst::cdnHostErrorCount is above 2; a correct
@@ -23,9 +26,9 @@
 // describes a file of another size.
 //
 // Memory: a file that has not started yet is a 32-byte record sharing its name and digest
-// with the remote list's entry; its LoadInfo (URLs, paths, request) is made when it starts.
-// So a run over a list of a million files costs little more than the list itself. Main
-// thread only.
+// with the remote list's entry; its LoadInfo (URLs, paths, request) is made shortly before it
+// starts, a few frames' worth ahead of the pump. So a run over a list of a million files costs
+// little more than the list itself. Main thread only, but for the pump.
 #pragma once
 
 #include <array>
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "resources/request_pump.h"
 #include "resources/update_res_info.h"
 
 namespace platform {
@@ -74,8 +78,10 @@ class LoadInfo {
   // Where the transfer streams to; renamed over localFile once complete.
   std::string tempFile;
 
-  // Starts one attempt at the current CDN host.
-  void StartLoad();
+  // The pump's job for the next attempt at whatever host is current when it starts.
+  RequestPump::Job PrepareLoad(const std::shared_ptr<LoadInfo>& self);
+  // The pump started the attempt at base (AppConst::WebUrl of that moment).
+  void StartLoad(std::shared_ptr<platform::WebRequest> request, const std::string& base);
   // The per-frame poll of an attempt in flight.
   void Update();
   // Moves the completed transfer over the target when it has the expected size; savedSize
@@ -101,6 +107,11 @@ class DownLoadHelper : public platform::Component {
   static constexpr double kHostSwitchDelay = 2;
   static constexpr double kSaveInterval = 6;
   static inline const std::string kStartCountKey = "UserStartLoadCount";
+  // Files handed to the pump ahead of need, at least; more when many end in a frame.
+  static constexpr std::size_t kMinQueued = 64;
+
+  DownLoadHelper();
+  ~DownLoadHelper() override;
 
   // Files waiting to start again after a failed attempt, in the order they failed. They come
   // after every file that has not started yet (those wait, sorted, in a list of their own).
@@ -138,7 +149,7 @@ class DownLoadHelper : public platform::Component {
   void StartLoad(std::size_t count, const std::function<UpdateEntry(std::size_t)>& entryAt,
                  std::function<void()> loadUpdate, std::function<void()> loadComplete);
   // Files not started yet.
-  std::size_t PendingCount() const { return pending_.size() - nextPending_; }
+  std::size_t PendingCount() const { return pending_.size() - nextPending_ + (pump_ ? pump_->Queued() : 0); }
   // The file is done; recorded in the local list when correct.
   void LoadInfoFinish(LoadInfo& info, bool isCorrect);
   // The file waits again, at the end of the waiting list.
@@ -152,7 +163,8 @@ class DownLoadHelper : public platform::Component {
   // The "downloadquit" bucket for a run that has lasted this long.
   static std::string QuitBucket(double seconds);
 
-  // Seconds since start as the downloader measures them (the frame's clock time).
+  // Seconds since start as the downloader measures them: the frame's wall time, so a simulated
+  // run's fast frames do not make a live transfer look stalled.
   static double Now();
 
  protected:
@@ -169,7 +181,13 @@ class DownLoadHelper : public platform::Component {
     std::int32_t order = 2;
   };
 
+  friend class LoadInfo;
+
   void StartWaitingFiles();
+  // The attempts the pump started since the last look join loadingList.
+  void TakeStarted();
+  // No more starts; every started transfer's file goes.
+  void StopPump();
   void SwitchHost();
   LoadInfoPtr MakeLoadInfo(const PendingFile& file);
 
@@ -177,6 +195,8 @@ class DownLoadHelper : public platform::Component {
   std::vector<PendingFile> pending_;  // in start order; taken from nextPending_ on
   std::size_t nextPending_ = 0;
   std::string dataPath_;
+  std::unique_ptr<RequestPump> pump_;
+  std::size_t endedLastFrame_ = 0;
 };
 
 }  // namespace Shell

@@ -37,6 +37,21 @@ UpdateResInfoPtr lookUp(const std::optional<ResInfoDict>& dict, const std::strin
 
 }  // namespace
 
+std::size_t Md5Manager::AddServerAt(std::string_view name, std::string_view md5, std::int32_t size) {
+  if (!Util::IsSafeResourceName(name)) {
+    Util::LogRefusedName(name, "AddServer");
+    return ResInfoDict::npos;
+  }
+  if (!serverResDict) serverResDict.emplace();
+  const auto [index, created] = serverResDict->emplaceAt(name, md5, size);
+  if (!created) {
+    UpdateResInfo& entry = *serverResDict->at(index);
+    entry.md5 = md5;
+    entry.size = size;
+  }
+  return index;
+}
+
 void Md5Manager::InitLocal() { localResDict = UpdateResInfo::GetAllResInfoDict(Util::DataPath() + kListName); }
 
 UpdateResInfoPtr Md5Manager::AddServer(const std::string& name, const std::string& md5, std::int32_t size) {
@@ -95,8 +110,15 @@ bool Md5Manager::CanUpdate(const std::string& abfileName) {
     Util::LogRefusedName(name, "CanUpdate");
     return false;
   }
+  return CanUpdate(*remote);
+}
+
+bool Md5Manager::CanUpdate(const UpdateResInfo& remote) {
+  if (platform::isEditor(platform::device().platform)) return false;
+  // The remote map holds only names that passed the check when they were registered.
+  const std::string_view name = UpdateResInfo::Trim(remote.name);
   // No local entry: outdated whatever is on disk, so the size query can be saved.
-  const UpdateResInfoPtr local = GetLocalRes(abfileName);
+  const UpdateResInfo* local = localResDict ? localResDict->get(remote.name) : nullptr;
   if (!local) return true;
   // One buffer for every call: the decision runs once per listed file.
   static thread_local std::string path;
@@ -105,10 +127,10 @@ bool Md5Manager::CanUpdate(const std::string& abfileName) {
   path += name;
   const std::optional<std::uint64_t> size = Util::RegularFileSize(path);
   if (!size) return true;
-  if (local->md5 == remote->md5 && remote->size >= 0 && *size == static_cast<std::uint64_t>(remote->size)) {
+  if (local->md5 == remote.md5 && remote.size >= 0 && *size == static_cast<std::uint64_t>(remote.size)) {
     return false;
   }
-  Util::Log(fmt::format("local:{} localSize = {} remote:{}", local->ToString(), *size, remote->ToString()));
+  Util::Log(fmt::format("local:{} localSize = {} remote:{}", local->ToString(), *size, remote.ToString()));
   return true;
 }
 

@@ -36,6 +36,9 @@ class Md5Manager {
   // Adds the remote entry, or overwrites md5 and size of the one held (in place). Answers the
   // entry, or null when the name is refused.
   static UpdateResInfoPtr AddServer(const std::string& name, const std::string& md5, std::int32_t size);
+  // AddServer answering the entry's position in serverResDict, or ResInfoDict::npos when the
+  // name is refused.
+  static std::size_t AddServerAt(std::string_view name, std::string_view md5, std::int32_t size);
   // Adds every line of a downloaded remote list with AddServer, in list order (lines split at
   // line feeds, fields trimmed); answers the number of entries registered. Throws
   // ResourceListError for a size that is not a number.
@@ -59,6 +62,8 @@ class Md5Manager {
   // Whether abfileName must be downloaded. Always false in the editor. Needs the remote
   // entry: throws std::logic_error when AddServer has not registered the name.
   static bool CanUpdate(const std::string& abfileName);
+  // The same for a remote entry already in hand (one of serverResDict's).
+  static bool CanUpdate(const UpdateResInfo& remote);
 
   // Forgets both maps and the cached list-trust settings (tests, and a fresh boot in one
   // process).

@@ -27,16 +27,17 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
   std::vector<std::uint32_t> order;
   order.reserve(lines);
   UpdateResInfo::ReadRemoteList(listText, source, [&](const RemoteResLineView& line) {
-    const std::string name(line.name);
-    if (!Md5Manager::AddServer(name, std::string(line.md5), line.size)) return;
-    order.push_back(static_cast<std::uint32_t>(remote.indexOf(name)));
+    const std::size_t position = Md5Manager::AddServerAt(line.name, line.md5, line.size);
+    if (position != ResInfoDict::npos) order.push_back(static_cast<std::uint32_t>(position));
   });
 
   // Second pass, in list order, each name once (with its last line's values, now held).
   Result result;
   std::vector<bool> seen(remote.size());
   platform::FileSystem& fs = platform::files();
-  std::unordered_set<std::string> folders;
+  // Folders by the name's own prefix (a view into the held entry): no path is built for a
+  // folder already made.
+  std::unordered_set<std::string_view> folders;
   for (const std::uint32_t position : order) {
     if (seen[position]) continue;
     seen[position] = true;
@@ -47,16 +48,17 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
                      ", a file of the shell's own; it is not downloaded");
       continue;
     }
-    const std::string localPath = dataPath + name;
-    if (std::string folder = Util::ParentFolder(localPath); !folders.count(folder)) {
+    const std::size_t slash = name.rfind('/');
+    const std::string_view nameFolder = std::string_view(name).substr(0, slash == std::string::npos ? 0 : slash + 1);
+    if (folders.insert(nameFolder).second) {
+      const std::string folder = Util::ParentFolder(dataPath + name);
       try {
         fs.createDirectories(folder);
       } catch (const std::exception& e) {
         Util::LogError("OnUpdateResource: " + folder + ": " + e.what());
       }
-      folders.insert(std::move(folder));
     }
-    bool wanted = Md5Manager::CanUpdate(name);
+    bool wanted = Md5Manager::CanUpdate(*entry);
     if (wanted && holdBackModels && name.find("3dmodel/") != std::string::npos) wanted = priority.count(name) != 0;
     if (!wanted) continue;
     result.wanted.push_back(position);

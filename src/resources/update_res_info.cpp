@@ -94,15 +94,19 @@ bool ResInfoDict::add(UpdateResInfoPtr entry) {
 }
 
 std::pair<UpdateResInfoPtr, bool> ResInfoDict::emplace(std::string_view name, std::string_view md5, std::int32_t size) {
+  const auto [index, created] = emplaceAt(name, md5, size);
+  return {entries_[index], created};
+}
+
+std::pair<std::size_t, bool> ResInfoDict::emplaceAt(std::string_view name, std::string_view md5, std::int32_t size) {
   if (entries_.size() >= kNone - 1) throw std::length_error("resource list: too many entries");
   if ((entries_.size() + 1) * 2 > slots_.size()) rebuild(std::max<std::size_t>(entries_.size() + 1, slots_.size()));
   const std::uint32_t hash = hashOf(name);
   const std::size_t i = probe(name, hash);
-  if (slots_[i].index != kNone) return {entries_[slots_[i].index], false};
-  auto entry = std::make_shared<UpdateResInfo>(std::string(name), std::string(md5), size);
-  entries_.push_back(entry);
+  if (slots_[i].index != kNone) return {slots_[i].index, false};
+  entries_.push_back(std::make_shared<UpdateResInfo>(std::string(name), std::string(md5), size));
   slots_[i] = {hash, static_cast<std::uint32_t>(entries_.size() - 1)};
-  return {std::move(entry), true};
+  return {entries_.size() - 1, true};
 }
 
 bool ResInfoDict::erase(std::string_view name) {

@@ -46,6 +46,13 @@ class ResInfoDict {
   // The entry for name and true when it was created now (at the end, with md5 and size), or
   // the entry already held, unchanged, and false.
   std::pair<UpdateResInfoPtr, bool> emplace(std::string_view name, std::string_view md5, std::int32_t size);
+  // The same, answering the entry's position instead (no reference count touched).
+  std::pair<std::size_t, bool> emplaceAt(std::string_view name, std::string_view md5, std::int32_t size);
+  // The entry, or null, without a reference of its own: valid until the map changes.
+  const UpdateResInfo* get(std::string_view name) const {
+    const std::size_t slot = slotOf(name);
+    return slot == kNone ? nullptr : entries_[slots_[slot].index].get();
+  }
   // Drops the entry; false when there was none. Costs a pass over the map.
   bool erase(std::string_view name);
   // Drops every entry drop() answers true for, in one pass; answers how many went.

@@ -2,3 +2,5 @@
 target_sources(shell PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/api/bind_battle.cpp
 )
+# Shell.EffectManager.
+target_sources(shell PRIVATE ${CMAKE_CURRENT_LIST_DIR}/api/bind_effects.cpp)

@@ -179,6 +179,61 @@ TEST_F(PoolTest, SingletonsAreMadeOnceAndParkedWhenReleased) {
   EXPECT_TRUE(singles->HasSingleton("Tips"));
 }
 
+TEST_F(PoolTest, TypedReleaseTakesOnlyEffectsOfAKnownType) {
+  GameObject* effect = scene().createObject("Spark");
+  effect->addComponent<Shell::ParticleAutoDestruction>();
+  pools->CreatePoolWithType("Battle", "fx_spark", "", 0, 4, effect);
+  auto pool = pools->GetPoolWithType("Battle", "fx_spark");
+  GameObject* holder = scene().createObject("Holder");
+
+  // Not an effect: logged, left where it is.
+  templ->setParent(holder);
+  pools->ReleaseWithType("Battle", "fx_spark", templ);
+  EXPECT_TRUE(logged("POOLNAME:fx_spark"));
+  EXPECT_TRUE(templ->activeSelf());
+  EXPECT_EQ(templ->parent(), holder);
+
+  // Unknown type: logged, left alone; known type but unknown name: destroyed.
+  GameObject* a = pools->GetWithType("Battle", "fx_spark");
+  GameObject* b = pools->GetWithType("Battle", "fx_spark");
+  a->setParent(holder);
+  pools->ReleaseWithType("UI", "fx_spark", a);
+  EXPECT_TRUE(logged("pool Type not found.type=UI,poolName=fx_spark"));
+  EXPECT_TRUE(a->activeSelf());
+  EXPECT_EQ(a->parent(), holder);
+  const platform::Handle<GameObject> bHandle(b);
+  pools->ReleaseWithType("Battle", "fx_other", b);
+
+  pools->ReleaseWithType("Battle", "fx_spark", a);
+  EXPECT_FALSE(a->activeSelf());
+  EXPECT_EQ(a->parent(), pool->poolRoot());
+  EXPECT_EQ(pool->idleCount(), 1u);
+  frame();
+  EXPECT_EQ(bHandle.get(), nullptr);
+}
+
+TEST_F(PoolTest, AnEndedEffectGoesBackToItsTypedPoolThroughTheManager) {
+  GameObject* effect = scene().createObject("Spark");
+  effect->setActive(false);
+  auto* particles = effect->addComponent<platform::ParticleSystem>();
+  particles->loop = false;
+  particles->duration = 0.2f;
+  particles->startLifetime = 0.2f;
+  auto* end = effect->addComponent<Shell::ParticleAutoDestruction>();
+  end->poolType = "Battle";
+  end->poolName = "fx_spark";
+  pools->CreatePoolWithType("Battle", "fx_spark", "", 0, 4, effect);
+  auto pool = pools->GetPoolWithType("Battle", "fx_spark");
+
+  GameObject* taken = pools->GetWithType("Battle", "fx_spark");
+  ASSERT_NE(taken, nullptr);
+  for (int i = 0; i < 10 && taken->activeSelf(); ++i) frame();
+  EXPECT_FALSE(taken->activeSelf());
+  EXPECT_EQ(taken->parent(), pool->poolRoot());
+  EXPECT_EQ(pool->idleCount(), 1u);
+  EXPECT_EQ(pools->GetWithType("Battle", "fx_spark"), taken);  // reused
+}
+
 TEST(ObjectPoolOfT, ActionsRunAndADoubleReleaseIsReported) {
   int got = 0, released = 0;
   Shell::ObjectPool<int> pool([&](int&) { ++got; }, [&](int&) { ++released; });

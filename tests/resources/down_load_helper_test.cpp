@@ -3,6 +3,7 @@
 // save of the local list and a full disk.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ using Shell::UpdateEntry;
 
 class DownloaderTest : public FlowTest {
  protected:
-  explicit DownloaderTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer, double step = 0.1)
-      : FlowTest(runtime, step) {
+  explicit DownloaderTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer, double step = 0.1,
+                          std::function<double()> wall = {})
+      : FlowTest(runtime, step, std::move(wall)) {
     useFakeWeb();
   }
 
@@ -59,6 +61,68 @@ TEST_F(DownloaderTest, StartsBaseDataAndScriptsFirstAndModelsLast) {
   EXPECT_NE(web.requests[5]->url().find("3dmodel/r102.abpk"), std::string::npos);
   EXPECT_EQ(readFile(data() + "ui/a.abpk").size(), 10u << 10);
   EXPECT_FALSE(exists(data() + "ui/a.abpk.tmp"));
+}
+
+// The real client reports each end from its I/O thread; the next file then starts at once,
+// not a frame later, and a request error holds every start until a frame has seen it.
+// A simulated run: frames race ahead of the wall, a second of game time each, while the
+// transfers take real time. A stall is 15 seconds of the wall, not of the game.
+struct TestWall {
+  double wallSeconds = 100;
+};
+
+// The wall comes first: the clock reads it while the platform is made.
+class SimulatedDownloaderTest : protected TestWall, public DownloaderTest {
+ protected:
+  SimulatedDownloaderTest()
+      : DownloaderTest(platform::RuntimePlatform::LinuxPlayer, 1.0, [this] { return wallSeconds; }) {}
+};
+
+TEST_F(SimulatedDownloaderTest, AStallIsFifteenSecondsOfTheWallNotOfTheGame) {
+  start({entry("ui/a.abpk", 10)});
+  frames(1);
+  request("ui/a.abpk").receive(4);
+  for (int i = 0; i < 100; ++i) {
+    wallSeconds += 0.1;
+    frames(1);
+  }
+  EXPECT_EQ(attempts("ui/a.abpk"), 1u) << "100 s of game time, 10 s of the wall: no stall";
+  wallSeconds += 5.5;
+  frames(1);
+  EXPECT_EQ(attempts("ui/a.abpk"), 2u) << "restarted once the wall passed 15 s without a byte";
+  request("ui/a.abpk").succeed(std::string(10, 'a'));
+  wallSeconds += 0.6;
+  frames(2);
+  EXPECT_EQ(completions, 1);
+  EXPECT_TRUE(logged("更新完成:ag_update_res_complete_1.0__16.1")) << "the run took 16.1 s of the wall";
+}
+
+TEST_F(DownloaderTest, AnEndStartsTheNextFileAtOnceAndAnErrorHoldsStartsUntilAFrameSawIt) {
+  web.reportEnds = true;
+  std::vector<UpdateEntry> files;
+  for (int i = 0; i < 12; ++i) files.push_back(entry("ui/f" + std::to_string(100 + i) + ".abpk", 100 - i));
+  start(files);
+  frames(1);
+  ASSERT_EQ(web.requests.size(), 5u);
+  for (int i = 0; i < 4; ++i) {
+    web.requests[i]->succeed(std::string(100 - i, 'x'));
+    ASSERT_EQ(web.requests.size(), 6u + i) << "started without a frame";
+    EXPECT_NE(web.requests.back()->url().find("ui/f" + std::to_string(105 + i) + ".abpk?"), std::string::npos);
+    EXPECT_EQ(web.pending().size(), 5u) << "never more than five in flight";
+  }
+  request("ui/f104.abpk").fail();
+  request("ui/f105.abpk").succeed(std::string(95, 'x'));
+  EXPECT_EQ(web.requests.size(), 9u) << "no start after an error no frame has seen";
+  frames(1);
+  EXPECT_EQ(helper->correctCount, 5);
+  for (const char* name : {"ui/f100.abpk", "ui/f103.abpk", "ui/f105.abpk"}) {
+    EXPECT_TRUE(Shell::Md5Manager::GetLocalRes(name)) << name << " is in the local list once its frame took it";
+  }
+  const double failedAt = now();
+  while (web.requests.size() == 9u) frames(1);
+  EXPECT_GT(now() - failedAt, DownLoadHelper::kHostSwitchDelay) << "held until the host switch";
+  EXPECT_EQ(web.pending().size(), 5u);
+  EXPECT_NE(web.requests[9]->url().find("ui/f109.abpk?"), std::string::npos) << "the start order goes on";
 }
 
 TEST_F(DownloaderTest, AStalledTransferIsRestartedAndItsBytesGrowTheTotal) {

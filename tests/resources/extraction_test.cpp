@@ -265,5 +265,25 @@ TEST_F(AndroidExtractionTest, AFullDiskStopsTheCopyForGood) {
   EXPECT_FALSE(exists(data() + "files.txt"));
 }
 
+// The real client reports each end from its I/O thread: the next read starts at once, and a
+// read that found the disk full holds every further one until a frame stops the copy.
+TEST_F(AndroidExtractionTest, ReadsStartAsOthersEndUntilOneFindsTheDiskFull) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < 12; ++i) files.push_back({"ui/f" + std::to_string(i) + ".abpk", std::string(1000, 'f')});
+  package(files);
+  desktop->files().setFreeSpace(2500);
+  web.reportEnds = true;
+
+  manager->CheckExtractResource();
+  frames(3);
+  ASSERT_EQ(reads().size(), 8u);
+  for (const auto& read : reads()) read->succeed(bytesOf(*read));
+  EXPECT_EQ(reads().size(), 10u) << "two reads ended whole and each started the next; the third found the disk full";
+  frames(5);
+  EXPECT_EQ(popup(), "Disk is full,Please Clear Disk");
+  EXPECT_EQ(reads().size(), 10u);
+  EXPECT_FALSE(exists(data() + "files.txt"));
+}
+
 }  // namespace
 }  // namespace flow_test

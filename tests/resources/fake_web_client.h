@@ -77,11 +77,15 @@ class FakeRequest : public platform::WebRequest {
   }
 
   bool aborted = false;
+  // Calls the request's onDone when it ends.
+  bool reportsEnds = false;
 
  private:
   void finish(std::string error) {
     error_ = std::move(error);
     done_ = true;
+    // As a client with an I/O thread does (here on the test's thread, when the test says so).
+    if (reportsEnds && options_.onDone) options_.onDone();
   }
   void removeFile() {
     if (options_.saveToFile.empty()) return;
@@ -106,10 +110,13 @@ class FakeWebClient : public platform::WebClient {
   // Runs on every new request (may answer it at once); none by default.
   std::function<void(FakeRequest&)> responder;
   std::vector<std::shared_ptr<FakeRequest>> requests;
+  // New requests call their onDone when they end, as the real client's I/O thread does.
+  bool reportEnds = false;
 
   std::shared_ptr<platform::WebRequest> get(const std::string& url,
                                             const platform::WebRequestOptions& options) override {
     auto request = std::make_shared<FakeRequest>(url, options);
+    request->reportsEnds = reportEnds;
     requests.push_back(request);
     if (responder) responder(*request);
     return request;

@@ -10,6 +10,7 @@
 
 #include "support/desktop_config.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -63,15 +64,19 @@ inline void resetFlowStatics() {
 
 class FlowTest : public ::testing::Test {
  protected:
-  explicit FlowTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer, double step = 0.1) {
+  // With a wall source the run is a simulated one: frames step by `step` while the wall is
+  // whatever the source says (and clock() is not there).
+  explicit FlowTest(platform::RuntimePlatform runtime = platform::RuntimePlatform::LinuxPlayer, double step = 0.1,
+                    std::function<double()> wall = {}) {
     resetFlowStatics();
     auto config = testing_support::desktopConfig(folder.path(), console, step, runtime);
+    if (wall) config.clock = std::make_unique<platform::SimulatedClock>(step, std::move(wall));
     config.device.appVersion = "1.0.0";
     // The packaged content sits in the installation, as on a desktop player.
     config.device.streamingAssetsPath = folder.path() + "/install/StreamingAssets";
     config.device.temporaryCachePath = folder.path() + "/work";
     config.packagedContentFolder = folder.path() + "/install/StreamingAssets";
-    clock_ = static_cast<platform::ManualClock*>(config.clock.get());
+    clock_ = dynamic_cast<platform::ManualClock*>(config.clock.get());
     desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
     desktop->log().addListener([this](platform::LogLevel level, std::string_view line) {
       std::lock_guard lock(logMutex_);

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +171,38 @@ TEST_F(TransferTest, AFiftyMegabyteFileStreamsWithoutHoldingUpFrames) {
   EXPECT_FALSE(exists(data() + "3dmodel/r101.abpk.tmp"));
   EXPECT_EQ(localList(), "ui/a.abpk|m2|5\n3dmodel/r101.abpk|m1|" + std::to_string(big.size()) + "\n");
   EXPECT_EQ(helper->totalByteLoad, static_cast<double>(big.size() + 5));
+}
+
+TEST_F(TransferTest, SmallFilesKeepArrivingBetweenFramesAndEachIsListed) {
+  std::vector<Shell::UpdateEntry> files;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "ui/s" + std::to_string(i) + ".abpk";
+    const std::string body(200 + i, static_cast<char>('a' + i % 26));
+    cdn.put(name, body);
+    files.push_back(entry(name, body.size(), "m" + std::to_string(i)));
+    lines.push_back(name + "|m" + std::to_string(i) + "|" + std::to_string(body.size()));
+  }
+  start(files);
+  engine().runFrame();
+  // No frame runs now: every later file is started on the I/O thread as another ends.
+  const auto served = [&] {
+    return std::count_if(files.begin(), files.end(), [&](const auto& f) { return !cdn.stamps(f[0]).empty(); });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (served() < 40 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(served(), 40);
+  ASSERT_TRUE(framesUntil([&] { return completions == 1; }));
+  EXPECT_EQ(helper->correctCount, 40);
+  std::vector<std::string> listed;
+  std::istringstream list(localList());
+  for (std::string line; std::getline(list, line);) listed.push_back(line);
+  std::sort(listed.begin(), listed.end());
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(listed, lines);
+  EXPECT_EQ(readFile(data() + "ui/s39.abpk"), std::string(239, 'n'));
 }
 
 TEST_F(TransferTest, CutAndShortBodiesNeverLandUnderTheName) {

@@ -661,6 +661,7 @@ void CurlTransport::finish(Transfer& t, std::string error) {
   s.error = std::move(error);
   s.done.store(true, std::memory_order_release);
   s.done.notify_all();
+  if (s.options.onDone) s.options.onDone();
 }
 
 bool CurlTransport::accept(Transfer& t, const char* data, std::size_t n) {

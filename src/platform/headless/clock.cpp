@@ -13,6 +13,10 @@ double RealClock::now() const {
   return speed_ * std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
+double RealClock::wallNow() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
 void RealClock::waitForFrame(double frameStart, double interval) {
   if (interval <= 0) return;
   const double due = frameStart + interval;
@@ -32,5 +36,22 @@ void ManualClock::advance(double dt) {
   if (!(dt >= 0)) throw std::invalid_argument("ManualClock::advance: dt must not be negative");
   extra_ += dt;
 }
+
+namespace {
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+SimulatedClock::SimulatedClock(double step, std::function<double()> wall)
+    : step_(step), wall_(wall ? std::move(wall) : steadySeconds), wallStart_(wall_()) {
+  if (!(step > 0)) throw std::invalid_argument("SimulatedClock: the step must be positive");
+}
+
+double SimulatedClock::now() const { return static_cast<double>(frames_) * step_; }
+
+void SimulatedClock::waitForFrame(double, double) { ++frames_; }
+
+double SimulatedClock::wallNow() const { return wall_() - wallStart_; }
 
 }  // namespace platform

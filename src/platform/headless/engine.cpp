@@ -67,6 +67,7 @@ Engine::Impl::Impl(Engine& engine, std::unique_ptr<Clock> c, double rate)
     : self(engine), clock(std::move(c)), targetFrameRate(rate), scene(engine) {
   if (!clock) throw std::invalid_argument("Engine needs a clock");
   clockStart = clock->now();
+  wallStart = clock->wallNow();
   lastFrameStart = clockStart;
   taskError = printError;
   callbackError = printError;
@@ -116,6 +117,7 @@ void Engine::Impl::advanceTime() {
   time.deltaTime = time.unscaledDeltaTime * time.timeScale;
   time.time += time.deltaTime;
   time.realtimeSinceStartup = now;
+  time.wallSinceStartup = clock->wallNow() - wallStart;
   ++time.frameCount;
 }
 

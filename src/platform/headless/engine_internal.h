@@ -131,6 +131,7 @@ class Engine::Impl {
   Overlay overlay;
   Time time;
   double clockStart = 0;
+  double wallStart = 0;
   double lastFrameStart = 0;
   bool inFrame = false;
   bool shutDown = false;

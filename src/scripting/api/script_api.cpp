@@ -5,6 +5,7 @@
 #include "scripting/api/bind_battle.h"
 #include "scripting/api/bind_boot.h"
 #include "scripting/api/bind_cdn.h"
+#include "scripting/api/bind_effects.h"
 #include "scripting/api/bind_engine.h"
 #include "scripting/api/bind_game.h"
 #include "scripting/api/bind_load_pipeline.h"
@@ -30,6 +31,7 @@ void RegisterScriptApi(Lua::LuaBinder& bind) {
   BindBootApi(bind);
   BindServicesApi(bind);
   BindAssetsApi(bind);
+  BindEffectsApi(bind);
   BindLoadPipeline(bind);
   BindLuaHost(bind);
   BindGameApi(bind);
