@@ -224,7 +224,9 @@ Vector3 BattleManager::ScreenToWorldPoint(Vector3 screen) {
 
 GameObject* BattleManager::GetEffectLayer() {
   if (GameObject* layer = effectLayer_.get()) return layer;
-  GameObject* layer = engine().scene().createObject("effectLayer", BattleParent());
+  GameObject* parent = BattleParent();
+  if (!parent) return nullptr;
+  GameObject* layer = engine().scene().createObject("effectLayer", parent);
   layer->setLayer(platform::layerFromName("Battle"));
   effectLayer_.reset(layer);
   return layer;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "battle/effect_layer.h"
 #include "boot/base.h"
 #include "platform/camera.h"
 #include "platform/canvas.h"
@@ -40,7 +41,7 @@ class Transform;
 
 namespace Shell {
 
-class BattleManager : public Manager {
+class BattleManager : public Manager, public IBattleEffectLayer {
  public:
   // Script callbacks, typed as the scripts receive their arguments.
   using TemplateFunc =
@@ -83,7 +84,9 @@ class BattleManager : public Manager {
   platform::Camera* GetBattleCamera();
   platform::Vector3 WorldToScreenPoint(platform::RectTransform* rect);
   platform::Vector3 ScreenToWorldPoint(platform::Vector3 screen);
-  platform::GameObject* GetEffectLayer();
+  // The battle effects' container under the battle parent, made on first use; null without
+  // a battle parent.
+  platform::GameObject* GetEffectLayer() override;
   void DestroyEffect();
 
   void LoadCharacterAndCreate(const std::string& name, TemplateFunc func, std::shared_ptr<ScriptRef> luat);

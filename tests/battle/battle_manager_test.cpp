@@ -389,7 +389,11 @@ TEST_F(BattleManagerTest, ClearChildKeepsTheLoadingScreenAndTheCamera) {
   scene.createObject("CritNum", forward);
   scene.createObject("Knight", battle);
   scene.createObject("BattleCamera", battle);
-  bm->GetEffectLayer();
+  // The effect manager reaches the same container through the registry.
+  auto* layers = Shell::AppFacade::Instance().GetManager<Shell::IBattleEffectLayer>(Shell::ManagerName::Battle);
+  ASSERT_NE(layers, nullptr);
+  EXPECT_EQ(layers->GetEffectLayer(), bm->GetEffectLayer());
+  EXPECT_EQ(bm->GetEffectLayer()->parent(), battle);
   bm->ClearChild();
   frames(1);
   std::vector<std::string> left;

@@ -178,10 +178,13 @@ TEST_F(DemoBattleE2E, TheBattlePlaysThroughFromTheServersOpening) {
     }
   }
 
-  // The looping flame left its pool while it played and went back when it ended.
-  EXPECT_NE(lineOf("[battle] loop effect on H1002 (pool idle 0)"), std::string::npos) << tail();
-  EXPECT_NE(lineOf("[battle] loop effect on H1002 ended: back in its pool (idle 1)"), std::string::npos) << tail();
-  EXPECT_NE(lineOf("[battle] over: pool LoopFlame idle 1, pending 0, effect layer children 0"), std::string::npos)
+  // The effect manager's first flame is a new instance beside the pool's idle one; it joins
+  // them when it ends.
+  EXPECT_NE(lineOf("[battle] loop effect LoopFlame on H1002 (pool battle_fx_LoopFlame idle 1)"), std::string::npos)
+      << tail();
+  EXPECT_NE(lineOf("[battle] loop effect on H1002 ended: back in its pool (idle 2)"), std::string::npos) << tail();
+  EXPECT_NE(lineOf("[battle] over: pool battle_fx_LoopFlame idle 2, pending 0, effect layer children 0"),
+            std::string::npos)
       << tail();
 }
 

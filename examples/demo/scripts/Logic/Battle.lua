@@ -5,7 +5,7 @@
 -- CDN when they are missing, then the battle manager loads them one at a time. Each round
 -- plays an attack whose animation events call the hero's table (the hit frame shows the
 -- number, a critical hit shakes the camera, some rounds add a chain lightning or a looping
--- flame that goes back to its pool when it ends). Every step is one "[battle] ..." line;
+-- flame from the effect manager that goes back to its pool when it ends). Every step is one "[battle] ..." line;
 -- every floating number logs its motion as "[number] ..." lines, frame by frame.
 
 local say = require("Logic/Say")
@@ -18,9 +18,9 @@ Battle.kOpening = 2002
 local Util = Shell.Util
 local kConnectWait = 10
 local kFxBundle = "battle_fx"
-local kPoolType, kPoolName = "battle", "LoopFlame"
+local kPoolType, kFlame = "battle", "LoopFlame"
 
-local bm, pools, shake, flamePool
+local bm, pools, effects, shake, flamePool
 local heroes, rounds, roles = {}, {}, {}
 local pending = 0       -- numbers and effects still running
 local nextRound
@@ -121,23 +121,24 @@ local function chainLightning(from, to)
   end, { from = from.name, to = to.name })
 end
 
+-- The flame comes from the effect manager's typed pool (made by the first request) and
+-- goes back to it when its particles end.
 local function loopFlame(target)
-  local flame = pools:GetWithType(kPoolType, kPoolName)
-  if flame == nil then
-    say("[battle] no flame in the pool")
-    return
-  end
   pending = pending + 1
-  flame.transform:SetParent(bm:GetEffectLayer().transform, false)
-  flame.transform.position = anchor(target, "OrigPoint").transform.position
-  local ender = flame:GetComponent("ParticleAutoDestruction")
-  ender:Reset()
-  ender:AddCallback(function()
-    say(string.format("[battle] loop effect on %s ended: back in its pool (idle %d)", target.name,
+  effects:CreateEffectWithType(kPoolType, kFxBundle, kFlame, function(instances)
+    local flame = instances[1]
+    flamePool = pools:GetPoolWithType(kPoolType, kFxBundle .. "_" .. kFlame)
+    flame.transform:SetParent(bm:GetEffectLayer().transform, false)
+    flame.transform.position = anchor(target, "OrigPoint").transform.position
+    flame:SetActive(true)
+    flame:GetComponent("ParticleAutoDestruction"):AddCallback(function()
+      say(string.format("[battle] loop effect on %s ended: back in its pool (idle %d)", target.name,
+        flamePool.idleCount))
+      pending = pending - 1
+    end)
+    say(string.format("[battle] loop effect %s on %s (pool %s idle %d)", flame.name, target.name, flamePool.poolName,
       flamePool.idleCount))
-    pending = pending - 1
-  end)
-  say(string.format("[battle] loop effect on %s (pool idle %d)", target.name, flamePool.idleCount))
+  end, { target = target.name }, 1)
 end
 
 function Battle.Hit(attacker, r)
@@ -166,8 +167,9 @@ local function finish()
       WaitForSeconds(0.1)
       waited = waited + 0.1
     end
-    say(string.format("[battle] over: pool %s idle %d, pending %d, effect layer children %d", kPoolName,
-      flamePool.idleCount, pending, bm:GetEffectLayer().transform.childCount))
+    say(string.format("[battle] over: pool %s idle %d, pending %d, effect layer children %d",
+      flamePool and flamePool.poolName or "-", flamePool and flamePool.idleCount or 0, pending,
+      bm:GetEffectLayer().transform.childCount))
   end)
 end
 
@@ -212,33 +214,25 @@ local function loadHeroes()
   end
 end
 
--- The flame's pool and the camera shake, then the heroes.
+-- The camera shake and the map, then the heroes.
 local function prepare(map)
   shake = bm.BattleParent:GetComponent("ZShakeCamera") or bm.BattleParent:AddComponent("ZShakeCamera")
   shake.cams = { bm:GetBattleCamera() }
   bm:CreateFrontMap(map, function(m) say("[battle] map " .. m.name .. " placed") end)
-  manager("GetResManager"):LoadPrefab(kFxBundle, { kPoolName }, function(assets)
-    local proto = GameObject.Instantiate(assets[1])
-    proto:SetActive(false)
-    pools:CreatePoolWithType(kPoolType, kPoolName, kFxBundle, 1, 2, proto)
-    GameObject.Destroy(proto)
-    flamePool = pools:GetPoolWithType(kPoolType, kPoolName)
-    say(string.format("[battle] pool %s ready (idle %d)", kPoolName, flamePool.idleCount))
-    -- The models come from the CDN when this data folder does not have them yet (a first
-    -- run may hold them back from the update).
-    local names = {}
-    for _, hero in ipairs(heroes) do
-      local name = "3dmodel/" .. string.lower(hero) .. ".abpk"
-      if not Util.Exists(Util.DataPath .. name) then names[#names + 1] = name end
-    end
-    local holder = GameObject.New("BattleModels")
-    local loader = holder:AddComponent("CdnLoadManager")
-    local batch
-    batch = loader:Load(names, function()
-      say(string.format("[battle] models ready (%d fetched from the CDN)", #batch.allTasks))
-      loadHeroes()
-    end, function() end)
-  end)
+  -- The models come from the CDN when this data folder does not have them yet (a first
+  -- run may hold them back from the update).
+  local names = {}
+  for _, hero in ipairs(heroes) do
+    local name = "3dmodel/" .. string.lower(hero) .. ".abpk"
+    if not Util.Exists(Util.DataPath .. name) then names[#names + 1] = name end
+  end
+  local holder = GameObject.New("BattleModels")
+  local loader = holder:AddComponent("CdnLoadManager")
+  local batch
+  batch = loader:Load(names, function()
+    say(string.format("[battle] models ready (%d fetched from the CDN)", #batch.allTasks))
+    loadHeroes()
+  end, function() end)
 end
 
 function Battle.OnOpening(text)
@@ -253,12 +247,16 @@ function Battle.OnOpening(text)
     #rounds))
   bm = Shell.BattleManager.Instance
   pools = manager("GetObjectPoolManager")
+  effects = manager("GetEffectManager")
   prepare(battle.map)
 end
 
 -- Asks the game server for a battle once the connection is up.
 function Battle.Start()
   StartCoroutine(function()
+    -- A frame later: the menu also calls this while the game shuts down, and then nothing
+    -- should go to the server.
+    coroutine.step()
     local waited = 0
     while not (type(Network) == "table" and Network.IsConnected and Network.IsConnected()) do
       if waited >= kConnectWait then

@@ -85,6 +85,7 @@ function Network.OnSocket(code, text)
     connected = true
     say("[network] connected")
   elseif code == Shell.Protocal.Exception then
+    connected = false
     say("[network] socket error")
   elseif type(Shop) == "table" and code == Shop.kVerifyCmd then
     Shop.OnVerified(text)
