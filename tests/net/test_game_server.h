@@ -74,6 +74,17 @@ class TestGameServer {
       session_->socket.close(ignored);
     });
   }
+  // Stops reading (before or after a connection) until resumeReading: the client's sends
+  // then fill the kernel's buffers.
+  void pauseReading() {
+    asio::post(io_, [this] { paused_ = true; });
+  }
+  void resumeReading() {
+    asio::post(io_, [this] {
+      paused_ = false;
+      if (auto session = std::exchange(heldRead_, nullptr)) read(session);
+    });
+  }
   // The server side has seen the client close the latest connection.
   bool clientClosed() const {
     std::lock_guard lock(mutex_);
@@ -105,6 +116,10 @@ class TestGameServer {
   }
 
   void read(const std::shared_ptr<Session>& session) {
+    if (paused_) {
+      heldRead_ = session;
+      return;
+    }
     session->socket.async_read_some(
         asio::buffer(session->buffer), [this, session](const asio::error_code& ec, std::size_t n) {
           if (ec) {
@@ -173,7 +188,9 @@ class TestGameServer {
   asio::ip::tcp::acceptor acceptor_;
   int port_ = 0;
   std::thread thread_;
-  std::shared_ptr<Session> session_;  // server thread only
+  std::shared_ptr<Session> session_;   // server thread only
+  bool paused_ = false;                // server thread only
+  std::shared_ptr<Session> heldRead_;  // server thread only
 
   mutable std::mutex mutex_;
   int accepted_ = 0;               // guarded by mutex_
