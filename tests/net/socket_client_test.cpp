@@ -234,14 +234,14 @@ TEST_F(SocketTest, RequestsBeyondWhatTheKernelTakesAtOnceArriveWholeAndInOrder) 
   for (int i = 0; i < kRequests; ++i)
     net().SendMsgPack(R"({"c":)" + std::to_string(3000 + i) + R"(,"f":")" + filler + R"("})");
   server.resumeReading();
-  ASSERT_TRUE(framesUntil([&] { return server.requests().size() == kRequests; }));
+  ASSERT_TRUE(framesUntil([&] { return server.requestCount() == kRequests; }));
   const auto requests = server.requests();
   for (int i = 0; i < kRequests; ++i) {
     ASSERT_THAT(requests[i], ElementsAre(Pair("c", std::to_string(3000 + i)), Pair("f", filler))) << i;
   }
   // The writer is idle again: the next request goes straight out.
   net().SendMsgPack(R"({"c":9000})");
-  ASSERT_TRUE(framesUntil([&] { return server.requests().size() == kRequests + 1; }));
+  ASSERT_TRUE(framesUntil([&] { return server.requestCount() == kRequests + 1; }));
 }
 
 TEST_F(SocketTest, WithoutAConnectionRequestsAreDroppedSilently) {

@@ -58,6 +58,10 @@ class TestGameServer {
     std::lock_guard lock(mutex_);
     return requests_;
   }
+  std::size_t requestCount() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+  }
   // Sent to the latest connection, in order of the calls.
   void send(Bytes bytes) {
     asio::post(io_, [this, bytes = std::move(bytes)] {
