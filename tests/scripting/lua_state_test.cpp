@@ -175,6 +175,21 @@ TEST_F(LuaStateTest, MethodCallsSeeRedefinitionsAndLeaveTheBufferHoldingOnlyThei
   EXPECT_FALSE(lua->CallMethod("Game", "Version", {}, results, false));
 }
 
+// A look-up that runs a script (a lazy module's __index requiring its file) forgets what was
+// kept while the look-up is still using its entry.
+TEST_F(LuaStateTest, ALookUpThatLoadsAScriptFindsTheFunctionItLoaded) {
+  auto reader = std::make_shared<MapReader>();
+  reader->files["Lazy"] = "function Lazy.Run() return 'loaded' end";
+  lua->SetReader(reader);
+  lua->DoString("Lazy = setmetatable({}, { __index = function(t, k) require('Lazy') return rawget(t, k) end })",
+                "test");
+  std::vector<ScriptValue> results;
+  ASSERT_TRUE(lua->CallMethod("Lazy", "Run", {}, results));
+  EXPECT_EQ(results, std::vector<ScriptValue>{std::string("loaded")});
+  ASSERT_TRUE(lua->CallMethod("Lazy", "Run", {}, results));
+  EXPECT_EQ(results, std::vector<ScriptValue>{std::string("loaded")});
+}
+
 // Many distinct names: the key table grows and every name still reaches its own function.
 TEST_F(LuaStateTest, ManyMethodNamesEachReachTheirOwnFunction) {
   lua->DoString("M = {} for i = 1, 200 do M['F' .. i] = function() return i end end", "test");

@@ -457,6 +457,11 @@ int LuaState::prepareCall(lua_State* L, int top, PathKeys& keys, std::size_t arg
   if (argc > 8 && !lua_checkstack(L, static_cast<int>(argc) + 8)) throw std::runtime_error("the Lua stack is full");
   const int handler = top + 1;
   pushMessageHandler(L);
+  struct Lookup {
+    int& count;
+    explicit Lookup(int& c) : count(c) { ++count; }
+    ~Lookup() { --count; }
+  } lookup(lookups_);
   if (!pushFunction(L, handler, keys)) {
     if (logMiss) Util::LogWarning("Lua function " + keys.path + " does not exist");
     lua_settop(L, handler - 1);
@@ -494,11 +499,18 @@ bool LuaState::CallMethod(std::string_view module, std::string_view func, const 
 }
 
 void LuaState::ClearFunctionCache() {
-  // The keys stay: only what they led to may have changed.
   for (const auto& keys : keys_) {
     if (L_ && keys->function != LUA_NOREF) luaL_unref(L_, LUA_REGISTRYINDEX, keys->function);
     keys->function = LUA_NOREF;
   }
+  // The keys go too, so names built at run time do not pile up between loads; not while a
+  // look-up holds one (a metamethod it runs may load a script).
+  if (lookups_ > 0) return;
+  if (L_)
+    for (const auto& keys : keys_)
+      for (int ref : keys->refs) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
+  keys_.clear();
+  keySlots_.clear();
 }
 
 void LuaState::LuaGC() {

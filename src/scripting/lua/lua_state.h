@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -125,6 +124,7 @@ class LuaState {
   // half full) of indices into keys_; a whole dotted path is kept as (path, "").
   std::vector<std::unique_ptr<PathKeys>> keys_;
   std::vector<int> keySlots_;  // -1 when empty
+  int lookups_ = 0;            // look-ups running (they hold a PathKeys)
 };
 
 }  // namespace Shell::Lua
