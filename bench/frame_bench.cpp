@@ -118,10 +118,13 @@ void Unpack(benchmark::State& state, std::size_t size) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * frames));
 }
 
-BENCHMARK_CAPTURE(Decode, 300 / plain, 300, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Decode, 300 / gzip, 300, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Decode, 20K / plain, 20000, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Decode, 20K / gzip, 20000, true)->Unit(benchmark::kMillisecond);
+// The names are stringified as written; a formatter's spaces would change them.
+// clang-format off
+BENCHMARK_CAPTURE(Decode, 300/plain, 300, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, 300/gzip, 300, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, 20K/plain, 20000, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Decode, 20K/gzip, 20000, true)->Unit(benchmark::kMillisecond);
+// clang-format on
 BENCHMARK_CAPTURE(Unpack, 300, 300)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Unpack, 20K, 20000)->Unit(benchmark::kMillisecond);
 

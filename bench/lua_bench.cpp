@@ -2,14 +2,16 @@
 //
 //   CallFunction        LuaState::CallFunction("Bench.Add", {1, 2}): dotted look-up, two
 //                       ScriptValue arguments, the results as ScriptValues
-//   UtilCallMethod      Util::CallMethod("Bench", "Add", {1, 2}) through the Lua host the
-//                       shell installs (LuaManager, with every script class registered)
+//   UtilCallMethod      Util::CallMethod("Bench", "Add", {1, 2}, results) through the Lua host
+//                       the shell installs (LuaManager, with every script class registered),
+//                       the results written into a buffer the caller keeps
+//   UtilCallMethodVector the same call returning its results as a new vector
 //   BarePcall           lua_getglobal + lua_getfield + two lua_pushnumber + lua_pcall
 //   BoundStaticCall     a script loop calling Shell.Bench.Add(i, 2), a static method
 //                       registered with the binder (1000 calls per iteration)
 //   BareCFunctionCall   the same loop calling BareBench.Add, a hand-written lua_CFunction
-// scripts/bench prints CallFunction and UtilCallMethod / BarePcall (target <= 1.3) and BoundStaticCall /
-// BareCFunctionCall (target <= 1.5).
+//   BareCFunctionCallDeep  the same through BareShell.Bench.Add, as deep as the bound one
+// scripts/bench prints the ratios to the bare calls beside their goals.
 #include <benchmark/benchmark.h>
 
 #include <luajit-2.1/lua.hpp>
@@ -39,10 +41,16 @@ std::unique_ptr<Shell::Lua::LuaState> makeState() {
   lua_pushcfunction(L, bareAdd);
   lua_setfield(L, -2, "Add");
   lua_setglobal(L, "BareBench");
+  // The same function one table deeper, as deep as the bound one sits (Shell.Bench.Add).
+  lua_newtable(L);
+  lua_getglobal(L, "BareBench");
+  lua_setfield(L, -2, "Bench");
+  lua_setglobal(L, "BareShell");
   lua->DoString(R"(
     Bench = { Add = function(a, b) return a + b end }
     function BoundLoop(n) local s = 0 for i = 1, n do s = s + Shell.Bench.Add(i, 2) end return s end
     function BareLoop(n) local s = 0 for i = 1, n do s = s + BareBench.Add(i, 2) end return s end
+    function BareDeepLoop(n) local s = 0 for i = 1, n do s = s + BareShell.Bench.Add(i, 2) end return s end
   )",
                 "bench");
   return lua;
@@ -59,6 +67,19 @@ void CallFunction(benchmark::State& state) {
 }
 
 void UtilCallMethod(benchmark::State& state) {
+  Shell::LuaManager host;
+  host.state()->DoString("Bench = { Add = function(a, b) return a + b end }", "bench");
+  Shell::setScriptHost(&host);
+  const std::vector<Shell::ScriptValue> args = {std::int64_t{1}, std::int64_t{2}};
+  std::vector<Shell::ScriptValue> results;
+  for (auto _ : state) {
+    if (!Shell::Util::CallMethod("Bench", "Add", args, results)) state.SkipWithError("no Bench.Add");
+    benchmark::DoNotOptimize(results.data());
+  }
+  Shell::setScriptHost(nullptr);
+}
+
+void UtilCallMethodVector(benchmark::State& state) {
   Shell::LuaManager host;
   host.state()->DoString("Bench = { Add = function(a, b) return a + b end }", "bench");
   Shell::setScriptHost(&host);
@@ -99,12 +120,15 @@ void RunLoop(benchmark::State& state, const char* loop) {
 
 void BoundStaticCall(benchmark::State& state) { RunLoop(state, "BoundLoop"); }
 void BareCFunctionCall(benchmark::State& state) { RunLoop(state, "BareLoop"); }
+void BareCFunctionCallDeep(benchmark::State& state) { RunLoop(state, "BareDeepLoop"); }
 
 BENCHMARK(CallFunction);
 BENCHMARK(UtilCallMethod);
+BENCHMARK(UtilCallMethodVector);
 BENCHMARK(BarePcall);
 BENCHMARK(BoundStaticCall);
 BENCHMARK(BareCFunctionCall);
+BENCHMARK(BareCFunctionCallDeep);
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 # Game-server round trips on loopback: starts devserver's game half (no faults), then
 # round_trip_bench sends request 1001 and waits for reply 1002 COUNT times through the
 # shell's SocketClient and through a bare blocking asio client, and prints round trips per
-# second of each with the ratio (medians of RUNS runs).
+# second of each with the ratio (best and median of RUNS runs) and the goal.
 # Usage: bench/round_trip.sh [BUILD_DIR] [RUNS] [COUNT]   (default build/bench, 5 runs, 2000)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -190,10 +190,14 @@ int main(int argc, char** argv) {
     }
     const double shellRate = o.count / median(shell);
     const double bareRate = o.count / median(bare);
-    std::printf("%-28s %14s %12s\n", "round trips (1001 -> 1002)", "per second", "us each");
-    std::printf("%-28s %14.0f %12.1f\n", "SocketClient", shellRate, 1e6 / shellRate);
-    std::printf("%-28s %14.0f %12.1f\n", "bare blocking asio client", bareRate, 1e6 / bareRate);
-    std::printf("%-28s %14.2f\n", "SocketClient / bare", shellRate / bareRate);
+    const double shellBest = o.count / *std::min_element(shell.begin(), shell.end());
+    const double bareBest = o.count / *std::min_element(bare.begin(), bare.end());
+    std::printf("%-28s %14s %14s %12s\n", "round trips (1001 -> 1002)", "best per s", "per second", "us each");
+    std::printf("%-28s %14.0f %14.0f %12.1f\n", "SocketClient", shellBest, shellRate, 1e6 / shellRate);
+    std::printf("%-28s %14.0f %14.0f %12.1f\n", "bare blocking asio client", bareBest, bareRate, 1e6 / bareRate);
+    const double ratio = shellRate / bareRate;
+    std::printf("%-28s %14.2f %14.2f  goal >= 0.8: %s\n", "SocketClient / bare", shellBest / bareBest, ratio,
+                ratio >= 0.8 ? "met" : "missed");
     desktop.reset();
     std::error_code ignored;
     fs::remove_all(data, ignored);

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <string_view>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
@@ -304,6 +307,237 @@ void writeCompact(Writer& w, const msgpack::object& o, int depth) {
   w.put('}');
 }
 
+// The compact text written straight from the packed bytes, for the values it is sure of:
+// string keys the model reads back as they are, no repeated key, modest nesting. Anything
+// else (bytes that do not unpack, other keys, deep values) gives up, and the caller takes the
+// unpacked value's path, whose text and errors are the reference.
+class PackedWriter {
+ public:
+  PackedWriter(std::span<const std::uint8_t> bytes, Writer& w)
+      : p_(bytes.data()), end_(bytes.data() + bytes.size()), w_(w) {}
+
+  // Writes the root container; false to give up. `intKey`'s integer value in a root map is
+  // stored in intValue.
+  bool root(std::string_view intKey, std::optional<std::int64_t>& intValue) {
+    if (p_ == end_) return false;
+    const std::uint8_t b = *p_;
+    const bool map = (b >= 0x80 && b <= 0x8f) || b == 0xde || b == 0xdf;
+    const bool array = (b >= 0x90 && b <= 0x9f) || b == 0xdc || b == 0xdd;
+    if (!map && !array) return false;
+    intKey_ = intKey;
+    intValue_ = &intValue;
+    return value(0);
+  }
+
+ private:
+  // Deep values take the reference path, which knows both libraries' limits exactly.
+  static constexpr int kMaxDepth = 200;
+
+  bool need(std::size_t n) const { return static_cast<std::size_t>(end_ - p_) >= n; }
+  std::uint64_t be(int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | p_[i];
+    p_ += n;
+    return v;
+  }
+  // A count or size of n bytes after the type byte.
+  bool length(int n, std::uint64_t& out) {
+    if (!need(static_cast<std::size_t>(n))) return false;
+    out = be(n);
+    return true;
+  }
+  bool skip(std::uint64_t n) {
+    if (!need(n)) return false;
+    p_ += n;
+    return true;
+  }
+  bool quoted(std::uint64_t n) {
+    if (!need(n)) return false;
+    writeQuoted(w_, reinterpret_cast<const char*>(p_), static_cast<std::size_t>(n));
+    p_ += n;
+    return true;
+  }
+  template <class Int>
+  void integer(Int v, int depth, bool isIntKey) {
+    writeInteger(w_, v);
+    if (isIntKey && depth == 1) {
+      if constexpr (std::is_unsigned_v<Int>) {
+        if (v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+          *intValue_ = static_cast<std::int64_t>(v);
+      } else {
+        *intValue_ = v;
+      }
+    }
+  }
+  void real(double v) {
+    if (std::isfinite(v)) {
+      thread_local std::string text;
+      text.clear();
+      detail::AppendNumber(text, v);
+      w_.put(text);
+    } else {
+      w_.put("null");
+    }
+  }
+
+  bool value(int depth, bool isIntKey = false) {
+    if (!need(1)) return false;
+    const std::uint8_t b = *p_++;
+    if (b <= 0x7f) return integer(std::uint64_t{b}, depth, isIntKey), true;
+    if (b >= 0xe0) return integer(std::int64_t{static_cast<std::int8_t>(b)}, depth, isIntKey), true;
+    if (b >= 0xa0 && b <= 0xbf) return quoted(b & 0x1f);
+    if (b <= 0x8f) return map(b & 0x0f, depth);
+    if (b <= 0x9f) return array(b & 0x0f, depth);
+    std::uint64_t n = 0;
+    switch (b) {
+      case 0xc0:
+        w_.put("null");
+        return true;
+      case 0xc2:
+        w_.put("false");
+        return true;
+      case 0xc3:
+        w_.put("true");
+        return true;
+      case 0xc4:
+      case 0xd9:
+        return length(1, n) && quoted(n);
+      case 0xc5:
+      case 0xda:
+        return length(2, n) && quoted(n);
+      case 0xc6:
+      case 0xdb:
+        return length(4, n) && quoted(n);
+      case 0xc7:
+      case 0xc8:
+      case 0xc9:
+        if (!length(b == 0xc7 ? 1 : b == 0xc8 ? 2 : 4, n) || !skip(n + 1)) return false;
+        w_.put("null");
+        return true;
+      case 0xd4:
+      case 0xd5:
+      case 0xd6:
+      case 0xd7:
+      case 0xd8:
+        if (!skip(1 + (std::uint64_t{1} << (b - 0xd4)))) return false;
+        w_.put("null");
+        return true;
+      case 0xca: {
+        if (!need(4)) return false;
+        const auto bits = static_cast<std::uint32_t>(be(4));
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        real(static_cast<double>(f));
+        return true;
+      }
+      case 0xcb: {
+        if (!need(8)) return false;
+        const std::uint64_t bits = be(8);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        real(d);
+        return true;
+      }
+      case 0xcc:
+      case 0xcd:
+      case 0xce:
+      case 0xcf: {
+        const int size = 1 << (b - 0xcc);
+        if (!need(static_cast<std::size_t>(size))) return false;
+        integer(be(size), depth, isIntKey);
+        return true;
+      }
+      case 0xd0:
+      case 0xd1:
+      case 0xd2:
+      case 0xd3: {
+        const int size = 1 << (b - 0xd0);
+        if (!need(static_cast<std::size_t>(size))) return false;
+        const std::uint64_t raw = be(size);
+        const int shift = 64 - 8 * size;
+        // Sign-extended; a non-negative one is a positive integer to msgpack-cxx, printed alike.
+        const auto v = static_cast<std::int64_t>(raw << shift) >> shift;
+        integer(v, depth, isIntKey);
+        return true;
+      }
+      case 0xdc:
+        return length(2, n) && array(n, depth);
+      case 0xdd:
+        return length(4, n) && array(n, depth);
+      case 0xde:
+        return length(2, n) && map(n, depth);
+      case 0xdf:
+        return length(4, n) && map(n, depth);
+      default:
+        return false;  // 0xc1, never used
+    }
+  }
+
+  bool array(std::uint64_t n, int depth) {
+    if (++depth > kMaxDepth || !need(n)) return false;
+    w_.put('[');
+    for (std::uint64_t i = 0; i < n; ++i) {
+      if (i) w_.put(',');
+      if (!value(depth)) return false;
+    }
+    w_.put(']');
+    return true;
+  }
+
+  // A plain string key: its bytes, or false for any other key.
+  bool key(std::string_view& out) {
+    if (!need(1)) return false;
+    const std::uint8_t b = *p_;
+    std::uint64_t n = 0;
+    if (b >= 0xa0 && b <= 0xbf) {
+      ++p_;
+      n = b & 0x1f;
+    } else if (b == 0xd9 || b == 0xda || b == 0xdb) {
+      ++p_;
+      if (!length(b == 0xd9 ? 1 : b == 0xda ? 2 : 4, n)) return false;
+    } else {
+      return false;
+    }
+    if (!need(n)) return false;
+    out = std::string_view(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(n));
+    p_ += n;
+    return plainKey(out.data(), out.size());
+  }
+
+  bool map(std::uint64_t n, int depth) {
+    if (++depth > kMaxDepth || !need(n * 2)) return false;
+    constexpr std::uint64_t kLinearKeys = 16;
+    std::string_view keys[kLinearKeys];
+    std::unordered_set<std::string_view> many;
+    w_.put('{');
+    for (std::uint64_t i = 0; i < n; ++i) {
+      if (i) w_.put(',');
+      std::string_view k;
+      if (!key(k)) return false;
+      // Views into the packed bytes, which stay put while the text grows.
+      if (n <= kLinearKeys) {
+        for (std::uint64_t j = 0; j < i; ++j)
+          if (keys[j] == k) return false;
+        keys[i] = k;
+      } else if (!many.insert(k).second) {
+        return false;
+      }
+      w_.put('"');
+      w_.put(k);
+      w_.put("\":", 2);
+      if (!value(depth, depth == 1 && k == intKey_)) return false;
+    }
+    w_.put('}');
+    return true;
+  }
+
+  const std::uint8_t* p_;
+  const std::uint8_t* end_;
+  Writer& w_;
+  std::string_view intKey_;
+  std::optional<std::int64_t>* intValue_ = nullptr;
+};
+
 }  // namespace
 
 msgpack::object_handle MsgpackJson::Unpack(std::span<const std::uint8_t> bytes) {
@@ -343,6 +577,19 @@ std::string MsgpackJson::Compact(const msgpack::object& value, std::size_t sizeH
     }
   }
   return CompactThroughModel(value, sizeHint);
+}
+
+bool MsgpackJson::CompactBytes(std::span<const std::uint8_t> bytes, std::string& out, std::string_view intKey,
+                               std::optional<std::int64_t>& intValue, std::size_t sizeHint) {
+  intValue.reset();
+  Writer w(sizeHint);
+  PackedWriter writer(bytes, w);
+  if (!writer.root(intKey, intValue)) {
+    intValue.reset();
+    return false;
+  }
+  out = w.take();
+  return true;
 }
 
 std::string MsgpackJson::CompactThroughModel(const msgpack::object& value, std::size_t sizeHint) {

@@ -17,7 +17,9 @@
 #include <msgpack.hpp>
 #include <span>
 #include <stdexcept>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace Shell {
 
@@ -48,6 +50,13 @@ class MsgpackJson {
   // read. A map or an array is written straight in that form, without building the model's
   // tree; other values go through the model.
   static std::string Compact(const msgpack::object& value, std::size_t sizeHint = 0);
+  // Compact() of the first value packed in `bytes`, written straight from the bytes, when that
+  // value is a map or an array whose text needs no more than plain string keys: true with the
+  // text in `out` and, when the root is a map with an integer member `intKey`, its value in
+  // intValue. False (out untouched) for anything else, which the caller unpacks and passes to
+  // Compact() for the text or the error.
+  static bool CompactBytes(std::span<const std::uint8_t> bytes, std::string& out, std::string_view intKey,
+                           std::optional<std::int64_t>& intValue, std::size_t sizeHint = 0);
   // The same text by way of the model: Text(), parsed, printed compact.
   static std::string CompactThroughModel(const msgpack::object& value, std::size_t sizeHint = 0);
 };

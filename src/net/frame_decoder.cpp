@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "boot/util_log.h"
 #include "json/msgpack_json.h"
@@ -69,7 +70,17 @@ SocketMessage FrameDecoder::DecodeBody(std::span<const std::uint8_t> body, bool 
     plain = Gunzip(body, static_cast<std::size_t>(kMaxBodyLength));
     body = plain;
   }
+  const std::size_t sizeHint = body.size() + body.size() / 2;
   try {
+    {
+      // The usual message goes from bytes to text in one pass; anything unusual (and every
+      // error) takes the unpacked value's path below.
+      std::string json;
+      std::optional<std::int64_t> code;
+      if (MsgpackJson::CompactBytes(body, json, "m", code, sizeHint) && code &&
+          *code >= std::numeric_limits<std::int32_t>::min() && *code <= std::numeric_limits<std::int32_t>::max())
+        return SocketMessage{static_cast<std::int32_t>(*code), std::move(json)};
+    }
     msgpack::object_handle handle = MsgpackJson::Unpack(body);
     const msgpack::object& root = handle.get();
     if (root.type != msgpack::type::MAP) throw FrameDecodeError("message body is not a MessagePack map");
@@ -89,7 +100,7 @@ SocketMessage FrameDecoder::DecodeBody(std::span<const std::uint8_t> body, bool 
     } else {
       throw FrameDecodeError("message code \"m\" is not a 32-bit integer: " + MsgpackJson::Text(*m).substr(0, 64));
     }
-    return SocketMessage{static_cast<std::int32_t>(code), MsgpackJson::Compact(root, body.size() + body.size() / 2)};
+    return SocketMessage{static_cast<std::int32_t>(code), MsgpackJson::Compact(root, sizeHint)};
   } catch (const MsgpackDecodeError& e) {
     throw FrameDecodeError(std::string("message body: ") + e.what());
   } catch (const std::bad_alloc&) {

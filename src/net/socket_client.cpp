@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <array>
 #include <asio.hpp>
@@ -51,7 +53,8 @@ std::string excerpt(const std::string& text) { return text.size() <= 200 ? text 
 }  // namespace
 
 struct SocketClient::Io {
-  asio::io_context context;
+  // Run by the one I/O thread: asio can skip waking other runners.
+  asio::io_context context{1};
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
   std::thread thread;
 };
@@ -60,12 +63,24 @@ struct SocketClient::Connection {
   Connection(asio::io_context& io, std::string host, int port, int reachability)
       : socket(io), resolver(io), host(std::move(host)), port(port), reachability(reachability) {}
 
-  tcp::socket socket;                                                     // I/O thread only
-  tcp::resolver resolver;                                                 // I/O thread only
-  std::array<std::uint8_t, MAX_READ> byteBuffer{};                        // I/O thread only
-  FrameDecoder decoder;                                                   // I/O thread only
-  std::deque<std::shared_ptr<const std::vector<std::uint8_t>>> outgoing;  // I/O thread only; front is being written
-  bool connected = false;                                                 // I/O thread only
+  tcp::socket socket;                               // I/O thread only
+  tcp::resolver resolver;                           // I/O thread only
+  std::array<std::uint8_t, MAX_READ> byteBuffer{};  // I/O thread only
+  FrameDecoder decoder;                             // I/O thread only
+  bool connected = false;                           // I/O thread only
+  // The socket's descriptor, for the main thread's direct sends; set before the main thread
+  // takes the connection over.
+  int fd = -1;
+  // Main thread only: true once taken over, false once let go.
+  bool takenOver = false;
+  // The writer: while nothing is queued the main thread sends itself (non-blocking, never
+  // waiting); what the kernel does not take at once is queued for the I/O thread, which
+  // writes the queue out in order and then hands the writer back.
+  std::mutex writeLock;
+  std::deque<std::shared_ptr<const std::vector<std::uint8_t>>>
+      outgoing;               // guarded by writeLock; front is being written
+  std::size_t frontSent = 0;  // guarded by writeLock; bytes of the front already sent directly
+  bool writing = false;       // guarded by writeLock: the I/O thread owns the writer
   // Set by the main thread when it lets go of the connection; handlers that see it stop.
   std::atomic<bool> closed{false};
   // For the log; fixed at creation.
@@ -195,6 +210,7 @@ void SocketClient::ReportConnectFailure(const Connection& connection, const std:
 
 void SocketClient::OnConnected(const std::shared_ptr<Connection>& connection) {
   connection->connected = true;
+  connection->fd = connection->socket.native_handle();
   asio::error_code ignored;
   connection->socket.set_option(tcp::no_delay(true), ignored);
   setTimeout(connection->socket, SO_SNDTIMEO);
@@ -211,6 +227,7 @@ void SocketClient::OnConnected(const std::shared_ptr<Connection>& connection) {
 
 void SocketClient::TakeOverConnection(const std::shared_ptr<Connection>& connection) {
   if (client != connection) return;  // closed or replaced while the news travelled
+  connection->takenOver = true;
   AppConst::loggedIn = true;
   hooks.addEvent(Protocal::Connect, "");
   asio::post(io->context, [this, connection] { StartRead(connection); });
@@ -308,26 +325,75 @@ void SocketClient::SendMsgPack(const std::string& jsonStr) {
     }
   }
   if (!client || !io) return;
+  if (client->takenOver) {
+    SendNow(client, std::move(bytes));
+    return;
+  }
   auto buffer = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
   asio::post(io->context, [this, connection = client, buffer] {
     if (connection->closed || !connection->connected) return;
+    std::unique_lock lock(connection->writeLock);
     connection->outgoing.push_back(buffer);
-    if (connection->outgoing.size() == 1) StartWrite(connection);
+    if (connection->writing) return;
+    connection->writing = true;
+    lock.unlock();
+    StartWrite(connection);
+  });
+}
+
+void SocketClient::SendNow(const std::shared_ptr<Connection>& connection, std::vector<std::uint8_t> bytes) {
+  std::unique_lock lock(connection->writeLock);
+  if (connection->writing) {
+    // Behind what is queued, in order.
+    connection->outgoing.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
+    return;
+  }
+  // The main thread is the only one sending while the writer is idle, and it lets go of a
+  // connection before the I/O thread closes it, so the descriptor is open here.
+  const ssize_t sent = ::send(connection->fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (sent == static_cast<ssize_t>(bytes.size())) return;
+  // A full send buffer, or an error the I/O thread's write reports as before.
+  connection->frontSent = sent > 0 ? static_cast<std::size_t>(sent) : 0;
+  connection->outgoing.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
+  connection->writing = true;
+  lock.unlock();
+  asio::post(io->context, [this, connection] {
+    if (connection->closed) return;
+    StartWrite(connection);
   });
 }
 
 void SocketClient::StartWrite(const std::shared_ptr<Connection>& connection) {
   // The handler keeps the buffer alive: Close() may empty the queue while the write runs.
-  const auto buffer = connection->outgoing.front();
-  asio::async_write(connection->socket, asio::buffer(*buffer),
+  std::shared_ptr<const std::vector<std::uint8_t>> buffer;
+  std::size_t offset = 0;
+  {
+    std::lock_guard lock(connection->writeLock);
+    if (connection->outgoing.empty()) {
+      connection->writing = false;
+      return;
+    }
+    buffer = connection->outgoing.front();
+    offset = std::exchange(connection->frontSent, 0);
+  }
+  asio::async_write(connection->socket, asio::buffer(buffer->data() + offset, buffer->size() - offset),
                     [this, connection, buffer](const asio::error_code& ec, std::size_t) {
+                      std::unique_lock lock(connection->writeLock);
                       if (ec) {
-                        if (!connection->closed) Util::LogError("OnWrite.............................." + ec.message());
                         connection->outgoing.clear();
+                        connection->frontSent = 0;
+                        connection->writing = false;
+                        lock.unlock();
+                        if (!connection->closed) Util::LogError("OnWrite.............................." + ec.message());
                         return;
                       }
                       connection->outgoing.pop_front();
-                      if (!connection->outgoing.empty()) StartWrite(connection);
+                      if (connection->outgoing.empty()) {
+                        connection->writing = false;
+                        return;
+                      }
+                      lock.unlock();
+                      StartWrite(connection);
                     });
 }
 
@@ -341,9 +407,11 @@ void SocketClient::DropClient() {
       asio::error_code ignored;
       connection->resolver.cancel();
       connection->socket.close(ignored);
+      std::lock_guard lock(connection->writeLock);
       connection->outgoing.clear();
     });
   }
+  client->takenOver = false;
   client.reset();
 }
 

@@ -7,7 +7,9 @@
 // the connection reads no more.
 //
 // Threads: every public operation is for the main thread. The I/O thread resolves, connects,
-// reads, decodes and writes. A completed connection is taken over on the main thread (through
+// reads and decodes. A request goes out straight from the main thread with a non-blocking
+// send when nothing is queued; what the kernel does not take at once is written by the I/O
+// thread, which keeps the order. A completed connection is taken over on the main thread (through
 // the engine's posted functions): that is where AppConst::loggedIn turns true, event 101 is
 // queued and `connectCall` runs, and only then does reading start, so 101 always precedes the
 // connection's first message and a request sent from the 101 handler is not dropped. The
@@ -119,6 +121,8 @@ class SocketClient {
   void OnRead(const std::shared_ptr<Connection>& connection, std::size_t count);
   void ReportConnectFailure(const Connection& connection, const std::string& message);
   void StartWrite(const std::shared_ptr<Connection>& connection);
+  // Main thread: sends at once when the writer is idle, otherwise queues behind it.
+  void SendNow(const std::shared_ptr<Connection>& connection, std::vector<std::uint8_t> bytes);
   void QueueMessages(std::vector<SocketMessage>& messages);
   // Main thread, once the I/O thread reports the connection complete.
   void TakeOverConnection(const std::shared_ptr<Connection>& connection);

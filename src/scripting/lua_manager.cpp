@@ -265,11 +265,18 @@ std::optional<std::vector<ScriptValue>> LuaManager::callFunction(const std::stri
 
 std::optional<std::vector<ScriptValue>> LuaManager::callMethod(const std::string& module, const std::string& func,
                                                                const std::vector<ScriptValue>& args) {
-  if (!lua) return std::nullopt;
-  // A script may call back into the shell and reach here again while this call runs; that
-  // is safe because LuaState::CallFunction reads the path only before it runs the function.
-  methodPath_.assign(module).append(1, '.').append(func);
-  return lua->CallFunction(methodPath_, args, true);
+  std::vector<ScriptValue> results;
+  if (!callMethodInto(module, func, args, results)) return std::nullopt;
+  return results;
+}
+
+bool LuaManager::callMethodInto(std::string_view module, std::string_view func, const std::vector<ScriptValue>& args,
+                                std::vector<ScriptValue>& results) {
+  if (!lua) {
+    results.clear();
+    return false;
+  }
+  return lua->CallMethod(module, func, args, results, true);
 }
 
 std::optional<std::vector<ScriptValue>> LuaManager::CallLuaNetwork(const std::vector<ScriptValue>& args) {

@@ -94,9 +94,11 @@ class LuaManager : public Manager, public ScriptHost {
   // ScriptHost: named calls of the shell.
   std::optional<std::vector<ScriptValue>> callFunction(const std::string& path,
                                                        const std::vector<ScriptValue>& args) override;
-  // module + "." + func built in a reused buffer: Util::CallMethod runs many times a frame.
+  // Util::CallMethod runs many times a frame: no path is built, the keys are interned once.
   std::optional<std::vector<ScriptValue>> callMethod(const std::string& module, const std::string& func,
                                                      const std::vector<ScriptValue>& args) override;
+  bool callMethodInto(std::string_view module, std::string_view func, const std::vector<ScriptValue>& args,
+                      std::vector<ScriptValue>& results) override;
 
   bool pathInited = false;
   bool initFail = false;
@@ -124,7 +126,6 @@ class LuaManager : public Manager, public ScriptHost {
   std::unique_ptr<Lua::LuaLooper> loop;
   std::shared_ptr<Lua::LuaFunctionRef> luaSocket;
   platform::TaskHandle fetchTask_;
-  std::string methodPath_;
   std::vector<std::function<void()>> beforeClose_;
 };
 

@@ -23,5 +23,15 @@ std::optional<std::vector<ScriptValue>> CallMethod(const std::string& module, co
   return host->callMethod(module, func, args);
 }
 
+bool CallMethod(std::string_view module, std::string_view func, const std::vector<ScriptValue>& args,
+                std::vector<ScriptValue>& results) {
+  ScriptHost* host = scriptHost();
+  if (!host) {
+    results.clear();
+    return false;
+  }
+  return host->callMethodInto(module, func, args, results);
+}
+
 }  // namespace Util
 }  // namespace Shell

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scripting/script_value.h"
@@ -27,6 +28,17 @@ class ScriptHost {
                                                              const std::vector<ScriptValue>& args) {
     return callFunction(module + "." + func, args);
   }
+  // Calls module.func with its results written into `results` (cleared first, its storage
+  // reused): false, with `results` empty, when no function is there. The default goes
+  // through callMethod.
+  virtual bool callMethodInto(std::string_view module, std::string_view func, const std::vector<ScriptValue>& args,
+                              std::vector<ScriptValue>& results) {
+    auto found = callMethod(std::string(module), std::string(func), args);
+    results.clear();
+    if (!found) return false;
+    results = std::move(*found);
+    return true;
+  }
 };
 
 // Installs the host the named calls go to (null removes it). The host must outlive its
@@ -40,6 +52,10 @@ namespace Util {
 // host is installed or the function does not exist.
 std::optional<std::vector<ScriptValue>> CallMethod(const std::string& module, const std::string& func,
                                                    const std::vector<ScriptValue>& args = {});
+// The same with the results written into the caller's buffer, for calls made every frame:
+// false (and `results` empty) when no host is installed or the function does not exist.
+bool CallMethod(std::string_view module, std::string_view func, const std::vector<ScriptValue>& args,
+                std::vector<ScriptValue>& results);
 
 }  // namespace Util
 }  // namespace Shell

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <msgpack.hpp>
@@ -47,9 +48,28 @@ void expectSameBothWays(const msgpack::object& value, const std::string& what) {
   EXPECT_EQ(direct.error, model.error) << what;
 }
 
+// Straight from the bytes: when it answers at all, the text is Compact()'s, and it never
+// answers for bytes that do not unpack. Returns whether it answered.
+bool expectBytesAgree(std::span<const std::uint8_t> bytes, const std::string& what) {
+  std::string text;
+  std::optional<std::int64_t> m;
+  if (!MsgpackJson::CompactBytes(bytes, text, "m", m)) return false;
+  std::optional<msgpack::object_handle> handle;
+  try {
+    handle = MsgpackJson::Unpack(bytes);
+  } catch (const MsgpackDecodeError& e) {
+    ADD_FAILURE() << what << ": written from bytes that do not unpack (" << e.what() << ")";
+    return true;
+  }
+  const Outcome reference = outcomeOf([&] { return MsgpackJson::Compact(handle->get()); });
+  EXPECT_EQ(std::optional<std::string>(text), reference.text) << what << " " << reference.error;
+  return true;
+}
+
 class RandomValue {
  public:
-  explicit RandomValue(std::uint32_t seed) : random_(seed) {}
+  // plainKeys: keys are strings the model reads as they are (some repeat).
+  explicit RandomValue(std::uint32_t seed, bool plainKeys = false) : random_(seed), plainKeys_(plainKeys) {}
 
   void container(Pk& p, int depth) {
     if (pick(2) == 0) {
@@ -120,6 +140,11 @@ class RandomValue {
   }
 
   void key(Pk& p) {
+    if (plainKeys_) {
+      static const char* kNames[] = {"m", "id", "name", "items", "a", "é", "with space", "", "1", "x:y", "{", "\\"};
+      if (pick(8) == 0) return str(p, kNames[pick(sizeof kNames / sizeof *kNames)]);
+      return str(p, "k" + std::to_string(pick(1 << 20)));
+    }
     switch (pick(8)) {
       case 0:
         number(p);
@@ -172,6 +197,7 @@ class RandomValue {
   }
 
   std::mt19937 random_;
+  bool plainKeys_;
 };
 
 TEST(MsgpackCompact, RandomValuesPrintAsTheModelPrintsThem) {
@@ -192,6 +218,61 @@ TEST(MsgpackCompact, RandomValuesPrintAsTheModelPrintsThem) {
   EXPECT_LT(refused, 3000) << "and many it reads";
 }
 
+TEST(MsgpackCompact, WrittenFromTheBytesAsFromTheValue) {
+  int answered = 0, declined = 0;
+  std::mt19937 cuts(7);
+  for (std::uint32_t seed = 0; seed < 4000; ++seed) {
+    for (bool plain : {false, true}) {
+      msgpack::sbuffer buffer;
+      Pk p(buffer);
+      RandomValue(seed, plain).container(p, 0);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
+      const std::span<const std::uint8_t> all(bytes, buffer.size());
+      const std::string what = "seed " + std::to_string(seed) + (plain ? " plain" : "");
+      (expectBytesAgree(all, what) ? answered : declined)++;
+      // Cut short anywhere, the bytes are never answered for.
+      const std::size_t cut = std::uniform_int_distribution<std::size_t>(0, all.size() - 1)(cuts);
+      expectBytesAgree(all.first(cut), what + " cut at " + std::to_string(cut));
+    }
+  }
+  EXPECT_GT(answered, 2000) << "most values with plain keys are written from the bytes";
+  EXPECT_GT(declined, 1000) << "and the others are left to the value's path";
+}
+
+TEST(MsgpackCompact, TheRootMapsIntegerMemberIsReported) {
+  struct Case {
+    const char* what;
+    std::function<void(Pk&)> pack;
+    bool answered;
+    std::optional<std::int64_t> m;
+  };
+  const std::vector<Case> cases = {
+      {"positive", [](Pk& p) { p.pack_map(2), p.pack("a"), p.pack(1), p.pack("m"), p.pack(1002); }, true, 1002},
+      {"negative", [](Pk& p) { p.pack_map(1), p.pack("m"), p.pack(-40000); }, true, -40000},
+      {"int64 min", [](Pk& p) { p.pack_map(1), p.pack("m"), p.pack(std::numeric_limits<std::int64_t>::min()); }, true,
+       std::numeric_limits<std::int64_t>::min()},
+      {"above int64", [](Pk& p) { p.pack_map(1), p.pack("m"), p.pack(std::numeric_limits<std::uint64_t>::max()); },
+       true, std::nullopt},
+      {"a string", [](Pk& p) { p.pack_map(1), p.pack("m"), p.pack("1002"); }, true, std::nullopt},
+      {"nested only", [](Pk& p) { p.pack_map(1), p.pack("x"), p.pack_map(1), p.pack("m"), p.pack(5); }, true,
+       std::nullopt},
+      {"an array root", [](Pk& p) { p.pack_array(2), p.pack("m"), p.pack(5); }, true, std::nullopt},
+      {"twice", [](Pk& p) { p.pack_map(2), p.pack("m"), p.pack(1), p.pack("m"), p.pack(2); }, false, std::nullopt},
+      {"a number root", [](Pk& p) { p.pack(7); }, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    msgpack::sbuffer buffer;
+    Pk p(buffer);
+    c.pack(p);
+    std::string text;
+    std::optional<std::int64_t> m = 99;
+    const bool answered = MsgpackJson::CompactBytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), buffer.size()), text, "m", m);
+    EXPECT_EQ(answered, c.answered) << c.what;
+    EXPECT_EQ(m, c.m) << c.what;
+  }
+}
+
 TEST(MsgpackCompact, NestingAtAndPastTheModelsLimit) {
   for (const int levels : {999, 1000, 1001}) {
     msgpack::sbuffer buffer;
@@ -208,6 +289,8 @@ TEST(MsgpackCompact, NestingAtAndPastTheModelsLimit) {
     const msgpack::unpack_limit limit(1 << 20, 1 << 20, 1 << 20, 1 << 20, 1 << 20, 2000);
     const msgpack::object_handle handle = msgpack::unpack(buffer.data(), buffer.size(), nullptr, nullptr, limit);
     expectSameBothWays(handle.get(), std::to_string(levels) + " levels");
+    expectBytesAgree(std::span(reinterpret_cast<const std::uint8_t*>(buffer.data()), buffer.size()),
+                     std::to_string(levels) + " levels");
   }
 }
 
@@ -228,6 +311,11 @@ TEST(MsgpackCompact, EveryValueInTheFrameCorpus) {
       if (value.type != msgpack::type::MAP && value.type != msgpack::type::ARRAY) continue;
       ++values;
       expectSameBothWays(value, entry.path().filename().string() + " at " + std::to_string(at));
+    }
+    // Every offset, whether or not a value starts there.
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      expectBytesAgree(std::span(bytes).subspan(at),
+                       entry.path().filename().string() + " bytes at " + std::to_string(at));
     }
   }
   EXPECT_GT(values, 10);

@@ -223,6 +223,27 @@ TEST_F(SocketTest, ALaterRequestReplacesThePendingOneAndAReplyClearsOnlyItsOwn) 
   EXPECT_THAT(*net().GetUnBackMsgs(), ElementsAre(R"({"c":2001})"));
 }
 
+// Requests go out from the main thread while nothing is queued; once the kernel takes no
+// more, the rest waits for the I/O thread. Neither may reorder, lose or block.
+TEST_F(SocketTest, RequestsBeyondWhatTheKernelTakesAtOnceArriveWholeAndInOrder) {
+  TestGameServer server;
+  server.pauseReading();
+  connectTo(server);
+  const std::string filler(64 * 1024, 'x');
+  constexpr int kRequests = 256;  // 16 MB, more than loopback buffers hold
+  for (int i = 0; i < kRequests; ++i)
+    net().SendMsgPack(R"({"c":)" + std::to_string(3000 + i) + R"(,"f":")" + filler + R"("})");
+  server.resumeReading();
+  ASSERT_TRUE(framesUntil([&] { return server.requestCount() == kRequests; }));
+  const auto requests = server.requests();
+  for (int i = 0; i < kRequests; ++i) {
+    ASSERT_THAT(requests[i], ElementsAre(Pair("c", std::to_string(3000 + i)), Pair("f", filler))) << i;
+  }
+  // The writer is idle again: the next request goes straight out.
+  net().SendMsgPack(R"({"c":9000})");
+  ASSERT_TRUE(framesUntil([&] { return server.requestCount() == kRequests + 1; }));
+}
+
 TEST_F(SocketTest, WithoutAConnectionRequestsAreDroppedSilently) {
   net().SendMsgPack(R"({"c":1001})");
   net().SendMsgPack("not even JSON");  // dropped before it is read

@@ -58,6 +58,10 @@ class TestGameServer {
     std::lock_guard lock(mutex_);
     return requests_;
   }
+  std::size_t requestCount() const {
+    std::lock_guard lock(mutex_);
+    return requests_.size();
+  }
   // Sent to the latest connection, in order of the calls.
   void send(Bytes bytes) {
     asio::post(io_, [this, bytes = std::move(bytes)] {
@@ -72,6 +76,17 @@ class TestGameServer {
       if (!session_) return;
       asio::error_code ignored;
       session_->socket.close(ignored);
+    });
+  }
+  // Stops reading (before or after a connection) until resumeReading: the client's sends
+  // then fill the kernel's buffers.
+  void pauseReading() {
+    asio::post(io_, [this] { paused_ = true; });
+  }
+  void resumeReading() {
+    asio::post(io_, [this] {
+      paused_ = false;
+      if (auto session = std::exchange(heldRead_, nullptr)) read(session);
     });
   }
   // The server side has seen the client close the latest connection.
@@ -105,6 +120,10 @@ class TestGameServer {
   }
 
   void read(const std::shared_ptr<Session>& session) {
+    if (paused_) {
+      heldRead_ = session;
+      return;
+    }
     session->socket.async_read_some(
         asio::buffer(session->buffer), [this, session](const asio::error_code& ec, std::size_t n) {
           if (ec) {
@@ -173,7 +192,9 @@ class TestGameServer {
   asio::ip::tcp::acceptor acceptor_;
   int port_ = 0;
   std::thread thread_;
-  std::shared_ptr<Session> session_;  // server thread only
+  std::shared_ptr<Session> session_;   // server thread only
+  bool paused_ = false;                // server thread only
+  std::shared_ptr<Session> heldRead_;  // server thread only
 
   mutable std::mutex mutex_;
   int accepted_ = 0;               // guarded by mutex_

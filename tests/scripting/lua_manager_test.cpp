@@ -362,6 +362,22 @@ TEST_F(LuaManagerTest, CloseReleasesEverythingOnceAndASecondCloseDoesNothing) {
   EXPECT_EQ(logCount("the Lua state is closed", platform::LogLevel::Error), 1u);
 }
 
+// What a named call kept belongs to its state: a new state answers with its own functions.
+TEST_F(LuaManagerTest, NamedCallsReachTheStateThatReplacedAClosedOne) {
+  std::vector<ScriptValue> results;
+  for (std::int64_t generation : {1, 2}) {
+    LuaManager host;
+    host.state()->DoString("Game = { Which = function() return " + std::to_string(generation) + " end }", "test");
+    Shell::setScriptHost(&host);
+    ASSERT_TRUE(Shell::Util::CallMethod("Game", "Which", {}, results));
+    EXPECT_EQ(results, std::vector<ScriptValue>{generation});
+    EXPECT_EQ(Shell::Util::CallMethod("Game", "Which"), std::vector<ScriptValue>{generation});
+    host.Close();
+    EXPECT_FALSE(Shell::Util::CallMethod("Game", "Which", {}, results));
+    EXPECT_TRUE(results.empty());
+  }
+}
+
 TEST_F(LuaManagerTest, CallsQueuedForTheCloseReachTheScriptsOnceAndInOrder) {
   writeFile(bundlePath(), asText(scriptBundle(kGoodScripts)));
   makeManager();

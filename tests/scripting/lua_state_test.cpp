@@ -132,6 +132,76 @@ TEST_F(LuaStateTest, AFunctionRedefinedByALaterScriptIsCalledAfterwards) {
   EXPECT_FALSE(lua->CallFunction("Version", {}, false));
 }
 
+// The (module, function) form writes into the caller's buffer and keeps the function it
+// found until script text runs through the state.
+TEST_F(LuaStateTest, MethodCallsSeeRedefinitionsAndLeaveTheBufferHoldingOnlyTheirResults) {
+  auto reader = std::make_shared<MapReader>();
+  reader->files["V3"] = "function Game.Version() return 3 end";
+  lua->SetReader(reader);
+  lua->DoString("Game = { Version = function() return 1, 'one' end }", "test");
+  std::vector<ScriptValue> results = {std::string("stale"), std::string("stale"), std::string("stale")};
+  ASSERT_TRUE(lua->CallMethod("Game", "Version", {}, results));
+  EXPECT_EQ(results, (std::vector<ScriptValue>{std::int64_t{1}, std::string("one")}));
+
+  lua->DoString("function Game.Version() return 2 end", "test");
+  ASSERT_TRUE(lua->CallMethod("Game", "Version", {}, results));
+  EXPECT_EQ(results, std::vector<ScriptValue>{std::int64_t{2}});
+  // Loaded by a script, and a whole new module table.
+  lua->DoString("function Load() require('V3') end", "test");
+  lua->CallFunction("Load", {});
+  ASSERT_TRUE(lua->CallMethod("Game", "Version", {}, results));
+  EXPECT_EQ(results, std::vector<ScriptValue>{std::int64_t{3}});
+  lua->DoString("Game = { Version = function() return 4 end }", "test");
+  ASSERT_TRUE(lua->CallMethod("Game", "Version", {}, results));
+  EXPECT_EQ(results, std::vector<ScriptValue>{std::int64_t{4}});
+  // Reassigned from inside a call: seen once the cache is cleared, as hot reload does.
+  lua->DoString("function Game.Swap() Game.Version = function() return 5 end end", "test");
+  lua->CallFunction("Game.Swap", {});
+  lua->ClearFunctionCache();
+  ASSERT_TRUE(lua->CallMethod("Game", "Version", {}, results));
+  EXPECT_EQ(results, std::vector<ScriptValue>{std::int64_t{5}});
+
+  // Misses leave the buffer empty; a metamethod-backed module is still found.
+  lua->DoString("Proxy = setmetatable({}, { __index = { Run = function(a) return a * 2 end } })", "test");
+  ASSERT_TRUE(lua->CallMethod("Proxy", "Run", {std::int64_t{21}}, results));
+  EXPECT_EQ(results, std::vector<ScriptValue>{std::int64_t{42}});
+  for (auto [module, func] : std::vector<std::pair<const char*, const char*>>{
+           {"Game", "Nope"}, {"Nope", "Version"}, {"Proxy", "Nope"}, {"Game", ""}}) {
+    results = {std::string("stale")};
+    EXPECT_FALSE(lua->CallMethod(module, func, {}, results, false)) << module << "." << func;
+    EXPECT_TRUE(results.empty()) << module << "." << func;
+  }
+  lua->DoString("Game.Version = nil", "test");
+  EXPECT_FALSE(lua->CallMethod("Game", "Version", {}, results, false));
+}
+
+// A look-up that runs a script (a lazy module's __index requiring its file) forgets what was
+// kept while the look-up is still using its entry.
+TEST_F(LuaStateTest, ALookUpThatLoadsAScriptFindsTheFunctionItLoaded) {
+  auto reader = std::make_shared<MapReader>();
+  reader->files["Lazy"] = "function Lazy.Run() return 'loaded' end";
+  lua->SetReader(reader);
+  lua->DoString("Lazy = setmetatable({}, { __index = function(t, k) require('Lazy') return rawget(t, k) end })",
+                "test");
+  std::vector<ScriptValue> results;
+  ASSERT_TRUE(lua->CallMethod("Lazy", "Run", {}, results));
+  EXPECT_EQ(results, std::vector<ScriptValue>{std::string("loaded")});
+  ASSERT_TRUE(lua->CallMethod("Lazy", "Run", {}, results));
+  EXPECT_EQ(results, std::vector<ScriptValue>{std::string("loaded")});
+}
+
+// Many distinct names: the key table grows and every name still reaches its own function.
+TEST_F(LuaStateTest, ManyMethodNamesEachReachTheirOwnFunction) {
+  lua->DoString("M = {} for i = 1, 200 do M['F' .. i] = function() return i end end", "test");
+  std::vector<ScriptValue> results;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 1; i <= 200; ++i) {
+      ASSERT_TRUE(lua->CallMethod("M", "F" + std::to_string(i), {}, results));
+      ASSERT_EQ(results, std::vector<ScriptValue>{std::int64_t{i}});
+    }
+  }
+}
+
 TEST_F(LuaStateTest, APathThroughATableWithAFailingIndexMetamethodIsAMiss) {
   lua->DoString("Strict = setmetatable({}, { __index = function(_, k) error('no field ' .. k) end })", "test");
   EXPECT_FALSE(lua->CallFunction("Strict.Start", {}, false));

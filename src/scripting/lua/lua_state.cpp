@@ -1,5 +1,7 @@
 #include "scripting/lua/lua_state.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -140,7 +142,8 @@ void LuaState::Close() {
   L_ = nullptr;
   // Handles must see the state as gone before the finalisers of its objects run.
   life_->L = nullptr;
-  functionCache_.clear();
+  keys_.clear();
+  keySlots_.clear();
   lua_close(L);
   delete context_;
   context_ = nullptr;
@@ -329,36 +332,185 @@ std::shared_ptr<LuaTableRef> LuaState::GetTable(const std::string& path) {
   return LuaTableRef::fromStack(L, -1);
 }
 
+namespace {
+
+// The sizes and the end characters of both names, mixed: enough to spread the few dozen
+// names a game calls, and far cheaper than hashing every byte (the slot is checked anyway).
+std::size_t hashNames(std::string_view module, std::string_view func) {
+  std::uint64_t h = (std::uint64_t{module.size()} << 8) ^ (std::uint64_t{func.size()} << 24);
+  if (!module.empty())
+    h ^= (std::uint64_t{static_cast<unsigned char>(module.front())} << 32) ^
+         (std::uint64_t{static_cast<unsigned char>(module.back())} << 40);
+  if (!func.empty())
+    h ^= std::uint64_t{static_cast<unsigned char>(func.front())} ^
+         (std::uint64_t{static_cast<unsigned char>(func[func.size() / 2])} << 48) ^
+         (std::uint64_t{static_cast<unsigned char>(func.back())} << 56);
+  h *= 0x9e3779b97f4a7c15ULL;
+  return static_cast<std::size_t>(h >> 32);
+}
+
+// Names are a few bytes long: a loop beats a call to memcmp.
+bool sameName(const std::string& a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < b.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+LuaState::PathKeys& LuaState::keysOf(lua_State* L, std::string_view module, std::string_view func) {
+  const std::size_t hash = hashNames(module, func);
+  const std::size_t mask = keySlots_.size() - 1;
+  if (!keySlots_.empty()) {
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const int slot = keySlots_[i];
+      if (slot < 0) break;
+      PathKeys& k = *keys_[slot];
+      if (k.hash == hash && sameName(k.module, module) && sameName(k.func, func)) return k;
+    }
+  }
+  auto keys = std::make_unique<PathKeys>();
+  keys->module.assign(module);
+  keys->func.assign(func);
+  keys->hash = hash;
+  keys->path.assign(module);
+  if (!func.empty()) keys->path.append(1, '.').append(func);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = keys->path.find('.', start);
+    const std::size_t end = dot == std::string::npos ? keys->path.size() : dot;
+    lua_pushlstring(L, keys->path.data() + start, end - start);
+    keys->refs.push_back(luaL_ref(L, LUA_REGISTRYINDEX));
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  keys_.push_back(std::move(keys));
+  if (keys_.size() * 2 > keySlots_.size()) {
+    keySlots_.assign(std::max<std::size_t>(16, keySlots_.size() * 2), -1);
+    for (std::size_t n = 0; n < keys_.size(); ++n) {
+      for (std::size_t i = keys_[n]->hash & (keySlots_.size() - 1);; i = (i + 1) & (keySlots_.size() - 1)) {
+        if (keySlots_[i] < 0) {
+          keySlots_[i] = static_cast<int>(n);
+          break;
+        }
+      }
+    }
+  } else {
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      if (keySlots_[i] < 0) {
+        keySlots_[i] = static_cast<int>(keys_.size() - 1);
+        break;
+      }
+    }
+  }
+  return *keys_.back();
+}
+
+bool LuaState::pushFunction(lua_State* L, int base, PathKeys& keys) {
+  if (keys.function != LUA_NOREF) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, keys.function);
+    return true;
+  }
+  // Raw look-ups with the interned keys; anything a metamethod would have to answer takes
+  // the general path.
+  const std::size_t n = keys.refs.size();
+  lua_rawgeti(L, LUA_REGISTRYINDEX, keys.refs[0]);
+  lua_rawget(L, LUA_GLOBALSINDEX);
+  int type = lua_type(L, -1);
+  bool general = type == LUA_TNIL && lua_getmetatable(L, LUA_GLOBALSINDEX) != 0;
+  for (std::size_t i = 1; i < n && !general; ++i) {
+    if (type != LUA_TTABLE) {
+      general = type == LUA_TUSERDATA;
+      type = LUA_TNIL;  // a plain value has no fields
+      break;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, keys.refs[i]);
+    lua_rawget(L, -2);
+    type = lua_type(L, -1);
+    if (type == LUA_TNIL && lua_getmetatable(L, -2)) {
+      general = true;
+      break;
+    }
+    lua_remove(L, -2);
+  }
+  if (general) {
+    lua_settop(L, base);
+    pushPath(keys.path);
+    type = lua_type(L, -1);
+  }
+  if (type != LUA_TFUNCTION) {
+    lua_settop(L, base);
+    return false;
+  }
+  if (lua_gettop(L) > base + 1) {
+    lua_replace(L, base + 1);
+    lua_settop(L, base + 1);
+  }
+  lua_pushvalue(L, -1);
+  keys.function = luaL_ref(L, LUA_REGISTRYINDEX);
+  return true;
+}
+
+int LuaState::prepareCall(lua_State* L, int top, PathKeys& keys, std::size_t argc, bool logMiss) {
+  // The stack is balanced between calls, so the minimum Lua guarantees covers a few values.
+  if (argc > 8 && !lua_checkstack(L, static_cast<int>(argc) + 8)) throw std::runtime_error("the Lua stack is full");
+  const int handler = top + 1;
+  pushMessageHandler(L);
+  struct Lookup {
+    int& count;
+    explicit Lookup(int& c) : count(c) { ++count; }
+    ~Lookup() { --count; }
+  } lookup(lookups_);
+  if (!pushFunction(L, handler, keys)) {
+    if (logMiss) Util::LogWarning("Lua function " + keys.path + " does not exist");
+    lua_settop(L, handler - 1);
+    return 0;
+  }
+  return handler;
+}
+
 std::optional<std::vector<ScriptValue>> LuaState::CallFunction(const std::string& path,
                                                                const std::vector<ScriptValue>& args, bool logMiss) {
   lua_State* L = openThread(life_, "CallFunction");
   StackGuard guard(L);
-  // The stack is balanced between calls, so the minimum Lua guarantees covers a few values.
-  if (args.size() > 8 && !lua_checkstack(L, static_cast<int>(args.size()) + 8))
-    throw std::runtime_error("the Lua stack is full");
-  pushMessageHandler(L);
-  const int handler = guard.top + 1;
-  if (auto it = functionCache_.find(path); it != functionCache_.end()) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, it->second);
-  } else {
-    pushPath(path);
-    if (lua_type(L, -1) != LUA_TFUNCTION) {
-      if (logMiss) Util::LogWarning("Lua function " + path + " does not exist");
-      return std::nullopt;
-    }
-    lua_pushvalue(L, -1);
-    functionCache_.emplace(path, luaL_ref(L, LUA_REGISTRYINDEX));
-  }
+  const int handler = prepareCall(L, guard.top, keysOf(L, path, {}), args.size(), logMiss);
+  if (!handler) return std::nullopt;
   for (const ScriptValue& a : args) pushScriptValue(L, a);
   if (int status = lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, handler); status != 0)
     throwCallError(L, status);
   return collectResults(L, handler);
 }
 
+bool LuaState::CallMethod(std::string_view module, std::string_view func, const std::vector<ScriptValue>& args,
+                          std::vector<ScriptValue>& results, bool logMiss) {
+  results.clear();
+  lua_State* L = openThread(life_, "CallMethod");
+  StackGuard guard(L);
+  const int handler = prepareCall(L, guard.top, keysOf(L, module, func), args.size(), logMiss);
+  if (!handler) return false;
+  for (const ScriptValue& a : args) pushScriptValue(L, a);
+  if (int status = lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, handler); status != 0)
+    throwCallError(L, status);
+  const int top = lua_gettop(L);
+  if (top > handler) results.reserve(static_cast<std::size_t>(top - handler));
+  for (int i = handler + 1; i <= top; ++i) results.push_back(toScriptValue(L, i));
+  return true;
+}
+
 void LuaState::ClearFunctionCache() {
+  for (const auto& keys : keys_) {
+    if (L_ && keys->function != LUA_NOREF) luaL_unref(L_, LUA_REGISTRYINDEX, keys->function);
+    keys->function = LUA_NOREF;
+  }
+  // The keys go too, so names built at run time do not pile up between loads; not while a
+  // look-up holds one (a metamethod it runs may load a script).
+  if (lookups_ > 0) return;
   if (L_)
-    for (const auto& [path, ref] : functionCache_) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
-  functionCache_.clear();
+    for (const auto& keys : keys_)
+      for (int ref : keys->refs) luaL_unref(L_, LUA_REGISTRYINDEX, ref);
+  keys_.clear();
+  keySlots_.clear();
 }
 
 void LuaState::LuaGC() {

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "scripting/lua/lua_binder.h"
@@ -74,12 +74,18 @@ class LuaState {
   std::shared_ptr<LuaTableRef> GetTable(const std::string& path);
   // Calls the function at a dotted path: its results, or nullopt when there is no
   // function (a miss is logged when logMiss is set). A script error throws LuaError.
-  // The function found at a path is kept for the next calls; running script text through
-  // the state (DoString, DoFile, Require, and require/dofile/loadfile from the scripts)
-  // forgets what was kept, so a function a later script redefines is found again. Code that
-  // reassigns a function some other way calls ClearFunctionCache().
+  // The function found for a path (or a module and function pair) is kept for the next
+  // calls; running script text through the state (DoString, DoFile, Require, and
+  // require/dofile/loadfile from the scripts) forgets what was kept, so a function a later
+  // script redefines is found again. Code that reassigns a function some other way calls
+  // ClearFunctionCache().
   std::optional<std::vector<ScriptValue>> CallFunction(const std::string& path, const std::vector<ScriptValue>& args,
                                                        bool logMiss = true);
+  // Calls module.func with the results written into `results` (cleared first, its storage
+  // reused): false, with `results` empty, when there is no function there.
+  bool CallMethod(std::string_view module, std::string_view func, const std::vector<ScriptValue>& args,
+                  std::vector<ScriptValue>& results, bool logMiss = true);
+  // Forgets the functions kept by CallFunction and CallMethod.
   void ClearFunctionCache();
   // A full garbage collection cycle.
   void LuaGC();
@@ -92,6 +98,21 @@ class LuaState {
   void runStartScript();
   // Pushes the value at a dotted global path (nil when any part is missing).
   void pushPath(const std::string& path);
+  // The interned keys of a dotted path (registry refs, one a segment), made on first use.
+  struct PathKeys {
+    std::string module, func;  // what it was asked for by
+    std::string path;
+    std::size_t hash = 0;
+    std::vector<int> refs;
+    int function = -2;  // registry ref of the function found, LUA_NOREF until then
+  };
+  PathKeys& keysOf(lua_State* L, std::string_view module, std::string_view func);
+  // Pushes the function at the path above `base`; false, with the stack back at base,
+  // when there is none.
+  bool pushFunction(lua_State* L, int base, PathKeys& keys);
+  // Pushes the function for a call above `top`, with the message handler under it; returns
+  // the handler's index, or 0 (nothing pushed) when there is no function.
+  int prepareCall(lua_State* L, int top, PathKeys& keys, std::size_t argc, bool logMiss);
 
   lua_State* L_ = nullptr;
   LuaContext* context_ = nullptr;
@@ -99,7 +120,11 @@ class LuaState {
   std::unique_ptr<LuaBinder> binder_;
   std::shared_ptr<LuaFileReader> reader_;
   int layerRef_ = -2;
-  std::unordered_map<std::string, int> functionCache_;  // dotted path -> registry ref
+  // (module, func) -> keys in an open-addressed table (a power of two of slots, at most
+  // half full) of indices into keys_; a whole dotted path is kept as (path, "").
+  std::vector<std::unique_ptr<PathKeys>> keys_;
+  std::vector<int> keySlots_;  // -1 when empty
+  int lookups_ = 0;            // look-ups running (they hold a PathKeys)
 };
 
 }  // namespace Shell::Lua
