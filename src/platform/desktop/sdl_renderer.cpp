@@ -240,6 +240,7 @@ class SdlRenderer::Impl {
   SDL_Texture* texture(const std::shared_ptr<Texture2D>& tex);
   void drawQuad(const DrawQuad& q);
   bool drawBaked(SDL_Texture* source, const DrawQuad& q);
+  bool drawFlipped(SDL_Texture* source, const DrawQuad& q);
   void dropBaked();
   void drawRun(SDL_Texture* texture, const DrawQuad& q);
   void drawMesh(const DrawMesh& m);
@@ -628,6 +629,37 @@ bool SdlRenderer::Impl::drawBaked(SDL_Texture* source, const DrawQuad& q) {
   return true;
 }
 
+// SDL's software path copies an upright rectangle of two triangles without reading a
+// mirrored texture order (u or v running backwards, as a raw image's negative uvRect gives):
+// it stretched one texel column over the whole quad. Such quads are copied with flip flags.
+bool SdlRenderer::Impl::drawFlipped(SDL_Texture* source, const DrawQuad& q) {
+  const auto& c = q.corners;
+  if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[3].x || c[1].x != c[2].x) return false;
+  if (c[1].x <= c[0].x || c[3].y <= c[0].y) return false;
+  if (q.uv[0].x != q.uv[3].x || q.uv[1].x != q.uv[2].x || q.uv[0].y != q.uv[1].y || q.uv[2].y != q.uv[3].y)
+    return false;
+  const bool flipX = q.uv[1].x < q.uv[0].x, flipY = q.uv[3].y < q.uv[0].y;
+  if (!flipX && !flipY) return false;
+  int tw = 1, th = 1;
+  SDL_QueryTexture(source, nullptr, nullptr, &tw, &th);
+  auto texel = [](float t, int size) {
+    return static_cast<int>(std::lround(std::clamp(t, 0.0f, 1.0f) * static_cast<float>(size)));
+  };
+  const int x0 = texel(std::min(q.uv[0].x, q.uv[1].x), tw), x1 = texel(std::max(q.uv[0].x, q.uv[1].x), tw);
+  const int y0 = texel(std::min(q.uv[0].y, q.uv[3].y), th), y1 = texel(std::max(q.uv[0].y, q.uv[3].y), th);
+  if (x1 <= x0 || y1 <= y0) return false;
+  const SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
+  const SDL_FRect dst{c[0].x - origin_.x, c[0].y - origin_.y, c[1].x - c[0].x, c[3].y - c[0].y};
+  const SDL_Color k = sdlColor(q.color);
+  SDL_SetTextureColorMod(source, k.r, k.g, k.b);
+  SDL_SetTextureAlphaMod(source, k.a);
+  const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  SDL_RenderCopyExF(renderer_, source, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+  SDL_SetTextureColorMod(source, 255, 255, 255);
+  SDL_SetTextureAlphaMod(source, 255);
+  return true;
+}
+
 namespace {
 
 // SDL's software path copies an upright rectangle of two triangles, cutting its place and
@@ -647,7 +679,7 @@ void SdlRenderer::Impl::drawQuad(const DrawQuad& quad) {
     for (Vector2& p : q.corners) p = snapped(p);
   if (q.texture) {
     SDL_Texture* tex = texture(q.texture);
-    if (tex && drawBaked(tex, q)) return;
+    if (tex && (drawBaked(tex, q) || drawFlipped(tex, q))) return;
   }
   const DrawVertex v[6] = {{q.corners[0], q.color, q.uv[0]}, {q.corners[1], q.color, q.uv[1]},
                            {q.corners[2], q.color, q.uv[2]}, {q.corners[2], q.color, q.uv[2]},
