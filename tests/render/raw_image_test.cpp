@@ -12,6 +12,7 @@
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/sdl_renderer.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/sprite.h"
 #include "platform/ui/texture2d.h"
 #include "platform/video.h"
 #include "support/desktop_config.h"
@@ -97,6 +98,31 @@ TEST(RawImage, DrawsTheUvRectOfItsTextureTintedFadedAndMasked) {
   expectPixel(shot, -350, -100, 0, 0, 0, "outside the mask: the backdrop");
   expectPixel(shot, 450, -150, 0, 255, 255, "no texture: the plain colour");
   expectMatchesGolden(shot, "raw_image");
+}
+
+// A texture that changes every frame (a video) is uploaded again each time; the copies the
+// renderer keeps of the other pictures stay, and the new frame shows.
+TEST(RawImage, ATextureChangingEveryFrameLeavesTheOtherPicturesCopies) {
+  Stage stage;
+  GameObject* canvas = stage.canvas("Canvas");
+  // Pictures drawn before and after the video in each frame.
+  auto picture = quadrants();
+  platform::Image* before = stage.image(canvas, "Before", Color::white(), {200, 200}, {-300, 0});
+  before->setSprite(platform::Sprite::create(picture, platform::Rect{0, 0, 2, 2}, {0.5f, 0.5f}));
+  platform::RawImage* video = rawImage(stage, canvas, "Video", {200, 200}, {300, 0});
+  platform::Image* after = stage.image(canvas, "After", Color{1, 1, 1, 0.5f}, {200, 200}, {0, -200});
+  after->setSprite(before->sprite());
+  video->texture = std::make_shared<platform::Texture2D>(2, 2);
+  auto renderer = platform::SdlRenderer::offscreen(1334, 750);
+  for (int frame = 0; frame < 6; ++frame) {
+    const auto level = static_cast<std::uint8_t>(40 * frame);
+    std::vector<std::uint8_t> grey(16, level);
+    for (int i = 3; i < 16; i += 4) grey[i] = 255;
+    video->texture->setPixels(2, 2, std::move(grey));
+    renderer->draw(stage.draw());
+    expectPixel(renderer->readPixels(), 300, 0, level, level, level, "this frame's picture");
+  }
+  EXPECT_EQ(renderer->stats().tintedCopies, 2) << "each still picture's copy was made once and kept";
 }
 
 TEST(RawImage, ShowsAVideoPlayersFramesInRawImageMode) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -242,6 +243,7 @@ class SdlRenderer::Impl {
   bool drawBaked(SDL_Texture* source, const DrawQuad& q);
   bool drawFlipped(SDL_Texture* source, const DrawQuad& q);
   void dropBaked();
+  void dropBakedOf(SDL_Texture* source);
   void drawRun(SDL_Texture* texture, const DrawQuad& q);
   void drawMesh(const DrawMesh& m);
   void drawTriangles(const std::shared_ptr<Texture2D>& texture, const DrawVertex* vertices, std::size_t count);
@@ -520,7 +522,7 @@ SDL_Texture* SdlRenderer::Impl::texture(const std::shared_ptr<Texture2D>& tex) {
     if (!c.owner.expired() && c.owner.lock() == tex && c.bytes == bytes && c.size == size && c.width == tex->width() &&
         c.height == tex->height() && c.version == tex->version())
       return c.texture;
-    dropBaked();
+    dropBakedOf(c.texture);
     SDL_DestroyTexture(c.texture);
     textures_.erase(it);
   }
@@ -571,6 +573,20 @@ void SdlRenderer::Impl::dropBaked() {
   bakedPixels_ = 0;
 }
 
+// Only the copies of one picture: a video changes its texture every frame, and dropping every
+// copy then put the whole screen on the slow path. The copies go before their source, so a
+// new texture at the same address cannot find them.
+void SdlRenderer::Impl::dropBakedOf(SDL_Texture* source) {
+  if (!source) return;
+  constexpr int kLow = std::numeric_limits<int>::min();
+  for (auto it = baked_.lower_bound(std::make_tuple(source, kLow, kLow, kLow, kLow, kLow, kLow, Uint32{0}));
+       it != baked_.end() && std::get<0>(it->first) == source;) {
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    bakedPixels_ -= it->second.pixels;
+    it = baked_.erase(it);
+  }
+}
+
 bool SdlRenderer::Impl::drawBaked(SDL_Texture* source, const DrawQuad& q) {
   const auto& c = q.corners;
   if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[3].x || c[1].x != c[2].x) return false;
@@ -609,6 +625,7 @@ bool SdlRenderer::Impl::drawBaked(SDL_Texture* source, const DrawQuad& q) {
     if (!b.texture) return false;
     b.pixels = static_cast<long>(w) * h;
     bakedPixels_ += b.pixels;
+    ++stats.tintedCopies;
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
     SDL_SetRenderTarget(renderer_, b.texture);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -823,7 +840,7 @@ void SdlRenderer::Impl::trimCaches() {
   // would otherwise pile up, so the text caches start over past a bound.
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.owner.expired()) {
-      dropBaked();
+      dropBakedOf(it->second.texture);
       SDL_DestroyTexture(it->second.texture);
       it = textures_.erase(it);
     } else {
