@@ -115,6 +115,17 @@ struct ManifestReader {
     return path;
   }
 
+  // A font installed on the packing machine (a Debian font package's file), named by its
+  // absolute path and copied into the bundle, so the game's folder need not carry it.
+  std::string systemFile(const IJsonNode& node, const std::string& where) const {
+    const std::string path = string(node, where);
+    if (!fs::path(path).is_absolute())
+      fail(where, fmt::format("\"{}\" is not an absolute path", Shell::Util::PrintableName(path)));
+    if (!platform::files().exists(path) || platform::files().isDirectory(path))
+      fail(where, fmt::format("{}: no such file (is the font's package installed?)", path));
+    return path;
+  }
+
   // "file.png" or {"name": "logo", "file": "file.png"}; the name defaults to the file's stem.
   FileItem fileItem(const IJsonNode& node, const std::string& where) const {
     if (node.type() == jsontype::Value_String) {
@@ -139,7 +150,10 @@ struct ManifestReader {
 
   FontItem font(const IJsonNode& node, const std::string& where) const {
     FontItem item;
-    for (const auto& [key, value] : object(node, where)) {
+    const auto& members = object(node, where);
+    if (members.contains("file") && members.contains("systemFile"))
+      fail(where, "a font has either a \"file\" or a \"systemFile\", not both");
+    for (const auto& [key, value] : members) {
       const std::string at = where + "." + key;
       if (key == "name")
         item.name = string(*value, at);
@@ -147,8 +161,10 @@ struct ManifestReader {
         item.size = positive(*value, at);
       else if (key == "file")
         item.file = sourceFile(*value, at);
+      else if (key == "systemFile")
+        item.file = systemFile(*value, at);
       else
-        fail(at, "unknown member (expected name, size, file)");
+        fail(at, "unknown member (expected name, size, file, systemFile)");
     }
     if (item.name.empty()) fail(where, "a font needs a \"name\"");
     if (item.size == 0) fail(where, "a font needs a \"size\"");

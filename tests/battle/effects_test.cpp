@@ -432,4 +432,24 @@ TEST_F(EffectsTest, MaterialOperations) {
   EXPECT_EQ(model->child(0)->name(), "keep");
 }
 
+TEST_F(EffectsTest, ScriptsSetASpriteRenderersSpriteTintAndFlips) {
+  auto* renderer = scene().createObject("Hero")->addComponent<platform::SpriteRenderer>();
+  eval(R"(
+    local r = GameObject.Find('Hero'):GetComponent('SpriteRenderer')
+    r.sprite = Sprite.Create(Texture2D.New(8, 4), Rect.New(0, 0, 8, 4), Vector2.New(0.5, 0))
+    r.color = Color.New(1, 0, 0, 0.5)
+    r.flipX = true
+    r.sortingOrder = 3
+    spriteWidth = r.sprite.rect.width
+    flipped = tostring(r.flipX) .. ' ' .. tostring(r.flipY)
+  )");
+  ASSERT_NE(renderer->sprite, nullptr);
+  EXPECT_EQ(renderer->sprite->texture()->width(), 8);
+  EXPECT_EQ(renderer->color, (platform::Color{1, 0, 0, 0.5f}));
+  EXPECT_TRUE(renderer->flipX);
+  EXPECT_FALSE(renderer->flipY);
+  EXPECT_EQ(renderer->sortingOrder, 3);
+  EXPECT_EQ(evalString("return spriteWidth .. ' ' .. flipped"), "8 true false");
+}
+
 }  // namespace

@@ -19,14 +19,19 @@
 #include "flow_fixture.h"
 #include "net/network_manager.h"
 #include "platform/credential_store.h"
+#include "platform/desktop/picture.h"
+#include "platform/desktop/sdl_renderer.h"
 #include "platform/desktop/asset_bundle_file.h"
 #include "platform/preferences.h"
+#include "platform/ui/layout.h"
 #include "resources/zip_helper.h"
 #include "scripting/api/bind_game.h"
 #include "scripting/lua/lua_state.h"
 #include "scripting/lua_behaviour.h"
 #include "scripting/lua_manager.h"
 #include "scripting/tick_manager.h"
+#include "scripting/ui_helper.h"
+#include "support/process.h"
 #include "zip_fixture.h"
 
 namespace flow_test {
@@ -228,6 +233,99 @@ TEST_F(GameStartTest, TheFontSetFillsTheRegistryAndHandsOverToTheScripts) {
   EXPECT_TRUE(logged("en__Bold__Regular"));
   EXPECT_TRUE(logged("ar__Bold__Regular"));
   EXPECT_EQ(host.calls, (std::vector<std::string>{"Game.ShowLoad", "Game.PrepareLoad"}));
+}
+
+// The demo as packed: its font set names the fonts its bundle carries, and a menu label whose
+// font the registry refreshed draws in the bundle's font file, not in the default font.
+TEST_F(GameStartTest, TheDemoFontSetDrawsItsLabelsInTheBundlesFonts) {
+  Shell::setScriptHost(&host);
+  const std::string packed = folder.path() + "/demo-bundles";
+  const auto pack = testing_support::runProcess({SHELLPACK_PATH, "bundles", DEMO_DIR "/bundles", packed}, 60);
+  ASSERT_EQ(pack.exitCode, 0) << pack.err;
+  platform::AssetBundleWriter manifest("StreamingAssets");
+  manifest.addManifest(platform::AssetBundleWriter::manifestEntries({{"common.abpk", {}}}));
+  putBytes("StreamingAssets", manifest.finish());
+  const std::string common = fileText(packed + "/common.abpk");
+  putBytes("common.abpk", {common.begin(), common.end()});
+  Shell::ResourceManager* resources = addResourceManager();
+  bool ready = false;
+  resources->Initialize("StreamingAssets", [&] { ready = true; });
+  ASSERT_TRUE(framesUntil([&] { return ready; })) << logText();
+  resources->newLoad = false;
+  manager->LoadFontSet();
+  ASSERT_TRUE(framesUntil([&] { return host.calls.size() >= 2; })) << logText();
+  using Styles = std::map<std::string, std::string>;
+  EXPECT_EQ(LuaBehaviour::fonts["en"], (Styles{{"Bold", "DemoSans-Bold"}, {"Regular", "DemoSans-Regular"}}));
+  EXPECT_EQ(LuaBehaviour::fonts["ar"], (Styles{{"Bold", "DemoNaskh-Bold"}, {"Regular", "DemoNaskh-Regular"}}));
+  for (const auto& [set, styles] : LuaBehaviour::fonts)
+    for (const auto& [style, name] : styles) {
+      auto font = platform::findFont(name);
+      ASSERT_NE(font, nullptr) << set << "/" << style << ": " << name;
+      EXPECT_GT(font->data().size(), 10000u) << name << " carries a real font file";
+    }
+
+  // The menu panel from its packed bundle, its fonts refreshed for English as a panel's are.
+  const std::string menuBytes = fileText(packed + "/ui/main_menu.abpk");
+  auto menuBundle = platform::loadAssetBundleFromMemory({menuBytes.begin(), menuBytes.end()});
+  ASSERT_NE(menuBundle, nullptr);
+  auto menu = menuBundle->loadAsset<platform::GameObjectTemplate>("MainMenuPanel");
+  ASSERT_NE(menu, nullptr);
+  // The menu replaces the loading screen.
+  platform::GameObject* forward = scene().findWithTag("ForwardRoot");
+  forward->findChild("Load")->setActive(false);
+  forward->findChild("SystemTips")->setActive(false);
+  platform::GameObject* panel = scene().instantiate(menu->desc(), scene().find("Canvas"));
+  AppConst::lang = "en";
+  Shell::Util::RefreshTextFont(panel);
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+  const struct {
+    const char* path;
+    const char* text;
+    std::string file;  // what the demo's bundles.json packs under the refreshed font's name
+  } labels[] = {{"Title", "Demo Battle", dejavu + "DejaVuSans-Bold.ttf"},
+                {"Options/Hints/Label", "Hints: on", dejavu + "DejaVuSansCondensed.ttf"}};
+  for (const auto& l : labels) {
+    platform::Text* text = panel->findChild(l.path)->getComponent<platform::Text>();
+    text->setText(l.text);
+    text->setColor(platform::Color::white());
+  }
+  platform::layout::rebuild(*panel);
+  // Each label's box on the screen, and how many of its pixels differ between two frames.
+  auto draw = [&](const std::string& defaultFont) {
+    const platform::DrawList list = platform::buildDrawList(scene());
+    auto renderer = platform::SdlRenderer::offscreen(list.width, list.height, defaultFont);
+    renderer->draw(list);
+    return std::make_pair(list, renderer->readPixels());
+  };
+  auto differing = [](const platform::Picture& a, const platform::Picture& b, const platform::ScreenRect& box) {
+    long n = 0;
+    for (int y = std::max(0, static_cast<int>(box.y)); y < std::min(a.height, static_cast<int>(box.y + box.height));
+         ++y)
+      for (int x = std::max(0, static_cast<int>(box.x)); x < std::min(a.width, static_cast<int>(box.x + box.width));
+           ++x)
+        for (int c = 0; c < 3; ++c)
+          if (std::abs(a.pixel(x, y)[c] - b.pixel(x, y)[c]) > 24) {
+            ++n;
+            break;
+          }
+    return n;
+  };
+  const auto [list, inBundleFonts] = draw(platform::kDefaultFontFile);
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.path);
+    platform::Text* text = panel->findChild(l.path)->getComponent<platform::Text>();
+    const platform::DrawText* drawn = nullptr;
+    for (const auto& c : list.commands)
+      if (c.kind == platform::DrawCommand::Kind::Text && c.text.text == l.text) drawn = &c.text;
+    ASSERT_NE(drawn, nullptr);
+    const std::string font = text->font();
+    // The same label in the default font looks different; in the font file itself, the same.
+    text->setFont("");
+    EXPECT_GT(differing(inBundleFonts, draw(platform::kDefaultFontFile).second, drawn->box), 100);
+    EXPECT_EQ(differing(inBundleFonts, draw(l.file).second, drawn->box), 0);
+    text->setFont(font);
+  }
+  EXPECT_FALSE(logged("its texts are drawn in the default font")) << logText();
 }
 
 TEST_F(GameStartTest, TheLoginTokenLivesInTheProtectedStorage) {

@@ -99,6 +99,32 @@ TEST_F(AVPlayOnUITest, PlaysAClipIntoTheRawImageFrameByFrameWithItsEvents) {
             "true 8 512 false same");
 }
 
+// The scripts read and set what a raw image shows: the player's texture, a render texture of
+// their own, a part of it through uvRect, or nothing.
+TEST_F(AVPlayOnUITest, ScriptsReachTheRawImagesTextureAndUvRect) {
+  AVPlayOnUI* av = video<platform::RawImage>(clip);
+  frames(2);
+  platform::RawImage* raw = av->gameObject()->getComponent<platform::RawImage>();
+  ASSERT_NE(raw->texture, nullptr);
+  EXPECT_EQ(evalString("local raw = GameObject.Find('Video'):GetComponent('RawImage') "
+                       "return raw.texture.width .. 'x' .. raw.texture.height"),
+            "64x48");
+  eval(
+      "local raw = GameObject.Find('Video'):GetComponent('RawImage') "
+      "raw.uvRect = Rect.New(0.5, 0, 0.5, 1) "
+      "target = RenderTexture.New(32, 16, 24) "
+      "raw.texture = target");
+  EXPECT_EQ(raw->uvRect, (platform::Rect{0.5f, 0, 0.5f, 1}));
+  ASSERT_NE(raw->texture, nullptr);
+  EXPECT_EQ(raw->texture->width(), 32);
+  EXPECT_EQ(raw->texture->height(), 16);
+  EXPECT_EQ(evalString("local raw = GameObject.Find('Video'):GetComponent('RawImage') "
+                       "return raw.uvRect.x .. ' ' .. raw.texture.width .. ' ' .. target.depth"),
+            "0.5 32 24");
+  eval("GameObject.Find('Video'):GetComponent('RawImage').texture = nil");
+  EXPECT_EQ(raw->texture, nullptr);
+}
+
 TEST_F(AVPlayOnUITest, InImageModeEachNewFrameIsCopiedFromTheRenderTextureIntoASprite) {
   AVPlayOnUI* av = video<platform::Image>("");
   frames(1);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -240,7 +241,9 @@ class SdlRenderer::Impl {
   SDL_Texture* texture(const std::shared_ptr<Texture2D>& tex);
   void drawQuad(const DrawQuad& q);
   bool drawBaked(SDL_Texture* source, const DrawQuad& q);
+  bool drawFlipped(SDL_Texture* source, const DrawQuad& q);
   void dropBaked();
+  void dropBakedOf(SDL_Texture* source);
   void drawRun(SDL_Texture* texture, const DrawQuad& q);
   void drawMesh(const DrawMesh& m);
   void drawTriangles(const std::shared_ptr<Texture2D>& texture, const DrawVertex* vertices, std::size_t count);
@@ -519,7 +522,7 @@ SDL_Texture* SdlRenderer::Impl::texture(const std::shared_ptr<Texture2D>& tex) {
     if (!c.owner.expired() && c.owner.lock() == tex && c.bytes == bytes && c.size == size && c.width == tex->width() &&
         c.height == tex->height() && c.version == tex->version())
       return c.texture;
-    dropBaked();
+    dropBakedOf(c.texture);
     SDL_DestroyTexture(c.texture);
     textures_.erase(it);
   }
@@ -570,6 +573,20 @@ void SdlRenderer::Impl::dropBaked() {
   bakedPixels_ = 0;
 }
 
+// Only the copies of one picture: a video changes its texture every frame, and dropping every
+// copy then put the whole screen on the slow path. The copies go before their source, so a
+// new texture at the same address cannot find them.
+void SdlRenderer::Impl::dropBakedOf(SDL_Texture* source) {
+  if (!source) return;
+  constexpr int kLow = std::numeric_limits<int>::min();
+  for (auto it = baked_.lower_bound(std::make_tuple(source, kLow, kLow, kLow, kLow, kLow, kLow, Uint32{0}));
+       it != baked_.end() && std::get<0>(it->first) == source;) {
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    bakedPixels_ -= it->second.pixels;
+    it = baked_.erase(it);
+  }
+}
+
 bool SdlRenderer::Impl::drawBaked(SDL_Texture* source, const DrawQuad& q) {
   const auto& c = q.corners;
   if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[3].x || c[1].x != c[2].x) return false;
@@ -608,6 +625,7 @@ bool SdlRenderer::Impl::drawBaked(SDL_Texture* source, const DrawQuad& q) {
     if (!b.texture) return false;
     b.pixels = static_cast<long>(w) * h;
     bakedPixels_ += b.pixels;
+    ++stats.tintedCopies;
     SDL_Texture* target = SDL_GetRenderTarget(renderer_);
     SDL_SetRenderTarget(renderer_, b.texture);
     SDL_RenderSetClipRect(renderer_, nullptr);
@@ -625,6 +643,37 @@ bool SdlRenderer::Impl::drawBaked(SDL_Texture* source, const DrawQuad& q) {
     setClip(clip_);
   }
   SDL_RenderCopyF(renderer_, b.texture, nullptr, &dst);
+  return true;
+}
+
+// SDL's software path copies an upright rectangle of two triangles without reading a
+// mirrored texture order (u or v running backwards, as a raw image's negative uvRect gives):
+// it stretched one texel column over the whole quad. Such quads are copied with flip flags.
+bool SdlRenderer::Impl::drawFlipped(SDL_Texture* source, const DrawQuad& q) {
+  const auto& c = q.corners;
+  if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[3].x || c[1].x != c[2].x) return false;
+  if (c[1].x <= c[0].x || c[3].y <= c[0].y) return false;
+  if (q.uv[0].x != q.uv[3].x || q.uv[1].x != q.uv[2].x || q.uv[0].y != q.uv[1].y || q.uv[2].y != q.uv[3].y)
+    return false;
+  const bool flipX = q.uv[1].x < q.uv[0].x, flipY = q.uv[3].y < q.uv[0].y;
+  if (!flipX && !flipY) return false;
+  int tw = 1, th = 1;
+  SDL_QueryTexture(source, nullptr, nullptr, &tw, &th);
+  auto texel = [](float t, int size) {
+    return static_cast<int>(std::lround(std::clamp(t, 0.0f, 1.0f) * static_cast<float>(size)));
+  };
+  const int x0 = texel(std::min(q.uv[0].x, q.uv[1].x), tw), x1 = texel(std::max(q.uv[0].x, q.uv[1].x), tw);
+  const int y0 = texel(std::min(q.uv[0].y, q.uv[3].y), th), y1 = texel(std::max(q.uv[0].y, q.uv[3].y), th);
+  if (x1 <= x0 || y1 <= y0) return false;
+  const SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
+  const SDL_FRect dst{c[0].x - origin_.x, c[0].y - origin_.y, c[1].x - c[0].x, c[3].y - c[0].y};
+  const SDL_Color k = sdlColor(q.color);
+  SDL_SetTextureColorMod(source, k.r, k.g, k.b);
+  SDL_SetTextureAlphaMod(source, k.a);
+  const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  SDL_RenderCopyExF(renderer_, source, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+  SDL_SetTextureColorMod(source, 255, 255, 255);
+  SDL_SetTextureAlphaMod(source, 255);
   return true;
 }
 
@@ -647,7 +696,7 @@ void SdlRenderer::Impl::drawQuad(const DrawQuad& quad) {
     for (Vector2& p : q.corners) p = snapped(p);
   if (q.texture) {
     SDL_Texture* tex = texture(q.texture);
-    if (tex && drawBaked(tex, q)) return;
+    if (tex && (drawBaked(tex, q) || drawFlipped(tex, q))) return;
   }
   const DrawVertex v[6] = {{q.corners[0], q.color, q.uv[0]}, {q.corners[1], q.color, q.uv[1]},
                            {q.corners[2], q.color, q.uv[2]}, {q.corners[2], q.color, q.uv[2]},
@@ -791,7 +840,7 @@ void SdlRenderer::Impl::trimCaches() {
   // would otherwise pile up, so the text caches start over past a bound.
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.owner.expired()) {
-      dropBaked();
+      dropBakedOf(it->second.texture);
       SDL_DestroyTexture(it->second.texture);
       it = textures_.erase(it);
     } else {

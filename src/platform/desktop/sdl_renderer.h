@@ -31,6 +31,7 @@ struct RendererStats {
   long textLayouts = 0;  // texts laid out (cache misses)
   long textRuns = 0;     // runs rasterised
   long texturesDecoded = 0;
+  long tintedCopies = 0;  // tinted copies of upright textured quads made (cache misses)
 };
 
 class SdlRenderer : public DrawTarget {

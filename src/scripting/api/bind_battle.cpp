@@ -187,6 +187,12 @@ void bindRendering(Lua::LuaBinder& bind) {
       .field("sortingLayerName", &Renderer::sortingLayerName);
   bind.class_<platform::MeshRenderer, Renderer>("", "MeshRenderer");
   bind.class_<platform::SkinnedMeshRenderer, Renderer>("", "SkinnedMeshRenderer");
+  using platform::SpriteRenderer;
+  bind.class_<SpriteRenderer, Renderer>("", "SpriteRenderer")
+      .field("sprite", &SpriteRenderer::sprite)
+      .field("color", &SpriteRenderer::color)
+      .field("flipX", &SpriteRenderer::flipX)
+      .field("flipY", &SpriteRenderer::flipY);
   using platform::LineRenderer;
   bind.class_<LineRenderer, Renderer>("", "LineRenderer")
       .field("startWidth", &LineRenderer::startWidth)

@@ -689,6 +689,10 @@ void bindUi(Lua::LuaBinder& bind) {
       .property("height", &Texture2D::height)
       .field("name", &Texture2D::name)
       .method("LoadImage", [](Texture2D& t, std::vector<std::uint8_t> bytes) { return t.loadImage(std::move(bytes)); });
+  using platform::RenderTexture;
+  bind.class_<RenderTexture, Texture2D>("", "RenderTexture")
+      .constructor<int, int, int>()
+      .field("depth", &RenderTexture::depth);
   using platform::Sprite;
   bind.class_<Sprite>("", "Sprite")
       .readonlyField("name", &Sprite::name)

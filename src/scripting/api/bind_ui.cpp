@@ -146,6 +146,8 @@ void bindControls(Lua::LuaBinder& bind) {
   bind.class_<platform::EventTrigger, Component>("", "EventTrigger");
   bind.class_<platform::RawImage, Component>("", "RawImage")
       .field("color", &platform::RawImage::color)
+      .field("texture", &platform::RawImage::texture)
+      .field("uvRect", &platform::RawImage::uvRect)
       .field("raycastTarget", &platform::RawImage::raycastTarget);
   using platform::Camera;
   bind.class_<Camera, Component>("", "Camera")

@@ -6,6 +6,7 @@
 #include "platform/asset_bundle.h"
 #include "platform/headless/render/draw_context.h"
 #include "platform/scene.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/image.h"
 #include "platform/ui/sprite.h"
@@ -203,6 +204,28 @@ void drawImage(const Image& image, const NodeFrame& node, DrawList& list) {
   list.commands.back().localToScreen = node.toScreen.array();
 }
 
+// The texture's part in uvRect (0..1, y up from the bottom of the picture) across the
+// rectangle. A negative width or height flips the picture.
+void drawRawImage(const RawImage& raw, const NodeFrame& node, DrawList& list) {
+  const RectTransform* rt = node.object->rectTransform();
+  if (!rt) return;
+  DrawQuad q;
+  q.corners = node.corners(rt->rect());
+  q.color = raw.color;
+  // Without a texture the engine draws the plain colour, as an image without a sprite.
+  if (raw.texture && raw.texture->width() > 0 && raw.texture->height() > 0) {
+    const Rect& r = raw.uvRect;
+    const float u0 = r.x, u1 = r.x + r.width;
+    const float vTop = 1 - (r.y + r.height), vBottom = 1 - r.y;
+    q.texture = raw.texture;
+    q.uv = {Vector2{u0, vTop}, Vector2{u1, vTop}, Vector2{u1, vBottom}, Vector2{u0, vBottom}};
+  }
+  list.quad(std::move(q));
+  list.commands.back().source = node.object;
+  list.commands.back().raycastTarget = raw.raycastTarget;
+  list.commands.back().localToScreen = node.toScreen.array();
+}
+
 void drawMeshSource(const MeshSource& source, const NodeFrame& node, DrawList& list) {
   UIMesh mesh;
   source.populateMesh(mesh);
@@ -261,6 +284,7 @@ void drawControl(const Component& component, const NodeFrame& node, DrawList& li
   if (const auto* source = dynamic_cast<const MeshSource*>(&component)) return drawMeshSource(*source, node, list);
   if (const auto* image = dynamic_cast<const Image*>(&component)) return drawImage(*image, node, list);
   if (const auto* text = dynamic_cast<const Text*>(&component)) return drawText(*text, node, list);
+  if (const auto* raw = dynamic_cast<const RawImage*>(&component)) return drawRawImage(*raw, node, list);
   // Sliders and buttons show through their children's images and texts.
 }
 
