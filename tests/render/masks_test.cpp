@@ -16,12 +16,6 @@ using platform::DrawCommand;
 using platform::GameObject;
 using platform::Vector2;
 
-const DrawCommand* drawnBy(const platform::DrawList& list, const GameObject* source) {
-  for (const auto& c : list.commands)
-    if (c.source == source) return &c;
-  return nullptr;
-}
-
 float alphaOf(const DrawCommand& c) {
   switch (c.kind) {
     case DrawCommand::Kind::Quad:
@@ -64,7 +58,7 @@ TEST(CanvasGroupAlpha, MultipliesIntoEverythingBelowUnlessAGroupIgnoresItsParent
       {alone->gameObject(), 0.9f}, {outside->gameObject(), 1},
   };
   for (const auto& c : cases) {
-    const DrawCommand* drawn = drawnBy(list, c.object);
+    const DrawCommand* drawn = commandFrom(list, c.object);
     if (!drawn) {  // texts carry no source
       for (const auto& d : list.commands)
         if (d.kind == DrawCommand::Kind::Text && d.text.text == "faded") drawn = &d;
@@ -86,7 +80,7 @@ TEST(CanvasGroupAlpha, FadesANestedCanvasThatSortsOnItsOwn) {
   nested->overrideSorting = true;
   nested->sortingOrder = 5;
   platform::Image* box = stage.image(popup, "Box", Color{1, 1, 1, 1});
-  const DrawCommand* drawn = drawnBy(stage.draw(), box->gameObject());
+  const DrawCommand* drawn = commandFrom(stage.draw(), box->gameObject());
   ASSERT_NE(drawn, nullptr);
   EXPECT_NEAR(alphaOf(*drawn), 0.5f, 1e-4f);
 }
@@ -113,11 +107,11 @@ TEST(Mask, ClipsWhatIsBelowItToItsRectangleButNotItsOwnGraphic) {
   MaskedList s;
   const auto list = s.stage.draw();
   // The view spans x 467..867, y 225..525 on the screen.
-  const DrawCommand* own = drawnBy(list, s.view->gameObject());
+  const DrawCommand* own = commandFrom(list, s.view->gameObject());
   ASSERT_NE(own, nullptr);
   EXPECT_FALSE(own->clip);
   for (const platform::Image* row : s.rows) {
-    const DrawCommand* c = drawnBy(list, row->gameObject());
+    const DrawCommand* c = commandFrom(list, row->gameObject());
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->clip) << row->gameObject()->name();
     EXPECT_NEAR(c->clip->x, 467, 0.01f);
@@ -142,11 +136,11 @@ TEST(Mask, NestedMasksIntersectAndAHiddenMaskGraphicStillTakesHits) {
   inner->gameObject()->addComponent<platform::Mask>();
   platform::Image* child = s.stage.image(inner->gameObject(), "Child", Color{1, 0, 0, 1}, {500, 500});
   const auto list = s.stage.draw();
-  const DrawCommand* own = drawnBy(list, s.view->gameObject());
+  const DrawCommand* own = commandFrom(list, s.view->gameObject());
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(alphaOf(*own), 0);
   EXPECT_TRUE(own->raycastTarget);
-  const DrawCommand* c = drawnBy(list, child->gameObject());
+  const DrawCommand* c = commandFrom(list, child->gameObject());
   ASSERT_NE(c, nullptr);
   ASSERT_TRUE(c->clip);
   // Inner spans x 667..967 and y 325..425; the view stops it at x 867.
@@ -166,7 +160,7 @@ TEST(Mask, ATurnedMaskCutsTheGeometryToItsShape) {
   platform::Image* fill = stage.image(diamond->gameObject(), "Fill", Color{1, 0, 0, 1}, {400, 400});
   fill->gameObject()->transform().setLocalEulerAngles({0, 0, -45});  // upright again
   const auto list = stage.draw();
-  const DrawCommand* c = drawnBy(list, fill->gameObject());
+  const DrawCommand* c = commandFrom(list, fill->gameObject());
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->kind, DrawCommand::Kind::Mesh);
 

@@ -60,4 +60,11 @@ class Stage {
   platform::Engine engine;
 };
 
+// The first command drawn for `source`, or null when it drew nothing.
+inline const platform::DrawCommand* commandFrom(const platform::DrawList& list, const platform::GameObject* source) {
+  for (const auto& c : list.commands)
+    if (c.source == source) return &c;
+  return nullptr;
+}
+
 }  // namespace render_test

@@ -31,12 +31,6 @@ using platform::DrawCommand;
 using platform::GameObject;
 using platform::Vector2;
 
-const DrawCommand* commandOf(const platform::DrawList& list, const GameObject* source) {
-  for (const auto& c : list.commands)
-    if (c.source == source) return &c;
-  return nullptr;
-}
-
 const GameObject* frontmost(const platform::DrawList& list, Vector2 p) {
   auto hits = platform::raycast(list, p);
   return hits.empty() ? nullptr : hits.front();
@@ -62,7 +56,7 @@ struct MaskScene {
 TEST(MaskImage, WithoutATargetDrawsItsWholeRectangleAndBlocksEverything) {
   MaskScene s;
   const auto list = s.stage.draw();
-  const DrawCommand* drawn = commandOf(list, s.maskObject);
+  const DrawCommand* drawn = commandFrom(list, s.maskObject);
   ASSERT_NE(drawn, nullptr);
   EXPECT_EQ(drawn->mesh.vertices.size(), 6u);
   EXPECT_EQ(frontmost(list, {967, 375}), s.maskObject);
@@ -80,7 +74,7 @@ TEST(MaskImage, WithATargetCutsAHoleThatLetsPressesThroughToTheControlBelow) {
   EXPECT_EQ(highlight->rectTransform()->sizeDelta(), (Vector2{220, 120}));
 
   const auto list = s.stage.draw();
-  EXPECT_EQ(commandOf(list, s.maskObject)->mesh.vertices.size(), 24u);
+  EXPECT_EQ(commandFrom(list, s.maskObject)->mesh.vertices.size(), 24u);
   EXPECT_EQ(frontmost(list, {667 + 300, 375}), s.button->gameObject()) << "inside the hole";
   EXPECT_EQ(frontmost(list, {667 + 300, 375 - 80}), s.maskObject) << "outside the target";
   EXPECT_EQ(frontmost(list, {100, 100}), s.maskObject);
@@ -241,7 +235,7 @@ TEST(SmallWidgets, DepthRotationAndAnImageThatTakesNoInput) {
   EXPECT_EQ(own->sortingOrder, 7);
   EXPECT_NEAR(spinner->transform().localEulerAngles().y, 110, 0.01);
   const auto list = stage.draw();
-  EXPECT_NE(commandOf(list, decor), nullptr) << "drawn";
+  EXPECT_NE(commandFrom(list, decor), nullptr) << "drawn";
   EXPECT_EQ(frontmost(list, {667, 375}), nullptr) << "but never hit";
 }
 

@@ -70,12 +70,6 @@ struct World {
   }
 };
 
-const DrawCommand* commandFrom(const platform::DrawList& list, const GameObject* o) {
-  for (const auto& c : list.commands)
-    if (c.source == o) return &c;
-  return nullptr;
-}
-
 std::pair<Vector2, Vector2> extent(const DrawCommand& c) {
   Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
   auto take = [&](Vector2 p) {
