@@ -14,6 +14,7 @@
 #include "platform/ui/text.h"
 #include "scripting/easing.h"
 #include "scripting/lua/lua_stack.h"
+#include "scripting/object_handles.h"
 
 namespace Shell {
 
@@ -22,16 +23,6 @@ using platform::Handle;
 using platform::Vector3;
 
 namespace {
-
-// The object a tween's callbacks receive, as the scripts know it.
-std::weak_ptr<platform::Transform> transformOf(GameObject* go) {
-  if (!go) return {};
-  return std::shared_ptr<platform::Transform>(go->shared_from_this(), &go->transform());
-}
-std::weak_ptr<platform::RectTransform> rectOf(GameObject* go) {
-  if (!go || !go->rectTransform()) return {};
-  return std::shared_ptr<platform::RectTransform>(go->shared_from_this(), go->rectTransform());
-}
 
 template <class Target>
 void attachCallbacks(TweenManager::Spec& spec, Target target, TweenManager::ScriptFn startFunc,

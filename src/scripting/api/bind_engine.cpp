@@ -31,6 +31,7 @@
 #include "platform/ui/texture2d.h"
 #include "scripting/lua/lua_binder.h"
 #include "scripting/lua/lua_context.h"
+#include "scripting/object_handles.h"
 
 namespace Shell {
 namespace ScriptApi {
@@ -83,17 +84,6 @@ struct InputClass {};
 struct DebugClass {};
 
 platform::Scene& scene() { return platform::engine().scene(); }
-
-// A transform (or layout rectangle) lives inside its object, so its handle shares the
-// object's lifetime.
-std::weak_ptr<Transform> transformOf(GameObject* go) {
-  if (!go) return {};
-  return std::shared_ptr<Transform>(go->shared_from_this(), &go->transform());
-}
-std::weak_ptr<RectTransform> rectOf(GameObject* go) {
-  if (!go || !go->rectTransform()) return {};
-  return std::shared_ptr<RectTransform>(go->shared_from_this(), go->rectTransform());
-}
 
 // The registered class a component shows in the scripts.
 const Lua::ClassInfo* classOf(const Lua::LuaContext& ctx, const Component& c) {
