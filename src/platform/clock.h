@@ -6,10 +6,49 @@
 // milliseconds and every run is repeatable.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace platform {
+
+// How other threads tell an idling frame loop that something is ready for the main thread.
+// Threads doing work the main thread waits on (transfers, copies) count it with workBegun()
+// and workEnded() and call notify() whenever a piece of it ends; the loop idles only while
+// such work is under way, so an unpaced game with nothing in flight still runs flat out.
+class FrameWake {
+ public:
+  // Any thread.
+  void notify() {
+    {
+      std::lock_guard lock(mutex_);
+      woken_ = true;
+    }
+    cv_.notify_one();
+  }
+  void workBegun() { working_.fetch_add(1, std::memory_order_relaxed); }
+  void workEnded() {
+    working_.fetch_sub(1, std::memory_order_relaxed);
+    notify();
+  }
+  bool working() const { return working_.load(std::memory_order_relaxed) > 0; }
+  // Main thread: returns true at once, or as soon as notify() is called within `seconds`;
+  // false after `seconds` with no notify. Either way the wake is consumed.
+  bool wait(double seconds) {
+    std::unique_lock lock(mutex_);
+    const bool woken = cv_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return woken_; });
+    woken_ = false;
+    return woken;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool woken_ = false;
+  std::atomic<int> working_{0};
+};
 
 class Clock {
  public:
@@ -22,6 +61,13 @@ class Clock {
   // Wall seconds since the clock was made, for watchdogs over work that runs in real time
   // (transfers, copies). A clock whose time is the wall, or stands for it, answers now().
   virtual double wallNow() const { return now(); }
+  // After waitForFrame, for an unpaced frame while other threads work and the main thread only
+  // waits on them: returns once `wake` is notified, but not before minWall wall seconds after
+  // frameStart, or at the latest maxWall after it. Frames whose pacing already lasts minWall,
+  // and clocks whose time is not the wall (manual, simulated), return at once.
+  virtual void idle(FrameWake& wake, double frameStart, double interval, double minWall, double maxWall) {
+    (void)wake, (void)frameStart, (void)interval, (void)minWall, (void)maxWall;
+  }
 };
 
 // Wall time from std::chrono::steady_clock; sleeps to hold the frame rate. With a speed
@@ -35,6 +81,7 @@ class RealClock final : public Clock {
   void waitForFrame(double frameStart, double interval) override;
   // The wall itself, whatever the speed.
   double wallNow() const override;
+  void idle(FrameWake& wake, double frameStart, double interval, double minWall, double maxWall) override;
 
  private:
   std::chrono::steady_clock::time_point start_;

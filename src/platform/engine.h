@@ -1,10 +1,12 @@
 // The headless engine: the frame loop, game time, input, messages and tasks around a Scene.
 //
 // Everything here runs on the main thread (the one that calls runFrame) except
-// postMessage(), post() and pressKey(), which any thread may call.
+// postMessage(), post(), pressKey() and the frame wake, which any thread may use.
 //
 // One runFrame() does, in this order:
-//   1. time: waits for the frame through the clock, then reads it (Time below);
+//   1. time: waits for the frame through the clock (an unpaced frame while other threads
+//      work idles until one of them, or a post, wakes it: see frameWake), then reads it
+//      (Time below);
 //   2. posted messages and posted functions, in the order they were posted;
 //   3. key input: keys pressed since the last frame read as down during this frame;
 //   4. start() of components enabled since the last frame;
@@ -125,6 +127,15 @@ class Engine {
   bool inFrame() const;
   double targetFrameRate() const;
   void setTargetFrameRate(double rate);
+  // The wake that services working for the main thread (transfers, copies) count their work
+  // on and notify as pieces end; posts and key presses notify it too. While work is counted,
+  // a frame that its clock would not pace for at least minWall seconds of wall time idles
+  // until notified, no sooner than minWall and no later than maxWall after the previous
+  // frame began (defaults 2 ms and 20 ms). Only a real clock idles: manual and simulated
+  // runs are unchanged.
+  const std::shared_ptr<FrameWake>& frameWake() const;
+  // 0 <= minWall <= maxWall; throws std::invalid_argument otherwise.
+  void setIdleWait(double minWall, double maxWall);
 
   // ---- time ----
   const Time& time() const;

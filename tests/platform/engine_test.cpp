@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/core_test_support.h"
@@ -327,6 +329,73 @@ TEST(ClockTest, ManualClockStepsWithoutDriftAndRealClockPaces) {
   const double late = real.now();
   real.waitForFrame(late - 1.0, 0.02);  // already past due: no wait
   EXPECT_LT(real.now() - late, 0.015);
+}
+
+// Unpaced frames while other threads work: the frame waits for their wake instead of spinning.
+// The bounds are wide (a minute) so that a frame that returns at all returned for its wake.
+TEST(FrameWakeTest, AnUnpacedFrameIdlesUntilWokenWhileWorkIsCounted) {
+  Engine engine(std::make_unique<RealClock>(), 0);
+  const auto elapsed = [start = std::chrono::steady_clock::now()] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  engine.setIdleWait(0, 60);
+  engine.runFrame();  // no work counted: no idling
+  EXPECT_LT(elapsed(), 30);
+
+  engine.frameWake()->workBegun();
+  const std::function<void(Engine&)> wakers[] = {
+      [](Engine& e) { e.post([] {}); },
+      [](Engine& e) { e.postMessage("nobody", "Hello", ""); },
+      [](Engine& e) { e.pressKey(KeyCode::Space); },
+      [](Engine& e) { e.frameWake()->notify(); },
+  };
+  engine.setUndeliveredMessageHandler([](const PostedMessage&, const std::string&) {});
+  for (std::size_t i = 0; i < std::size(wakers); ++i) {
+    SCOPED_TRACE(i);
+    const double before = elapsed();
+    std::thread waker([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      wakers[i](engine);
+    });
+    engine.runFrame();
+    waker.join();
+    EXPECT_LT(elapsed() - before, 30) << "the frame waited out its whole idle bound";
+  }
+
+  // No wake: the frame returns at its bound.
+  engine.setIdleWait(0, 0.05);
+  double before = elapsed();
+  engine.runFrame();
+  EXPECT_GE(elapsed() - before, 0.05);
+
+  // The work ends (which wakes too): frames run flat out again.
+  engine.setIdleWait(0, 60);
+  std::thread([&] { engine.frameWake()->workEnded(); }).join();
+  before = elapsed();
+  for (int i = 0; i < 3; ++i) engine.runFrame();
+  EXPECT_LT(elapsed() - before, 30);
+
+  EXPECT_THROW(engine.setIdleWait(-1, 1), std::invalid_argument);
+  EXPECT_THROW(engine.setIdleWait(0.5, 0.1), std::invalid_argument);
+}
+
+TEST(FrameWakeTest, PacedAndTestClocksNeverIdle) {
+  const auto elapsed = [start = std::chrono::steady_clock::now()] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::unique_ptr<Engine> engines[] = {
+      std::make_unique<Engine>(std::make_unique<RealClock>(), 20),  // 50 ms pacing: longer than minWall
+      std::make_unique<Engine>(std::make_unique<ManualClock>(0.1), 10),
+      std::make_unique<Engine>(std::make_unique<SimulatedClock>(0.1), 10),
+  };
+  for (auto& engine : engines) {
+    engine->setIdleWait(0.01, 60);
+    engine->frameWake()->workBegun();
+    const double before = elapsed();
+    for (int i = 0; i < 3; ++i) engine->runFrame();
+    EXPECT_LT(elapsed() - before, 30);
+  }
+  EXPECT_NEAR(engines[1]->time().realtimeSinceStartup, 0.3, 1e-9) << "the manual clock still steps";
 }
 
 }  // namespace

@@ -411,6 +411,7 @@ void CurlTransport::submit(const std::shared_ptr<RequestState>& state) {
   {
     std::lock_guard lock(mutex_);
     if (!stopping_) {
+      if (options_.wake) options_.wake->workBegun();
       pending_.push_back(state);
       curl_multi_wakeup(multi_);
       return;
@@ -662,6 +663,7 @@ void CurlTransport::finish(Transfer& t, std::string error) {
   s.done.store(true, std::memory_order_release);
   s.done.notify_all();
   if (s.options.onDone) s.options.onDone();
+  if (options_.wake) options_.wake->workEnded();
 }
 
 bool CurlTransport::accept(Transfer& t, const char* data, std::size_t n) {

@@ -39,6 +39,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/web_request.h"
 
 namespace platform {
@@ -52,6 +53,9 @@ struct CurlWebClientOptions {
   // Parallel connections to one host; 0 for no limit.
   long maxConnectionsPerHost = 0;
   std::string userAgent = "gameshell";
+  // Counts every request from submission to its end and is notified as each ends, so an
+  // unpaced frame loop can idle while transfers run (Engine::frameWake).
+  std::shared_ptr<FrameWake> wake;
 };
 
 class CurlWebClient final : public WebClient {

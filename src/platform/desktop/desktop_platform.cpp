@@ -15,8 +15,13 @@ DesktopPlatform::DesktopPlatform(DesktopPlatformConfig config) : device_(std::mo
 
   files_ = std::make_unique<DesktopFileSystem>();
   files_->createDirectories(device_.persistentDataPath);
-  web_ = std::make_unique<CurlWebClient>(*files_, config.packagedContentFolder);
-  copier_ = std::make_unique<ThreadFileCopier>(*files_);
+  // The engine first, so the threads that work for the main thread can wake its frame loop.
+  std::unique_ptr<Clock> clock = config.clock ? std::move(config.clock) : std::make_unique<RealClock>();
+  engine_ = std::make_unique<Engine>(std::move(clock), config.frameRate);
+  CurlWebClientOptions webOptions;
+  webOptions.wake = engine_->frameWake();
+  web_ = std::make_unique<CurlWebClient>(*files_, config.packagedContentFolder, std::move(webOptions));
+  copier_ = std::make_unique<ThreadFileCopier>(*files_, engine_->frameWake());
 
   const std::string privateFolder = config.privateFolder.empty() ? device_.persistentDataPath : config.privateFolder;
   ConsoleLogSink* log = log_.get();
@@ -24,8 +29,6 @@ DesktopPlatform::DesktopPlatform(DesktopPlatformConfig config) : device_(std::mo
       privateFolder + "/prefs.dat", [log](const std::string& message) { log->write(LogLevel::Warning, message); });
   credentials_ = std::make_unique<FileCredentialStore>(privateFolder + "/credentials");
 
-  std::unique_ptr<Clock> clock = config.clock ? std::move(config.clock) : std::make_unique<RealClock>();
-  engine_ = std::make_unique<Engine>(std::move(clock), config.frameRate);
   engine_->setScreenSize(device_.screenWidth, device_.screenHeight);
   Engine* engine = engine_.get();
   android_ = std::make_unique<StandInAndroidHost>(

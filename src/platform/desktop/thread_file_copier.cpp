@@ -44,7 +44,8 @@ class Batch final : public FileCopyBatch {
 
 }  // namespace
 
-ThreadFileCopier::ThreadFileCopier(FileSystem& files) : files_(files), thread_([this] { run(); }) {}
+ThreadFileCopier::ThreadFileCopier(FileSystem& files, std::shared_ptr<FrameWake> wake)
+    : files_(files), frameWake_(std::move(wake)), thread_([this] { run(); }) {}
 
 ThreadFileCopier::~ThreadFileCopier() {
   {
@@ -59,6 +60,7 @@ std::shared_ptr<FileCopyBatch> ThreadFileCopier::copy(std::vector<FileCopyOrder>
   auto state = std::make_shared<BatchState>(std::move(orders));
   {
     std::lock_guard lock(mutex_);
+    if (frameWake_) frameWake_->workBegun();
     queue_.push_back(state);
   }
   wake_.notify_all();
@@ -104,9 +106,13 @@ void ThreadFileCopier::run() {
     }
     copyBatch(*batch);
     batch->done.store(true, std::memory_order_release);
+    if (frameWake_) frameWake_->workEnded();
   }
   std::lock_guard lock(mutex_);
-  for (auto& batch : queue_) batch->done.store(true, std::memory_order_release);
+  for (auto& batch : queue_) {
+    batch->done.store(true, std::memory_order_release);
+    if (frameWake_) frameWake_->workEnded();
+  }
   queue_.clear();
 }
 
@@ -164,6 +170,7 @@ void ThreadFileCopier::copyBatch(BatchState& batch) {
     }
     if (stopped) return;
     batch.finished.store(i + 1, std::memory_order_release);
+    if (frameWake_) frameWake_->notify();
     if (result.outcome == FileCopyResult::Outcome::Failed) return;
   }
 }

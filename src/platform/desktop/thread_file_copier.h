@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/file_copier.h"
 #include "platform/file_system.h"
 
@@ -19,7 +20,9 @@ namespace platform {
 
 class ThreadFileCopier final : public FileCopier {
  public:
-  explicit ThreadFileCopier(FileSystem& files);
+  // wake, when given, counts each batch until it is done and is notified as each copy ends,
+  // so an unpaced frame loop can idle while copies run (Engine::frameWake).
+  explicit ThreadFileCopier(FileSystem& files, std::shared_ptr<FrameWake> wake = {});
   ~ThreadFileCopier() override;
   ThreadFileCopier(const ThreadFileCopier&) = delete;
   ThreadFileCopier& operator=(const ThreadFileCopier&) = delete;
@@ -41,6 +44,7 @@ class ThreadFileCopier final : public FileCopier {
   bool passHold(std::uint64_t copied);
 
   FileSystem& files_;
+  std::shared_ptr<FrameWake> frameWake_;
   mutable std::mutex mutex_;  // guards queue_, stopping_, holdAfter_, holding_
   std::condition_variable wake_;
   std::deque<std::shared_ptr<BatchState>> queue_;

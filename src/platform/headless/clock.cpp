@@ -24,6 +24,16 @@ void RealClock::waitForFrame(double frameStart, double interval) {
   if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left / speed_));
 }
 
+void RealClock::idle(FrameWake& wake, double frameStart, double interval, double minWall, double maxWall) {
+  if (interval > 0 && interval / speed_ >= minWall) return;
+  const double startWall = frameStart / speed_;
+  // Wakes that come sooner are taken together: nothing is gained by a frame for each one.
+  const double spacing = startWall + minWall - wallNow();
+  if (spacing > 0) std::this_thread::sleep_for(std::chrono::duration<double>(spacing));
+  const double left = startWall + maxWall - wallNow();
+  wake.wait(left > 0 ? left : 0);
+}
+
 ManualClock::ManualClock(double step) : step_(step) {
   if (!(step > 0)) throw std::invalid_argument("ManualClock: the step must be positive");
 }

@@ -110,6 +110,7 @@ void Engine::Impl::runFrame() {
 void Engine::Impl::advanceTime() {
   const double interval = targetFrameRate > 0 ? 1.0 / targetFrameRate : 0;
   clock->waitForFrame(lastFrameStart, interval);
+  if (wake->working()) clock->idle(*wake, lastFrameStart, interval, idleMinWall, idleMaxWall);
   lastFrameStart = clock->now();
   const double now = lastFrameStart - clockStart;
   time.unscaledDeltaTime = now - time.unscaledTime;
@@ -497,20 +498,37 @@ void Engine::setPaused(bool paused) {
 bool Engine::paused() const { return impl_->paused; }
 
 void Engine::postMessage(std::string target, std::string method, std::string text) {
-  std::lock_guard lock(impl_->postMutex);
-  impl_->posted.emplace_back(PostedMessage{std::move(target), std::move(method), std::move(text)});
+  {
+    std::lock_guard lock(impl_->postMutex);
+    impl_->posted.emplace_back(PostedMessage{std::move(target), std::move(method), std::move(text)});
+  }
+  impl_->wake->notify();
 }
 
 void Engine::post(std::function<void()> fn) {
-  std::lock_guard lock(impl_->postMutex);
-  impl_->posted.emplace_back(std::move(fn));
+  {
+    std::lock_guard lock(impl_->postMutex);
+    impl_->posted.emplace_back(std::move(fn));
+  }
+  impl_->wake->notify();
+}
+
+const std::shared_ptr<FrameWake>& Engine::frameWake() const { return impl_->wake; }
+
+void Engine::setIdleWait(double minWall, double maxWall) {
+  if (!(minWall >= 0) || !(maxWall >= minWall)) throw std::invalid_argument("idle wait: need 0 <= min <= max");
+  impl_->idleMinWall = minWall;
+  impl_->idleMaxWall = maxWall;
 }
 
 void Engine::setUndeliveredMessageHandler(UndeliveredHandler handler) { impl_->undelivered = std::move(handler); }
 
 void Engine::pressKey(KeyCode key) {
-  std::lock_guard lock(impl_->keyMutex);
-  impl_->pressed.push_back(key);
+  {
+    std::lock_guard lock(impl_->keyMutex);
+    impl_->pressed.push_back(key);
+  }
+  impl_->wake->notify();
 }
 
 bool Engine::getKeyDown(KeyCode key) const {

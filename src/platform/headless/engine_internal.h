@@ -133,6 +133,9 @@ class Engine::Impl {
   double clockStart = 0;
   double wallStart = 0;
   double lastFrameStart = 0;
+  std::shared_ptr<FrameWake> wake = std::make_shared<FrameWake>();
+  double idleMinWall = 0.002;
+  double idleMaxWall = 0.02;
   bool inFrame = false;
   bool shutDown = false;
 
