@@ -80,7 +80,8 @@ TEST(CanvasGroupAlpha, FadesANestedCanvasThatSortsOnItsOwn) {
   nested->overrideSorting = true;
   nested->sortingOrder = 5;
   platform::Image* box = stage.image(popup, "Box", Color{1, 1, 1, 1});
-  const DrawCommand* drawn = commandFrom(stage.draw(), box->gameObject());
+  const platform::DrawList list = stage.draw();
+  const DrawCommand* drawn = commandFrom(list, box->gameObject());
   ASSERT_NE(drawn, nullptr);
   EXPECT_NEAR(alphaOf(*drawn), 0.5f, 1e-4f);
 }

@@ -66,5 +66,7 @@ inline const platform::DrawCommand* commandFrom(const platform::DrawList& list, 
     if (c.source == source) return &c;
   return nullptr;
 }
+// The answer points into the list, so the list must outlive it.
+const platform::DrawCommand* commandFrom(platform::DrawList&&, const platform::GameObject*) = delete;
 
 }  // namespace render_test

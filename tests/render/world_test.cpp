@@ -188,7 +188,8 @@ TEST(World, BoxesLinesAndParticlesTakeTheirSizesFromTheWorld) {
   // A perspective camera off to the right sees the box's side as well.
   w.camera->orthographic = false;
   w.camera->gameObject()->transform().setLocalPosition({6, 0, -10});
-  const DrawCommand* seen = commandFrom(w.stage.draw(), box);
+  const platform::DrawList sideways = w.stage.draw();
+  const DrawCommand* seen = commandFrom(sideways, box);
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(seen->mesh.vertices.size(), 12u);
 }
