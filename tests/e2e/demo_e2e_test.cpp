@@ -52,7 +52,7 @@ class DemoE2E : public e2e::DemoFixture {
 TEST_F(DemoE2E, TheDemoStartsToItsLoadingScreenAndASecondStartDownloadsNothing) {
   const std::vector<std::string> startOrder = {
       "Main: the script bundle is running",
-      "Game.Start",
+      "Game.Start (language en)",  // the language the font set is looked up by
       "Game.CreateTable hero: 50 bytes, 3 rows, first 101 Knight 1200",
       "Game.CreateTable item: 36 bytes, 2 rows, first 1 Potion 50",
       "Game.CreateTable stage: 44 bytes, 2 rows, first 1 Green Field 3",
