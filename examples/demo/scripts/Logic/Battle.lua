@@ -201,9 +201,9 @@ local loaded = 0
 local function onHero(prefab, info)
   local go = GameObject.Instantiate(prefab, bm.BattleParent.transform)
   go.name = info.name
-  -- Four across the middle of the battle camera's view (9.6 m wide).
+  -- Four across the battle camera's view (9.6 m wide), standing below its middle.
   local x = -5 + 2 * info.index
-  go.transform.localPosition = Vector3.New(x, 0, 100)
+  go.transform.localPosition = Vector3.New(x, -1, 100)
   local role = setmetatable({ name = info.name, index = info.index, x = x, go = go, animator = Util.getAnimator(go) }, Role)
   roles[info.index] = role
   Util.AndAnimationEventCharacter(Util.GetAnimationEvent(go), role)
