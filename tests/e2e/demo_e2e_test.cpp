@@ -82,4 +82,14 @@ TEST_F(DemoE2E, TheDemoStartsToItsLoadingScreenAndASecondStartDownloadsNothing) 
   expectInOrder(second, startOrder);
 }
 
+// The device's language becomes the scripts' AppConst.lang, the code the font set is keyed by.
+TEST_F(DemoE2E, TheScriptsTakeTheLanguageTheShellSettled) {
+  auto shell = startShell({"--lang", "Arabic"});
+  waitForOutput(
+      *shell, [](const std::string& all) { return all.find("Game.Start") != std::string::npos; }, 60);
+  shell->Stop();
+  const std::string all = output(*shell);
+  EXPECT_NE(all.find("Game.Start (language ar)"), std::string::npos) << tail(all);
+}
+
 }  // namespace
