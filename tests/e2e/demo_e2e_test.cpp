@@ -52,7 +52,7 @@ class DemoE2E : public e2e::DemoFixture {
 TEST_F(DemoE2E, TheDemoStartsToItsLoadingScreenAndASecondStartDownloadsNothing) {
   const std::vector<std::string> startOrder = {
       "Main: the script bundle is running",
-      "Game.Start",
+      "Game.Start (language en)",  // the language the font set is looked up by
       "Game.CreateTable hero: 50 bytes, 3 rows, first 101 Knight 1200",
       "Game.CreateTable item: 36 bytes, 2 rows, first 1 Potion 50",
       "Game.CreateTable stage: 44 bytes, 2 rows, first 1 Green Field 3",
@@ -80,6 +80,16 @@ TEST_F(DemoE2E, TheDemoStartsToItsLoadingScreenAndASecondStartDownloadsNothing) 
   EXPECT_TRUE(downloadedNames(second).empty());
   EXPECT_EQ(second.find("DoUpdateLoad"), std::string::npos) << "nothing outdated";
   expectInOrder(second, startOrder);
+}
+
+// The device's language becomes the scripts' AppConst.lang, the code the font set is keyed by.
+TEST_F(DemoE2E, TheScriptsTakeTheLanguageTheShellSettled) {
+  auto shell = startShell({"--lang", "Arabic"});
+  waitForOutput(
+      *shell, [](const std::string& all) { return all.find("Game.Start") != std::string::npos; }, 60);
+  shell->Stop();
+  const std::string all = output(*shell);
+  EXPECT_NE(all.find("Game.Start (language ar)"), std::string::npos) << tail(all);
 }
 
 }  // namespace

@@ -386,6 +386,53 @@ TEST(SdlRenderer, BestFitShrinksATextUntilItFitsItsBoxAndKeepsOneThatFits) {
   EXPECT_GT(inkBounds("Hi", 300, 60).second, 20);
 }
 
+// The brightest channel of the ink inside a screen rectangle.
+int brightestIn(const Picture& p, int x0, int y0, int x1, int y1) {
+  int most = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      for (int c = 0; c < 3; ++c) most = std::max<int>(most, p.pixel(x, y)[c]);
+  return most;
+}
+
+// A floating number fades through its own material copy: the material's colour multiplies
+// into the text's, its shadow's and an image's colour.
+TEST(SdlRenderer, TextsAndImagesTakeTheirMaterialsColour) {
+  Stage stage(400, 300);
+  platform::GameObject* canvas = stage.canvas("Canvas");
+  auto material = [](Color c) {
+    auto m = std::make_shared<platform::Material>(platform::findShader("UI/Default"));
+    m->setColor(c);
+    return m;
+  };
+  struct Case {
+    const char* name;
+    Color materialColor;
+    int expected;  // the brightest ink of a white text over black
+  };
+  const Case cases[] = {
+      {"no material", Color::white(), 255}, {"half faded", {1, 1, 1, 0.5f}, 128}, {"faded out", {1, 1, 1, 0}, 0}};
+  float y = 250;
+  for (const Case& c : cases) {
+    platform::Text* text = stage.text(canvas, c.name, "HHHH", {600, 200}, {0, y});
+    text->setFontSize(120);
+    text->setColor(Color::white());
+    if (c.materialColor.a < 1) text->setMaterial(material(c.materialColor));
+    y -= 250;
+  }
+  // A white image in a red material draws red.
+  platform::Image* image = stage.image(canvas, "Tinted", Color::white(), {100, 100}, {-400, 0});
+  image->setMaterial(material({1, 0, 0, 1}));
+
+  const DrawList list = stage.draw();
+  const Picture p = render(list);
+  // The canvas at 0.4 pixels a unit: the rows 100 pixels apart from the top.
+  const int rows[] = {50, 150, 250};
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_NEAR(brightestIn(p, 120, rows[i] - 15, 280, rows[i] + 15), cases[i].expected, 6) << cases[i].name;
+  expectPixel(p, 200 - 160, 150, 255, 0, 0);
+}
+
 TEST(SdlRenderer, AMissingFontIsAnErrorNamingTheFile) {
   try {
     platform::SdlRenderer::offscreen(10, 10, "/nonexistent/font.ttf");

@@ -122,13 +122,22 @@ void LineRenderer::setPosition(int index, Vector3 position) {
 
 namespace {
 
+// A template's renderer may colour the material it makes ("materialColor" is _Color,
+// "tintColor" the particle shaders' _TintColor).
+void setMaterialColors(Material& material, const ComponentProps& p) {
+  if (p.has("materialColor")) material.setColor("_Color", p.getColor("materialColor"));
+  if (p.has("tintColor")) material.setColor("_TintColor", p.getColor("tintColor"));
+}
+
 template <class R>
 void configureRenderer(R& r, const ComponentProps& p) {
   if (p.has("shader")) {
     const std::string name = p.getString("shader");
     std::shared_ptr<Shader> shader = findShader(name);
     if (!shader) throw std::invalid_argument("shader: no shader named '" + name + "'");
-    r.setSharedMaterial(std::make_shared<Material>(shader));
+    auto material = std::make_shared<Material>(shader);
+    setMaterialColors(*material, p);
+    r.setSharedMaterial(std::move(material));
   }
   r.sortingOrder = p.getInt("sortingOrder", r.sortingOrder);
   r.sortingLayerName = p.getString("sortingLayerName", r.sortingLayerName);

@@ -177,7 +177,10 @@ void registerParticleComponents(ComponentFactory& factory) {
       const std::string name = p.getString("shader");
       std::shared_ptr<Shader> shader = findShader(name);
       if (!shader) throw std::invalid_argument("shader: no shader named '" + name + "'");
-      r.setSharedMaterial(std::make_shared<Material>(shader));
+      auto material = std::make_shared<Material>(shader);
+      // The particle shaders' colour.
+      if (p.has("tintColor")) material->setColor("_TintColor", p.getColor("tintColor"));
+      r.setSharedMaterial(std::move(material));
     }
     r.sortingOrder = p.getInt("sortingOrder", r.sortingOrder);
     r.sortingLayerName = p.getString("sortingLayerName", r.sortingLayerName);

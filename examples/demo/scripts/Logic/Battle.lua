@@ -83,7 +83,8 @@ local function showNumber(target, content, kind)
   bm:CreateHurtTxt(content, kind, function(number, info)
     numberCount = numberCount + 1
     local id = numberCount
-    number.transform.localPosition = Vector3.New(-300 + 200 * target.index, 120, 0)
+    -- Above the hero's head: the battle camera shows 139 canvas units a metre.
+    number.transform.localPosition = Vector3.New(139 * target.x, 120, 0)
     local text = number.transform:Find("Num"):GetComponent("Text")
     say(string.format("[battle] number %d %s '%s' over %s", id, number.name, content, target.name))
     local finished = function()
@@ -109,6 +110,9 @@ end
 local function chainLightning(from, to)
   pending = pending + 1
   bm:CreateFightPrefab("ChainBolt", kFxBundle, function(bolt)
+    -- Its points are battle positions: it goes where the battle camera draws.
+    bolt.transform:SetParent(bm:GetEffectLayer().transform, false)
+    Util.SetChildLayer(bolt, "Battle")
     bolt:GetComponent("ChainLighting"):Play(anchor(from, "WaistPoint"), anchor(to, "WaistPoint"))
     StartCoroutine(function()
       WaitForSeconds(0.2)
@@ -197,8 +201,10 @@ local loaded = 0
 local function onHero(prefab, info)
   local go = GameObject.Instantiate(prefab, bm.BattleParent.transform)
   go.name = info.name
-  go.transform.localPosition = Vector3.New(-3 + 2 * info.index, 0, 100)
-  local role = setmetatable({ name = info.name, index = info.index, go = go, animator = Util.getAnimator(go) }, Role)
+  -- Four across the battle camera's view (9.6 m wide), standing below its middle.
+  local x = -5 + 2 * info.index
+  go.transform.localPosition = Vector3.New(x, -1, 100)
+  local role = setmetatable({ name = info.name, index = info.index, x = x, go = go, animator = Util.getAnimator(go) }, Role)
   roles[info.index] = role
   Util.AndAnimationEventCharacter(Util.GetAnimationEvent(go), role)
   Util.AnimPlay(role.animator, "idle")
@@ -218,7 +224,7 @@ end
 local function prepare(map)
   shake = bm.BattleParent:GetComponent("ZShakeCamera") or bm.BattleParent:AddComponent("ZShakeCamera")
   shake.cams = { bm:GetBattleCamera() }
-  bm:CreateFrontMap(map, function(m) say("[battle] map " .. m.name .. " placed") end)
+  bm:CreateCenterMap(map, function(m) say("[battle] map " .. m.name .. " placed") end)
   -- The models come from the CDN when this data folder does not have them yet (a first
   -- run may hold them back from the update).
   local names = {}

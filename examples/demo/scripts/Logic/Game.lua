@@ -26,7 +26,10 @@ if not hasNetwork then
 end
 
 function Game.Start()
-  say("Game.Start")
+  -- The shell settled the language at boot ("Language": "en", "ar", ...); the font set is
+  -- keyed by the same codes, so texts refreshed for the language find their fonts.
+  Shell.AppConst.lang = PlayerPrefs.GetString("Language", "en")
+  say("Game.Start (language " .. Shell.AppConst.lang .. ")")
 end
 
 -- Every demo table has the same layout, in network byte order: an int32 row count, then per

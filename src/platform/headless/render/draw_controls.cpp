@@ -17,6 +17,14 @@ namespace platform::render {
 
 namespace {
 
+// The UI shader multiplies the material's _Color into the vertex colour: that is how a number
+// fades through its own material copy.
+Color withMaterial(Color c, const std::shared_ptr<Material>& material) {
+  if (!material || !material->hasColor("_Color")) return c;
+  const Color m = material->color();
+  return {c.r * m.r, c.g * m.g, c.b * m.b, c.a * m.a};
+}
+
 // Sprite rectangles count from the lower left of the texture; draw coordinates from the top.
 std::array<Vector2, 4> spriteUv(const Sprite& sprite) {
   const Texture2D& tex = *sprite.texture();
@@ -91,7 +99,7 @@ void slicedMesh(const Image& image, const Rect& r, const UvMap& map, UIMesh& mes
   // v grows downwards: the bottom row has the largest v.
   const float vs[4] = {map.uv[3].y, map.uv[3].y - sprite.border.bottom / th, map.uv[0].y + sprite.border.top / th,
                        map.uv[0].y};
-  const Color c = image.color();
+  const Color c = withMaterial(image.color(), image.material());
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       const float x0 = xs[i], x1 = xs[i + 1], y0 = ys[j], y1 = ys[j + 1];
@@ -115,7 +123,7 @@ Vector2 onBoundary(const Rect& r, float angle) {
 
 void filledMesh(const Image& image, const Rect& r, const UvMap& map, UIMesh& mesh) {
   const float a = image.fillAmount();
-  const Color c = image.color();
+  const Color c = withMaterial(image.color(), image.material());
   if (a <= 0) return;
   switch (image.fillMethod) {
     case FillMethod::Horizontal:
@@ -187,14 +195,14 @@ void drawImage(const Image& image, const NodeFrame& node, DrawList& list) {
     else if (filled)
       filledMesh(image, r, map, mesh);
     else
-      addRect(mesh, r.x, r.y, r.x + r.width, r.y + r.height, image.color(), map);
+      addRect(mesh, r.x, r.y, r.x + r.width, r.y + r.height, withMaterial(image.color(), image.material()), map);
     emitMesh(std::move(mesh), node, image.raycastTarget(), list);
     list.commands.back().hitWholeRect = true;
     return;
   }
   DrawQuad q;
   q.corners = node.corners(rt->rect());
-  q.color = image.color();
+  q.color = withMaterial(image.color(), image.material());
   q.texture = std::move(texture);
   q.uv = uv;
   // Drawn even when invisible: a clear image is a common hit area.
@@ -238,7 +246,8 @@ float unitScale(const Affine& m) { return std::sqrt(std::fabs(m.a * m.d - m.b * 
 
 void drawText(const Text& text, const NodeFrame& node, DrawList& list) {
   const RectTransform* rt = node.object->rectTransform();
-  if (!rt || text.text().empty() || text.color().a <= 0) return;
+  const Color color = withMaterial(text.color(), text.material());
+  if (!rt || text.text().empty() || color.a <= 0) return;
   DrawText t;
   t.box = node.box(rt->rect());
   if (text.charactersPerLine() > 0) {
@@ -255,7 +264,7 @@ void drawText(const Text& text, const NodeFrame& node, DrawList& list) {
     t.minFontSize =
         static_cast<float>(std::min(text.resizeTextMinSize, text.resizeTextMaxSize)) * unitScale(node.toScreen);
   }
-  t.color = text.color();
+  t.color = color;
   if (!text.font().empty()) {
     t.fontName = text.font();
     t.font = findFont(text.font());
@@ -264,15 +273,17 @@ void drawText(const Text& text, const NodeFrame& node, DrawList& list) {
   t.richText = text.supportRichText();
   // Screen offsets: layout units scaled, y turned downwards.
   const float unit = unitScale(node.toScreen);
+  // Shadows and outlines share the text's material, so they fade with it.
+  auto faded = [&text](Color c) { return withMaterial(c, text.material()); };
   for (const auto& c : node.object->components()) {
     const auto* shadow = dynamic_cast<const Shadow*>(c.get());
     if (!shadow || !c->enabled()) continue;
     const Vector2 d{shadow->effectDistance.x * unit, -shadow->effectDistance.y * unit};
     if (dynamic_cast<const Outline*>(shadow)) {
       for (Vector2 o : {Vector2{d.x, d.y}, Vector2{-d.x, d.y}, Vector2{d.x, -d.y}, Vector2{-d.x, -d.y}})
-        t.effects.push_back({o, shadow->effectColor});
+        t.effects.push_back({o, faded(shadow->effectColor)});
     } else {
-      t.effects.push_back({d, shadow->effectColor});
+      t.effects.push_back({d, faded(shadow->effectColor)});
     }
   }
   list.text(std::move(t));
