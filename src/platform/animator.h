@@ -10,6 +10,8 @@
 // the state's speed (negative speeds count as 0: clips are not played backwards). An event
 // fires when the clip time passes it: after time t0 and at or before t1 for a step from t0
 // to t1; the first step after play() also fires the events at the start time itself. A
+// state played during a frame starts from that frame's time: the frame's own update fires
+// only the events at the start time, and the next frame takes the first step. A
 // looping clip fires its events again on each round, however many rounds one step holds; a
 // clip that does not loop stops at its length. Clip lengths at or below 0 count as 0 (the
 // clip is over at once, its events fire on the first step); event times are clamped into
@@ -100,6 +102,7 @@ class Animator : public Component {
   std::string current_;
   double time_ = 0;
   bool firstStep_ = false;
+  long long playedFrame_ = -1;  // the frame of the latest play(); -1 for none
   double fadeLeft_ = 0;
   std::set<std::string> unhandled_;
 };

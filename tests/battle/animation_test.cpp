@@ -32,10 +32,25 @@ using ::testing::HasSubstr;
 class Recorder final : public platform::Component {
  public:
   std::vector<std::pair<std::string, double>> calls;
+  std::vector<double> gameTimes;
   Animator* animator = nullptr;
   bool onMessage(const std::string& method, const std::string&) override {
     if (method == "Unheard") return false;
     calls.emplace_back(method, animator ? animator->stateTime() : -1);
+    gameTimes.push_back(engine().time().time);
+    return true;
+  }
+};
+
+// Plays another object's clip from an animation event, as a hit frame starts a reaction.
+class Cue final : public platform::Component {
+ public:
+  Animator* target = nullptr;
+  double playedAt = -1;
+  bool onMessage(const std::string& method, const std::string&) override {
+    if (method != "OnCue") return false;
+    target->play("attack");
+    playedAt = engine().time().time;
     return true;
   }
 };
@@ -99,6 +114,42 @@ TEST_F(AnimationTest, ClipEventsFireWhenTheirTimeIsPassed) {
     ASSERT_EQ(at.size(), c.wantAt.size()) << c.what;
     for (std::size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(at[i], c.wantAt[i], 1e-6) << c.what << " call " << i;
     scene().destroyImmediate(animator->gameObject());
+  }
+}
+
+// A clip played from another animator's event counts from that frame's time, whichever of
+// the two animators the frame updates first.
+TEST_F(AnimationTest, AClipPlayedFromAnotherAnimatorsEventCountsFromThatFrame) {
+  for (const bool cueFirst : {true, false}) {
+    SCOPED_TRACE(cueFirst ? "cue updated first" : "target updated first");
+    const auto makeCue = [&] {
+      platform::GameObject* go = scene().createObject("Cue");
+      auto* a = go->addComponent<Animator>();
+      a->addState(AnimatorState{
+          "idle", std::make_shared<AnimationClip>(AnimationClip{"idle", 1, false, {{0.5f, "OnCue", ""}}})});
+      return go->addComponent<Cue>();
+    };
+    Cue* cue = cueFirst ? makeCue() : nullptr;
+    auto [target, recorder] = animated(AnimationClip{"rest", 1, true, {}});
+    target->addState(AnimatorState{
+        "attack", std::make_shared<AnimationClip>(AnimationClip{
+                      "attack", 1, false, {{0, "OnStart", ""}, {0.25f, "OnHit", ""}, {0.75f, "OnEnd", ""}}})});
+    if (!cue) cue = makeCue();
+    cue->target = target;
+    frames(8);  // 0.25 s each: the cue plays the attack at 0.5
+
+    ASSERT_GT(cue->playedAt, 0);
+    const std::vector<double> want = {0, 0.25, 0.75};
+    ASSERT_EQ(recorder->calls.size(), want.size());
+    // Never early; the start event of a clip played after its animator's update this frame
+    // waits for the next frame.
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const double at = recorder->gameTimes[i] - cue->playedAt;
+      EXPECT_GE(at, want[i] - 1e-6) << recorder->calls[i].first;
+      EXPECT_LE(at, want[i] + 0.25 + 1e-6) << recorder->calls[i].first;
+    }
+    scene().destroyImmediate(target->gameObject());
+    scene().destroyImmediate(cue->gameObject());
   }
 }
 

@@ -128,9 +128,9 @@ TEST_F(DemoBattleE2E, TheBattlePlaysThroughFromTheServersOpening) {
   EXPECT_LT(lineOf("[battle] hero 4 H1004 placed"), lineOf("[battle] round 1: H1001 attacks H1003"));
 
   // Animation events reach the heroes' tables at their clip times (attack lengths 0.8, 1.0,
-  // 0.8 and 1.2 s; events at a quarter, a half and three quarters), within a frame or two: the
-  // event fires in the frame its time passes, and a clip played during the animators' pass
-  // may take that frame's step already.
+  // 0.8 and 1.2 s; events at a quarter, a half and three quarters): in the frame the time
+  // passes, so never early and at most that frame late, even for an attack played from the
+  // previous attacker's event.
   const std::map<std::string, float> attack = {{"H1001", 0.8f}, {"H1002", 1.0f}, {"H1003", 0.8f}, {"H1004", 1.2f}};
   const std::regex eventLine(
       R"(\[battle\] (H\d+) (AttackStart|AttackTrigger|AttackEnd) at \+([0-9.]+) \(frame ([0-9.]+)\))");
@@ -138,7 +138,9 @@ TEST_F(DemoBattleE2E, TheBattlePlaysThroughFromTheServersOpening) {
   int events = 0;
   for (auto it = std::sregex_iterator(log_.begin(), log_.end(), eventLine); it != std::sregex_iterator(); ++it) {
     const float expected = attack.at((*it)[1]) * share.at((*it)[2]);
-    EXPECT_NEAR(std::stof((*it)[3]), expected, 2 * std::stof((*it)[4]) + 0.002f) << it->str();
+    const float at = std::stof((*it)[3]);
+    EXPECT_GE(at, expected - 0.002f) << it->str();
+    EXPECT_LE(at, expected + std::stof((*it)[4]) + 0.002f) << it->str();
     ++events;
   }
   EXPECT_EQ(events, 12) << tail();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -143,6 +144,65 @@ TEST_F(NetTest, DestroyingTheManagerClosesTheSocket) {
   EXPECT_FALSE(Shell::HostMessageReceiver::QueueSocketEvent);
   EXPECT_TRUE(framesUntil([&] { return server.clientClosed(); }));
 }
+
+// Requests sent after the connection went bad (the server reset it, closed it so the kernel
+// answers with a reset, or sent bytes that are no frame, so reading stopped) must not hold up
+// or break the shutdown that follows, and the socket error reported before it reaches the
+// scripts.
+enum class Gone { Reset, Closed, Corrupt };
+
+class PeerGone : public NetTest, public ::testing::WithParamInterface<Gone> {};
+
+TEST_P(PeerGone, RequestsAfterItDoNotHoldUpTheDestroy) {
+  const Gone gone = GetParam();
+  TestGameServer server;
+  NetworkManager& nm = manager();
+  nm.socket().ConnectServer("127.0.0.1", server.port());
+  ASSERT_TRUE(framesUntil([&] { return AppConst::loggedIn && server.accepted() == 1; }));
+  const auto errors = [&] {
+    const auto events = scripts.events();
+    return std::count_if(events.begin(), events.end(), [](const auto& e) { return e.first == 102; });
+  };
+  switch (gone) {
+    case Gone::Reset:
+      server.resetClient();
+      ASSERT_TRUE(framesUntil([&] { return errors() == 1; }));
+      break;
+    case Gone::Closed:
+      server.dropClient();
+      ASSERT_TRUE(framesUntil([&] { return server.clientClosed(); }));
+      break;
+    case Gone::Corrupt: {
+      // An HTTP answer where a frame belongs, then the server hangs up.
+      const std::string http = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n";
+      server.send(Bytes(http.begin(), http.end()));
+      ASSERT_TRUE(framesUntil([&] { return errors() == 1; }));
+      server.dropClient();
+      break;
+    }
+  }
+  // The first may still be taken by the kernel; the later ones meet the dead socket, and the
+  // destroy races their failed writes on the I/O thread.
+  for (int i = 0; i < 3; ++i) nm.SendMsgPack(R"({"c":2001})");
+  scene().destroy(&nm);
+  frames(1);
+  EXPECT_TRUE(loggedEnding(" ~NetworkManager was destroy"));
+  EXPECT_FALSE(AppConst::loggedIn);
+  EXPECT_EQ(errors(), gone == Gone::Closed ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PeerGone, ::testing::Values(Gone::Reset, Gone::Closed, Gone::Corrupt),
+                         [](const auto& info) -> std::string {
+                           switch (info.param) {
+                             case Gone::Reset:
+                               return "Reset";
+                             case Gone::Closed:
+                               return "Closed";
+                             case Gone::Corrupt:
+                               return "Corrupt";
+                           }
+                           return "?";
+                         });
 
 // ---- statistics, pending requests, the tick ----
 

@@ -78,6 +78,15 @@ class TestGameServer {
       session_->socket.close(ignored);
     });
   }
+  // Aborts the latest connection (RST instead of FIN): the client's next read fails.
+  void resetClient() {
+    asio::post(io_, [this] {
+      if (!session_) return;
+      asio::error_code ignored;
+      session_->socket.set_option(asio::socket_base::linger(true, 0), ignored);
+      session_->socket.close(ignored);
+    });
+  }
   // Stops reading (before or after a connection) until resumeReading: the client's sends
   // then fill the kernel's buffers.
   void pauseReading() {

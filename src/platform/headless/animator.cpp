@@ -93,6 +93,9 @@ void Animator::play(const std::string& stateName, float normalizedTime) {
   time_ = static_cast<double>(n) * state->clip->length;
   firstStep_ = true;
   fadeLeft_ = 0;
+  // Played during a frame (perhaps from another animator's event in this same pass), the
+  // clip's time 0 is this frame: this frame's update must not step it.
+  playedFrame_ = gameObject() ? engine().time().frameCount : -1;
 }
 
 void Animator::crossFade(const std::string& stateName, float transitionDuration, float normalizedTime) {
@@ -161,12 +164,19 @@ void Animator::advance(double seconds) {
 void Animator::start() {
   if (!current_.empty() || states_.empty()) return;
   play(defaultState.empty() || !find(defaultState) ? states_.front().name : defaultState);
+  // The default state runs from the object's appearance: its first update steps it.
+  playedFrame_ = -1;
 }
 
 void Animator::update() {
   const AnimatorState* state = find(current_);
   if (!state) return;
-  const double step = engine().time().deltaTime * std::max(0.0f, speed) * std::max(0.0f, state->speed);
+  const platform::Time& time = engine().time();
+  if (time.frameCount == playedFrame_) {
+    advance(0);  // only the events at the start time
+    return;
+  }
+  const double step = time.deltaTime * std::max(0.0f, speed) * std::max(0.0f, state->speed);
   advance(step);
 }
 

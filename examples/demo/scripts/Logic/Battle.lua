@@ -260,9 +260,6 @@ end
 -- Asks the game server for a battle once the connection is up.
 function Battle.Start()
   StartCoroutine(function()
-    -- A frame later: the menu also calls this while the game shuts down, and then nothing
-    -- should go to the server.
-    coroutine.step()
     local waited = 0
     while not (type(Network) == "table" and Network.IsConnected and Network.IsConnected()) do
       if waited >= kConnectWait then

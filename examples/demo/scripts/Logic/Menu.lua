@@ -89,6 +89,7 @@ local function onPlay()
   StartCoroutine(function()
     WaitForSeconds(0.5)
     Menu.usesBefore = bundleTask()
+    Menu.played = true
     manager("PanelManager"):ClosePanel(kPanel)
   end)
 end
@@ -151,7 +152,10 @@ function MainMenuPanel.OnDestroy()
     waiting and ", waiting to unload" or ""))
   manager("ObjectPoolManager"):DestroyPool(kPool)
   Menu.panel, Menu.rows = nil, {}
-  if type(Battle) == "table" and type(Battle.Start) == "function" then
+  -- The panel is also destroyed when the game shuts down; only Play leads to a battle.
+  if not Menu.played then
+    log("the menu closes with the game: no battle")
+  elseif type(Battle) == "table" and type(Battle.Start) == "function" then
     log("Battle.Start()")
     Battle.Start()
   else
