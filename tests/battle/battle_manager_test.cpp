@@ -25,6 +25,13 @@
 
 namespace {
 
+// A child description with only its name.
+platform::ObjectDesc named(const std::string& name) {
+  platform::ObjectDesc desc;
+  desc.name = name;
+  return desc;
+}
+
 using platform::GameObject;
 using platform::GameObjectTemplate;
 using Shell::BattleManager;
@@ -130,7 +137,7 @@ TEST_F(BattleManagerTest, CharactersLoadOneAtATimeInTheOrderAsked) {
   EXPECT_EQ(pipeline.requested(), (std::vector<std::string>{"r101:R101"}));
   EXPECT_EQ(bm->loadList().size(), 2u);
 
-  pipeline.answer(0, true, {{.name = "HeadPoint"}, {.name = "WaistPoint"}, {.name = "OrigPoint"}});
+  pipeline.answer(0, true, {named("HeadPoint"), named("WaistPoint"), named("OrigPoint")});
   EXPECT_EQ(pipeline.requested(), (std::vector<std::string>{"r101:R101", "r102:r102"}));
   pipeline.answer(1);
   pipeline.answer(2);
@@ -198,7 +205,7 @@ TEST_F(BattleManagerTest, TheCacheKeepsTheFirstTemplateAndCreatesCharactersUnder
   BattleManager* bm = make();
   int done = 0;
   bm->LoadCharacter("Knight", [&] { ++done; });
-  pipeline.answer(0, true, {{.name = "Body"}});
+  pipeline.answer(0, true, {named("Body")});
   bm->LoadCharacter("Knight", [&] { ++done; });
   pipeline.answer(1);  // a second copy: the first stays cached
   EXPECT_EQ(done, 2);
@@ -264,7 +271,8 @@ TEST_F(BattleManagerTest, MapsAndNumbersLandInTheirLayersAndBadRequestsCreateNot
     ASSERT_EQ(pipeline.loads.size(), 1u);
     EXPECT_EQ(pipeline.requested()[0], "common:" + c.loaded);
     // The number template holds its text in a child, as the real ones do.
-    platform::ObjectDesc label{.name = "Label"};
+    platform::ObjectDesc label;
+    label.name = "Label";
     label.components.push_back({"Text", {}});
     pipeline.answer(0, !c.loaded.empty(), {label});
     ASSERT_EQ(numbers.size(), c.created ? 1u : 0u) << c.type;

@@ -129,7 +129,9 @@ TEST(SdlRenderer, RectanglesMeetingBetweenPixelsLeaveNoSeam) {
   const Picture p = render(list);
   for (int x = 0; x < 100; ++x) {
     EXPECT_EQ(p.pixel(x, 2)[1], 255) << "quads, column " << x;
-    if (x < 99) EXPECT_EQ(p.pixel(x, 7)[0], 255) << "mesh, column " << x;
+    if (x < 99) {
+      EXPECT_EQ(p.pixel(x, 7)[0], 255) << "mesh, column " << x;
+    }
   }
 }
 
