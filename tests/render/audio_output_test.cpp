@@ -1,5 +1,5 @@
 // The audio device path: with SDL's disk driver the device writes what it plays to a file,
-// which must hold exactly the samples the source gave, in order.
+// which must hold exactly the samples the source gave, in order (and at most silence after).
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +68,15 @@ TEST(SdlAudioOutput, TheDevicePlaysExactlyTheSamplesTheSourceGives) {
   std::memcpy(played.data(), bytes.data(), played.size() * sizeof(float));
   const std::vector<float> given = ramp.given();
   ASSERT_GE(played.size(), 4096u) << "the device played too little";
-  ASSERT_LE(played.size(), given.size());
-  for (std::size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], given[i]) << "sample " << i;
+  // Closing the device may write one more block it had ready; it can only be silence.
+  ASSERT_GE(given.size(), 4096u);
+  for (std::size_t i = 0; i < played.size(); ++i) {
+    if (i < given.size()) {
+      ASSERT_EQ(played[i], given[i]) << "sample " << i;
+    } else {
+      ASSERT_EQ(played[i], 0.0f) << "sample " << i << " after the " << given.size() << " the source gave";
+    }
+  }
 }
 
 }  // namespace
