@@ -62,10 +62,15 @@ class TestGameServer {
     std::lock_guard lock(mutex_);
     return requests_.size();
   }
-  // Sent to the latest connection, in order of the calls.
+  // Sent to the latest connection, in order of the calls. Before the first connection is
+  // accepted the bytes wait for it: a client can count itself connected while the server
+  // thread has not yet run its accept.
   void send(Bytes bytes) {
     asio::post(io_, [this, bytes = std::move(bytes)] {
-      if (!session_) return;
+      if (!session_) {
+        unsent_.insert(unsent_.end(), bytes.begin(), bytes.end());
+        return;
+      }
       asio::error_code ignored;
       asio::write(session_->socket, asio::buffer(bytes), ignored);
     });
@@ -122,6 +127,10 @@ class TestGameServer {
         ++accepted_;
         received_.clear();
         clientClosed_ = false;
+      }
+      if (!unsent_.empty()) {
+        asio::error_code ignored;
+        asio::write(session->socket, asio::buffer(std::exchange(unsent_, {})), ignored);
       }
       read(session);
       accept();
@@ -204,6 +213,7 @@ class TestGameServer {
   std::shared_ptr<Session> session_;   // server thread only
   bool paused_ = false;                // server thread only
   std::shared_ptr<Session> heldRead_;  // server thread only
+  Bytes unsent_;                       // server thread only
 
   mutable std::mutex mutex_;
   int accepted_ = 0;               // guarded by mutex_
