@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,7 @@ class DemoFixture : public ::testing::Test {
         std::vector<std::string>{DEVSERVER_PATH, "--config", config.string(), "--host", "127.0.0.1", "--port", "0",
                                  "--log", (root_ / "devserver.log").string()});
     const std::string ready = server_->WaitForLine("devserver ready", 20);
+    if (ready.find(" game=") != std::string::npos) gameAddress_ = testing_support::ReadyAddress(ready, "game");
     // "enableLog" lets the ordinary log lines through: the scripts' Debug.Log and each transfer.
     std::ofstream(root_ / "meta.json") << R"({"address": "http://)" << testing_support::ReadyAddress(ready, "gateway")
                                        << R"(/", "web": "http://)" << testing_support::ReadyAddress(ready, "cdn")
@@ -76,6 +78,11 @@ class DemoFixture : public ::testing::Test {
                                      "--frame-rate",
                                      "100"};
     argv.insert(argv.end(), more.begin(), more.end());
+    // The demo connects to DEMO_GAME_ADDRESS; without one it would try the build's own address,
+    // off this machine. A run with no local game server gets a port that refuses at once.
+    const bool named = std::any_of(options.environment.begin(), options.environment.end(),
+                                   [](const std::string& entry) { return entry.starts_with("DEMO_GAME_ADDRESS="); });
+    if (!named) options.environment.push_back("DEMO_GAME_ADDRESS=" + (gameAddress_.empty() ? "127.0.0.1:1" : gameAddress_));
     return std::make_unique<BackgroundProcess>(argv, options);
   }
 
@@ -117,6 +124,7 @@ class DemoFixture : public ::testing::Test {
   testing_support::TempFolder folder_;
   const std::filesystem::path root_;
   std::unique_ptr<BackgroundProcess> server_;
+  std::string gameAddress_;  // devserver's game server, when its configuration has one
 };
 
 }  // namespace e2e

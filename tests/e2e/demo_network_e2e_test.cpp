@@ -25,11 +25,10 @@ class DemoNetworkE2E : public e2e::DemoFixture {
 
   // Starts devserver with these game faults; fills gameAddress_ and writes the build's meta.
   void startServer(const std::string& gameFaults) {
-    const std::string ready = DemoFixture::startServer(
+    DemoFixture::startServer(
         11, "",
         R"(, "game": {"replies": {"*": {"ok": 1, "text": "a reply long enough to be cut into many pieces"}}, "faults": )" +
             gameFaults + "}");
-    gameAddress_ = testing_support::ReadyAddress(ready, "game");
   }
 
   // Plays the demo until the scripts have every reply (or give up); the log and the output.
@@ -63,8 +62,6 @@ class DemoNetworkE2E : public e2e::DemoFixture {
       out.push_back(std::stoi((*it)[1].str()));
     return out;
   }
-
-  std::string gameAddress_;
 };
 
 TEST_F(DemoNetworkE2E, EveryReplyArrivesOnceAndInOrderThroughSplitAndHeldFrames) {
