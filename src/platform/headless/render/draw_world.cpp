@@ -99,6 +99,21 @@ std::optional<Color> materialColor(const Renderer& r, const char* property = "_C
   return m->hasColor(property) ? m->getColor(property) : m->color();
 }
 
+// Two triangles of a quad given corner by corner.
+void addQuad(DrawMesh& mesh, const DrawVertex (&v)[4]) {
+  mesh.vertices.insert(mesh.vertices.end(), {v[0], v[1], v[2], v[2], v[3], v[0]});
+}
+
+// A renderer's mesh as an item of its sorting layer and order, drawn as coming from `source`.
+void addMeshItem(const Renderer& r, float depth, DrawMesh mesh, const GameObject* source, std::vector<Item>& items) {
+  if (mesh.vertices.empty()) return;
+  items.push_back({sortingLayerIndex(r.sortingLayerName), r.sortingOrder, depth,
+                   [mesh = std::move(mesh), source](DrawList& list) mutable {
+                     list.mesh(std::move(mesh));
+                     list.commands.back().source = source;
+                   }});
+}
+
 void spriteItem(const SpriteRenderer& r, const Projection& view, std::vector<Item>& items) {
   if (!r.sprite || !r.sprite->texture() || r.color.a <= 0) return;
   const GameObject& o = *r.gameObject();
@@ -168,14 +183,9 @@ void boxItem(const Renderer& r, const Projection& view, std::vector<Item>& items
                              {view.screen(corner[f.c[1]]), c, {}},
                              {view.screen(corner[f.c[2]]), c, {}},
                              {view.screen(corner[f.c[3]]), c, {}}};
-    mesh.vertices.insert(mesh.vertices.end(), {v[0], v[1], v[2], v[2], v[3], v[0]});
+    addQuad(mesh, v);
   }
-  if (mesh.vertices.empty()) return;
-  items.push_back({sortingLayerIndex(r.sortingLayerName), r.sortingOrder, view.depth(at),
-                   [mesh = std::move(mesh), source = &o](DrawList& list) mutable {
-                     list.mesh(std::move(mesh));
-                     list.commands.back().source = source;
-                   }});
+  addMeshItem(r, view.depth(at), std::move(mesh), &o, items);
 }
 
 // Each segment a band across the screen, its width the line's width where it is (start to
@@ -209,15 +219,10 @@ void lineItem(const LineRenderer& r, const Projection& view, std::vector<Item>& 
                              {{sb.x + across.x * hb, sb.y + across.y * hb}, *color, {}},
                              {{sb.x - across.x * hb, sb.y - across.y * hb}, *color, {}},
                              {{sa.x - across.x * ha, sa.y - across.y * ha}, *color, {}}};
-    mesh.vertices.insert(mesh.vertices.end(), {v[0], v[1], v[2], v[2], v[3], v[0]});
+    addQuad(mesh, v);
     middle = add(middle, scaled(add(a, b), 0.5f / static_cast<float>(points.size() - 1)));
   }
-  if (mesh.vertices.empty()) return;
-  items.push_back({sortingLayerIndex(r.sortingLayerName), r.sortingOrder, view.depth(middle),
-                   [mesh = std::move(mesh), source = r.gameObject()](DrawList& list) mutable {
-                     list.mesh(std::move(mesh));
-                     list.commands.back().source = source;
-                   }});
+  addMeshItem(r, view.depth(middle), std::move(mesh), r.gameObject(), items);
 }
 
 // Each particle a square facing the camera, startSize across, farthest first.
@@ -246,14 +251,9 @@ void particleItem(const ParticleSystemRenderer& r, const Projection& view, std::
     const float x0 = d.centre.x - d.half, x1 = d.centre.x + d.half, y0 = d.centre.y - d.half, y1 = d.centre.y + d.half;
     const DrawVertex v[4] = {
         {{x0, y0}, *color, {0, 0}}, {{x1, y0}, *color, {1, 0}}, {{x1, y1}, *color, {1, 1}}, {{x0, y1}, *color, {0, 1}}};
-    mesh.vertices.insert(mesh.vertices.end(), {v[0], v[1], v[2], v[2], v[3], v[0]});
+    addQuad(mesh, v);
   }
-  if (mesh.vertices.empty()) return;
-  items.push_back({sortingLayerIndex(r.sortingLayerName), r.sortingOrder, view.depth(at),
-                   [mesh = std::move(mesh), source = &o](DrawList& list) mutable {
-                     list.mesh(std::move(mesh));
-                     list.commands.back().source = source;
-                   }});
+  addMeshItem(r, view.depth(at), std::move(mesh), &o, items);
 }
 
 // A world-space canvas: its layout space (units at its object's scale, y up) mapped onto the
