@@ -116,17 +116,14 @@ TEST_F(ExtractionTest, AnEmptyOrMissingPackagedListCompletesAtOnce) {
     manager->isUpdateRes = false;
     manager->updateResCount = 0;
 
-    const double startedAt = now();
     manager->CheckExtractResource();
-    double listedAt = -1;
-    for (int i = 0; i < 10 && !updateStarted(); ++i) {
+    int framesRun = 0;
+    for (; framesRun < 10 && !exists(data() + "files.txt"); ++framesRun) {
+      EXPECT_FALSE(updateStarted()) << "the update waits for the list";
       frames(1);
-      if (listedAt < 0 && exists(data() + "files.txt")) listedAt = now();
     }
-    ASSERT_TRUE(updateStarted());
-    ASSERT_GE(listedAt, 0);
-    EXPECT_GE(now() - listedAt, 0.1 - 1e-9) << "the update follows the copy after 0.1 s";
-    EXPECT_LT(now() - startedAt, 0.5) << "nothing to copy is done at once";
+    EXPECT_LE(framesRun, 2) << "nothing to copy is done at once";
+    EXPECT_TRUE(updateStarted()) << "the update starts in the frame that wrote the list";
     EXPECT_EQ(localList(), "");
   }
 }

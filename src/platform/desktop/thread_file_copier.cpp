@@ -3,14 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <unordered_set>
-#include <vector>
 
 namespace platform {
 
 namespace {
-
-constexpr std::size_t kChunk = 1u << 20;
 
 std::string parentOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -117,52 +115,47 @@ void ThreadFileCopier::run() {
 }
 
 void ThreadFileCopier::copyBatch(BatchState& batch) {
-  std::vector<std::uint8_t> buffer(kChunk);
   std::unordered_set<std::string> folders;  // created in this batch
   std::uint64_t batchBytes = 0;
   for (std::size_t i = 0; i < batch.orders.size(); ++i) {
     const FileCopyOrder& order = batch.orders[i];
     FileCopyResult& result = batch.results[i];
     if (batch.cancelled.load()) return;
-    std::unique_ptr<FileReader> reader;
-    std::unique_ptr<FileWriter> writer;
     bool stopped = false;
+    bool begun = false;  // the temporary file may exist
+    const auto proceed = [&](std::uint64_t copied) {
+      if (!batch.cancelled.load() && passHold(batchBytes + copied)) return true;
+      stopped = true;
+      return false;
+    };
     try {
-      try {
-        reader = files_.openRead(order.source);
-      } catch (const IoError& e) {
-        if (e.errorNumber() != ENOENT && e.errorNumber() != EISDIR) throw;
-        result.outcome = FileCopyResult::Outcome::Missing;
-      }
-      if (reader) {
-        if (std::string folder = parentOf(order.target); !folder.empty() && !folders.count(folder)) {
+      // The target's folder comes first, so only a source that is not there is skipped
+      // before anything is written.
+      if (std::string folder = parentOf(order.target); !folder.empty() && !folders.count(folder)) {
+        if (!files_.exists(order.source) || files_.isDirectory(order.source)) {
+          result.outcome = FileCopyResult::Outcome::Missing;
+        } else {
           files_.createDirectories(folder);
           folders.insert(std::move(folder));
         }
-        writer = files_.openWrite(order.temp);
-        for (;;) {
-          if (batch.cancelled.load() || !passHold(batchBytes)) {
-            stopped = true;
-            break;
-          }
-          const std::size_t got = reader->read(buffer.data(), buffer.size());
-          if (got == 0) break;
-          writer->write(buffer.data(), got);
-          result.bytes += got;
-          batchBytes += got;
-        }
-        if (!stopped) {
-          writer->close();
-          writer.reset();
-          files_.rename(order.temp, order.target);
+      }
+      if (result.outcome != FileCopyResult::Outcome::Missing) {
+        begun = true;
+        const std::optional<std::uint64_t> bytes = files_.copyFile(order.source, order.temp, proceed);
+        if (!bytes) {
+          result.outcome = FileCopyResult::Outcome::Missing;
+          begun = false;
+        } else {
+          result.bytes = *bytes;
+          batchBytes += *bytes;
+          if (!stopped) files_.rename(order.temp, order.target);
         }
       }
     } catch (const std::exception& e) {
       result.outcome = FileCopyResult::Outcome::Failed;
       result.error = e.what();
     }
-    if (writer || result.outcome == FileCopyResult::Outcome::Failed) {
-      writer.reset();
+    if (begun && (stopped || result.outcome == FileCopyResult::Outcome::Failed)) {
       try {
         files_.remove(order.temp);
       } catch (const std::exception&) {
