@@ -92,6 +92,11 @@ void AndroidExtractHelper::Begin() {
 }
 
 void AndroidExtractHelper::update() {
+  if (handOverDue_) {
+    handOverDue_ = false;
+    if (GameManager::Instance) GameManager::Instance->OnResourceExtracted();
+    return;
+  }
   if (isComplete || isError) return;
   // Queued first: a job leaves the queue and joins the started ones in one step.
   const bool nothingQueued = pump_->Queued() == 0;
@@ -206,8 +211,9 @@ bool AndroidExtractHelper::Finish(ExtractInfo& info) {
 
 void AndroidExtractHelper::Complete() {
   if (!ExtractHelper::SaveExtractedList(copied_)) return;
-  // In the update phase, so the start waiting for the copy goes on in this frame.
-  if (GameManager::Instance) GameManager::Instance->OnResourceExtracted();
+  // The loading screen shows the full bar for one frame; the next frame's update reports the
+  // copy, ahead of the frame's waiting tasks, so the start goes on in that frame.
+  handOverDue_ = true;
 }
 
 void AndroidExtractHelper::onDestroy() {

@@ -10,9 +10,9 @@
 // fails is counted as finished and the file stays absent (the update downloads it). The loading screen
 // shows Release_Tips with the whole percentage, as its status and its percentage text. When
 // every file is done the data folder's "files.txt" is written with the entries of the files
-// copied at the size their line gives, and GameManager::OnResourceExtracted runs in the same
-// frame. A full disk shows "Disk is full,Please Clear Disk" and stops the copy for good; other
-// write failures leave the file absent. Main thread only.
+// copied at the size their line gives, and in the next frame (the loading screen shows the
+// full bar for one) GameManager::OnResourceExtracted runs. A full disk shows "Disk is full,Please Clear Disk" and stops
+// the copy for good; other write failures leave the file absent. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -90,6 +90,7 @@ class AndroidExtractHelper : public platform::Component {
 
   ResInfoDict copied_;
   bool diskFullShown_ = false;
+  bool handOverDue_ = false;  // the list is written; the next frame reports the copy
   std::unique_ptr<RequestPump> pump_;
   std::unordered_set<std::string> madeFolders_;
 };

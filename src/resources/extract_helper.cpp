@@ -107,9 +107,14 @@ void ExtractHelper::Begin() {
 }
 
 void ExtractHelper::update() {
+  if (handOverDue_) {
+    handOverDue_ = false;
+    if (GameManager::Instance) GameManager::Instance->OnResourceExtracted();
+    return;
+  }
   if (ended_ || !batch_) return;
-  // Polled in the update phase, ahead of the frame's waiting tasks: the start that waits for
-  // the copy goes on in the same frame as the last file arrives.
+  // Polled in the update phase, ahead of the frame's waiting tasks, so the start waiting for
+  // the copy goes on in the frame of the hand-over rather than one later.
   const std::size_t finished = batch_->finished();
   for (; next_ < plan_.size(); ++next_) {
     const Planned& p = plan_[next_];
@@ -144,7 +149,8 @@ void ExtractHelper::update() {
   }
   End();
   if (!SaveExtractedList(copied_)) return;
-  if (GameManager::Instance) GameManager::Instance->OnResourceExtracted();
+  // The loading screen shows the full bar for one frame; the start goes on in the next.
+  handOverDue_ = true;
 }
 
 void ExtractHelper::End() {

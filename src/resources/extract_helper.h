@@ -8,8 +8,9 @@
 // the helper takes the copies finished so far, in list order, and the loading screen shows
 // Release_Tips with the whole percentage after every file (several files a frame when the
 // disk is quick). When the copy is done the data folder's "files.txt" is written (atomically)
-// with the entries of the files that were copied with the size the line gives, then
-// GameManager::OnResourceExtracted runs in the same frame (the start goes on with the update). A failed copy
+// with the entries of the files that were copied with the size the line gives, and in the
+// next frame (the loading screen shows the full bar for one) GameManager::OnResourceExtracted
+// runs, ahead of the frame's waiting tasks (the start goes on with the update). A failed copy
 // ends the copy: the blocking message "Disk is full,Please Clear Disk" when the storage is
 // full, an error line otherwise; no list is written, so the next start extracts again.
 //
@@ -86,6 +87,7 @@ class ExtractHelper : public platform::Component {
   std::int32_t total_ = 0;
   ResInfoDict copied_;
   bool ended_ = false;
+  bool handOverDue_ = false;  // the list is written; the next frame reports the copy
 };
 
 }  // namespace Shell

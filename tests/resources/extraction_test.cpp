@@ -79,7 +79,11 @@ TEST_F(ExtractionTest, CopiesThePackageIntoAnEmptiedFolderAndListsOnlyWhatArrive
   EXPECT_EQ(status(), StartLoading::Release_Tips + "42%") << "the three files before it are counted";
   EXPECT_FALSE(updateStarted());
   desktop->copier().release();
-  ASSERT_TRUE(framesUntil([&] { return updateStarted(); })) << logText();
+  ASSERT_TRUE(framesUntil([&] { return exists(data() + "files.txt"); })) << logText();
+  EXPECT_EQ(status(), StartLoading::Release_Tips + "100%") << "the full bar is shown for a frame";
+  EXPECT_FALSE(updateStarted());
+  frames(1);
+  EXPECT_TRUE(updateStarted());
 
   EXPECT_EQ(readFile(data() + "ui/big.abpk").size(), big.size());
   EXPECT_EQ(readFile(data() + "ui/short.abpk"), "abc");
@@ -123,7 +127,10 @@ TEST_F(ExtractionTest, AnEmptyOrMissingPackagedListCompletesAtOnce) {
       frames(1);
     }
     EXPECT_LE(framesRun, 2) << "nothing to copy is done at once";
-    EXPECT_TRUE(updateStarted()) << "the update starts in the frame that wrote the list";
+    EXPECT_EQ(status(), StartLoading::Release_Tips) << "nothing to count";
+    EXPECT_FALSE(updateStarted()) << "the loading screen keeps the extraction for a frame";
+    frames(1);
+    EXPECT_TRUE(updateStarted()) << "the update starts in the next frame";
     EXPECT_EQ(localList(), "");
   }
 }
