@@ -1,11 +1,12 @@
 // Bulk file copies off the main thread: hand over a list of copies, poll it once a frame.
 //
-// The copies of one batch run in list order on the platform's worker. Each creates the
-// target's folder when missing and writes a temporary file, renamed over the target once the
-// bytes are complete, so a kill leaves no torn file under a target name. The first failure
-// ends the batch: the copies after it are not made. A missing source (or a folder in its
-// place) is no failure; that copy is only skipped. Dropping the last reference to an
-// unfinished batch stops it before its next read, and the copy in hand leaves no file.
+// The copies of one batch end in list order, on the platform's workers (a platform may copy
+// several side by side, but a copy is renamed into place only after every one before it). Each
+// creates the target's folder when missing and writes a temporary file, renamed over the target
+// once the bytes are complete, so a kill leaves no torn file under a target name. The first
+// failure ends the batch: the copies after it are not made. A missing source (or a folder in
+// its place) is no failure; that copy is only skipped. Dropping the last reference to an
+// unfinished batch stops it before its next read, and the copies in hand leave no file.
 #pragma once
 
 #include <cstddef>

@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -90,6 +92,16 @@ class FileSystem {
 
   virtual std::unique_ptr<FileReader> openRead(const std::string& path) const = 0;
   virtual std::unique_ptr<FileWriter> openWrite(const std::string& path) = 0;
+
+  // Asked before each piece of a copy with the bytes copied so far; false stops the copy there.
+  using CopyProceed = std::function<bool(std::uint64_t copied)>;
+  // Copies the file at from into to, created or truncated (its folder must exist), as the
+  // platform copies fastest (in the kernel where it can), and returns the bytes copied. nullopt
+  // when from holds no file (nothing there, or a folder); to is then untouched. Write faults
+  // apply as they do to openWrite. When proceed answers false, to is left as far as it got
+  // and the count so far is returned.
+  virtual std::optional<std::uint64_t> copyFile(const std::string& from, const std::string& to,
+                                                const CopyProceed& proceed = {}) = 0;
 };
 
 }  // namespace platform

@@ -32,11 +32,6 @@ std::vector<std::string> splitAtBars(const std::string& text) {
   }
 }
 
-platform::Task reportAfterPause() {
-  co_await platform::waitSeconds(0.1);
-  if (GameManager::Instance) GameManager::Instance->OnResourceExtracted();
-}
-
 }  // namespace
 
 RequestPump::Job ExtractInfo::PrepareExtract(const std::shared_ptr<ExtractInfo>& self) const {
@@ -55,10 +50,12 @@ AndroidExtractHelper* AndroidExtractHelper::StartExtracter(std::vector<std::stri
   platform::Scene& scene = platform::engine().scene();
   platform::GameObject* manager = scene.find("GameManager");
   platform::GameObject* object = scene.createObject("AndroidExtractHelper", manager ? manager->parent() : nullptr);
-  return object->addComponent<AndroidExtractHelper>();
+  AndroidExtractHelper* helper = object->addComponent<AndroidExtractHelper>();
+  helper->Begin();
+  return helper;
 }
 
-void AndroidExtractHelper::start() {
+void AndroidExtractHelper::Begin() {
   const std::string jumpText = AppConst::GetMetaValueString("jump_extract");
   if (!jumpText.empty()) jumps = splitAtBars(jumpText);
 
@@ -90,9 +87,16 @@ void AndroidExtractHelper::start() {
   pump_ = std::make_unique<RequestPump>(platform::web(), kMaxReads, [](const platform::WebRequest& request) {
     return Util::IsDiskFull(request.error());
   });
+  // The reads start now rather than with the first frame.
+  StartWaitingReads();
 }
 
 void AndroidExtractHelper::update() {
+  if (handOverDue_) {
+    handOverDue_ = false;
+    if (GameManager::Instance) GameManager::Instance->OnResourceExtracted();
+    return;
+  }
   if (isComplete || isError) return;
   // Queued first: a job leaves the queue and joins the started ones in one step.
   const bool nothingQueued = pump_->Queued() == 0;
@@ -207,7 +211,9 @@ bool AndroidExtractHelper::Finish(ExtractInfo& info) {
 
 void AndroidExtractHelper::Complete() {
   if (!ExtractHelper::SaveExtractedList(copied_)) return;
-  startTask(reportAfterPause());
+  // The loading screen shows the full bar for one frame; the next frame's update reports the
+  // copy, ahead of the frame's waiting tasks, so the start goes on in that frame.
+  handOverDue_ = true;
 }
 
 void AndroidExtractHelper::onDestroy() {

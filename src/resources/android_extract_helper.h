@@ -1,7 +1,7 @@
 // AndroidExtractHelper: the first-run copy of the packaged resources on Android, where they
 // lie inside the application package and are read with the engine's web request.
 //
-// A component on its own "AndroidExtractHelper" object beside the game manager's. At start it
+// A component on its own "AndroidExtractHelper" object beside the game manager's. Made by StartExtracter, it
 // queues one ExtractInfo per list line, leaving out names that contain a fragment of the build
 // meta "jump_extract" (fragments split at "|"; an empty fragment leaves out everything). Up to
 // 8 reads run at once, each streamed by the web client's I/O thread into a temporary file
@@ -10,9 +10,9 @@
 // fails is counted as finished and the file stays absent (the update downloads it). The loading screen
 // shows Release_Tips with the whole percentage, as its status and its percentage text. When
 // every file is done the data folder's "files.txt" is written with the entries of the files
-// copied at the size their line gives, and 0.1 seconds later GameManager::OnResourceExtracted
-// runs. A full disk shows "Disk is full,Please Clear Disk" and stops the copy for good; other
-// write failures leave the file absent. Main thread only.
+// copied at the size their line gives, and in the next frame (the loading screen shows the
+// full bar for one) GameManager::OnResourceExtracted runs. A full disk shows "Disk is full,Please Clear Disk" and stops
+// the copy for good; other write failures leave the file absent. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -70,15 +70,16 @@ class AndroidExtractHelper : public platform::Component {
   std::optional<std::vector<std::string>> jumps;
 
   // Stores the lines and puts a new "AndroidExtractHelper" object, with the helper on it,
-  // beside the game manager's object; the copy begins with the helper's start.
+  // beside the game manager's object; the reads begin at once.
   static AndroidExtractHelper* StartExtracter(std::vector<std::string> lines);
 
  protected:
-  void start() override;
   void update() override;
   void onDestroy() override;
 
  private:
+  // Queues the reads and starts the first ones.
+  void Begin();
   void StartWaitingReads();
   void TakeStarted();
   // Stops the pump and aborts every read still running.
@@ -89,6 +90,7 @@ class AndroidExtractHelper : public platform::Component {
 
   ResInfoDict copied_;
   bool diskFullShown_ = false;
+  bool handOverDue_ = false;  // the list is written; the next frame reports the copy
   std::unique_ptr<RequestPump> pump_;
   std::unordered_set<std::string> madeFolders_;
 };

@@ -45,7 +45,9 @@ ExtractHelper* ExtractHelper::StartExtracter(std::vector<std::string> lines) {
   platform::Scene& scene = platform::engine().scene();
   platform::GameObject* manager = scene.find("GameManager");
   platform::GameObject* object = scene.createObject("ExtractHelper", manager ? manager->parent() : nullptr);
-  return object->addComponent<ExtractHelper>();
+  ExtractHelper* helper = object->addComponent<ExtractHelper>();
+  helper->Begin();
+  return helper;
 }
 
 void ExtractHelper::ShowDiskFull() {
@@ -77,11 +79,9 @@ void ExtractHelper::ShowProgress(std::int32_t done, std::int32_t total, bool wit
   }
 }
 
-void ExtractHelper::start() { startTask(Extract()); }
-
-platform::Task ExtractHelper::Extract() {
+void ExtractHelper::Begin() {
   const std::vector<std::string> lines = files;
-  const std::int32_t total = static_cast<std::int32_t>(lines.size());
+  total_ = static_cast<std::int32_t>(lines.size());
   const std::string content = Util::AppContentPath();
   const std::string data = Util::DataPath();
 
@@ -89,65 +89,73 @@ platform::Task ExtractHelper::Extract() {
   for (const std::string& line : lines) names.insert(PackagedLine::Parse(line).name);
   const auto listed = [&names](const std::string& name) { return names.count(name) != 0; };
 
-  // Every copy is handed to the copier at once, so it runs at disk speed; the loop below
-  // takes the finished ones in list order each frame while the loading screen redraws.
-  struct Planned {
-    PackagedLine line;
-    std::optional<std::size_t> copy;
-  };
-  std::vector<Planned> plan;
-  plan.reserve(lines.size());
+  // Every copy is handed to the copier at once, so it runs at disk speed; update() takes the
+  // finished ones in list order each frame while the loading screen redraws.
+  plan_.reserve(lines.size());
   std::vector<platform::FileCopyOrder> orders;
   for (const std::string& text : lines) {
-    Planned& p = plan.emplace_back(Planned{PackagedLine::Parse(text), std::nullopt});
+    Planned& p = plan_.emplace_back(Planned{PackagedLine::Parse(text), std::nullopt});
     const std::optional<std::string> source = Util::ResolveResourcePath(content, p.line.name);
     const std::optional<std::string> target = source ? Util::ResolveResourcePath(data, p.line.name) : std::nullopt;
     if (!source || !target) continue;
     p.copy = orders.size();
+    targets_.push_back(*target);
     std::string temp = Util::TempPathFor(*target, p.line.name, listed);
     orders.push_back({*source, *target, std::move(temp)});
   }
-  const std::shared_ptr<platform::FileCopyBatch> batch = platform::copier().copy(orders);
+  batch_ = platform::copier().copy(std::move(orders));
+}
 
-  ResInfoDict copied;
-  std::int32_t done = 0;
-  for (std::size_t i = 0; i < plan.size();) {
-    const std::size_t finished = batch->finished();
-    for (; i < plan.size(); ++i) {
-      const Planned& p = plan[i];
-      if (p.copy) {
-        if (*p.copy >= finished) break;
-        const platform::FileCopyResult& result = batch->result(*p.copy);
-        if (result.outcome == platform::FileCopyResult::Outcome::Failed) {
-          Util::LogError(orders[*p.copy].target + "_" + result.error);
-          if (Util::IsDiskFull(result.error)) ShowDiskFull();
-          co_return;
-        }
-        if (result.outcome == platform::FileCopyResult::Outcome::Copied && p.line.size) {
-          if (result.bytes == static_cast<std::uint64_t>(*p.line.size)) {
-            auto [entry, created] = copied.emplace(p.line.name, p.line.md5, *p.line.size);
-            if (!created) entry->md5 = p.line.md5;
-          } else {
-            Util::LogWarning(
-                fmt::format("{}: the packaged file has {} bytes, its list line says {}; left to the update",
-                            p.line.name, result.bytes, *p.line.size));
-          }
+void ExtractHelper::update() {
+  if (handOverDue_) {
+    handOverDue_ = false;
+    if (GameManager::Instance) GameManager::Instance->OnResourceExtracted();
+    return;
+  }
+  if (ended_ || !batch_) return;
+  // Polled in the update phase, ahead of the frame's waiting tasks, so the start waiting for
+  // the copy goes on in the frame of the hand-over rather than one later.
+  const std::size_t finished = batch_->finished();
+  for (; next_ < plan_.size(); ++next_) {
+    const Planned& p = plan_[next_];
+    if (p.copy) {
+      if (*p.copy >= finished) break;
+      const platform::FileCopyResult& result = batch_->result(*p.copy);
+      if (result.outcome == platform::FileCopyResult::Outcome::Failed) {
+        Util::LogError(targets_[*p.copy] + "_" + result.error);
+        if (Util::IsDiskFull(result.error)) ShowDiskFull();
+        End();
+        return;
+      }
+      if (result.outcome == platform::FileCopyResult::Outcome::Copied && p.line.size) {
+        if (result.bytes == static_cast<std::uint64_t>(*p.line.size)) {
+          auto [entry, created] = copied_.emplace(p.line.name, p.line.md5, *p.line.size);
+          if (!created) entry->md5 = p.line.md5;
+        } else {
+          Util::LogWarning(fmt::format("{}: the packaged file has {} bytes, its list line says {}; left to the update",
+                                       p.line.name, result.bytes, *p.line.size));
         }
       }
-      ++done;
-      ShowProgress(done, total, false);
     }
-    if (i == plan.size()) break;
-    if (batch->isDone() && *plan[i].copy >= batch->finished()) {
-      Util::LogError(orders[*plan[i].copy].target + "_the copy stopped");
-      co_return;
-    }
-    co_await platform::endOfFrame();
+    ++done_;
+    ShowProgress(done_, total_, false);
   }
+  if (next_ < plan_.size()) {
+    if (batch_->isDone() && *plan_[next_].copy >= batch_->finished()) {
+      Util::LogError(targets_[*plan_[next_].copy] + "_the copy stopped");
+      End();
+    }
+    return;
+  }
+  End();
+  if (!SaveExtractedList(copied_)) return;
+  // The loading screen shows the full bar for one frame; the start goes on in the next.
+  handOverDue_ = true;
+}
 
-  if (!SaveExtractedList(copied)) co_return;
-  co_await platform::waitSeconds(0.1);
-  if (GameManager::Instance) GameManager::Instance->OnResourceExtracted();
+void ExtractHelper::End() {
+  ended_ = true;
+  batch_.reset();
 }
 
 }  // namespace Shell

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,16 @@ class MemoryFiles final : public platform::FileSystem {
     writer->target = &files_[path];
     writer->target->clear();
     return writer;
+  }
+  std::optional<std::uint64_t> copyFile(const std::string& from, const std::string& to,
+                                        const CopyProceed& proceed) override {
+    auto source = files_.find(from);
+    if (source == files_.end()) return std::nullopt;
+    Bytes& target = files_[to];
+    target.clear();
+    if (proceed && !proceed(0)) return 0;
+    target = source->second;
+    return target.size();
   }
 
  private:

@@ -118,6 +118,8 @@ TEST_F(FileSystemTest, FailuresCarryThePlatformTextAndThePath) {
       {"list a file", [&] { fs_.list(file); }, "Not a directory: " + file},
       {"rename missing", [&] { fs_.rename(missing, file); }, "No such file or directory: " + missing + " -> " + file},
       {"full device", [&] { fs_.writeText("/dev/full", "x"); }, "Disk full: /dev/full"},
+      {"copy onto a full device", [&] { fs_.copyFile(file, "/dev/full"); }, "Disk full: /dev/full"},
+      {"copy into a missing folder", [&] { fs_.copyFile(file, missing); }, "No such file or directory: " + missing},
   };
   for (const auto& c : cases) EXPECT_EQ(ioErrorOf(c.action), c.error) << c.what;
 
@@ -140,6 +142,11 @@ TEST_F(FileSystemTest, InjectedFaultsHitEveryWayOfWriting) {
          w->write(text.data(), text.size());
          w->close();
        }},
+      {"copyFile",
+       [&](const std::string& text) {
+         writeFile(dir_ / "source.txt", text);
+         fs_.copyFile(dir_ / "source.txt", path);
+       }},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
@@ -157,6 +164,42 @@ TEST_F(FileSystemTest, InjectedFaultsHitEveryWayOfWriting) {
     fs_.setFreeSpace(std::nullopt);
     EXPECT_NO_THROW(way.write("12345"));
   }
+}
+
+TEST_F(FileSystemTest, CopyFileKeepsEveryByteAndStopsWhereAsked) {
+  const std::size_t piece = DesktopFileSystem::kCopyPiece;
+  std::string big(2 * piece + 5, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + (i >> 12));
+  const std::string from = dir_ / "big.bin", to = dir_ / "copy.bin";
+  writeFile(from, big);
+  writeFile(to, std::string(5 * piece, 'o'));  // truncated
+
+  std::vector<std::uint64_t> asked;
+  EXPECT_EQ(fs_.copyFile(from, to,
+                         [&](std::uint64_t copied) {
+                           asked.push_back(copied);
+                           return true;
+                         }),
+            big.size());
+  EXPECT_EQ(readFile(to), big);
+  EXPECT_EQ(asked, (std::vector<std::uint64_t>{0, piece, 2 * piece, 2 * piece + 5})) << "before each piece";
+
+  EXPECT_EQ(fs_.copyFile(from, to, [](std::uint64_t copied) { return copied == 0; }), piece);
+  EXPECT_EQ(readFile(to), big.substr(0, piece)) << "left as far as it got";
+
+  writeFile(dir_ / "empty", "");
+  EXPECT_EQ(fs_.copyFile(dir_ / "empty", to), 0u);
+  EXPECT_EQ(readFile(to), "");
+
+  // /proc gives its files size 0; their bytes still arrive.
+  const std::uint64_t status = fs_.copyFile("/proc/self/status", to).value_or(0);
+  EXPECT_EQ(status, fs_.fileSize(to));
+  EXPECT_TRUE(readFile(to).starts_with("Name:")) << readFile(to);
+
+  writeFile(to, "kept");
+  EXPECT_EQ(fs_.copyFile(dir_ / "nothing", to), std::nullopt);
+  EXPECT_EQ(fs_.copyFile(dir_.path(), to), std::nullopt) << "a folder is no file";
+  EXPECT_EQ(readFile(to), "kept") << "no source, no write";
 }
 
 }  // namespace

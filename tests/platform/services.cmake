@@ -7,6 +7,7 @@ shell_add_test(platform_services_tests LABEL unit
     ${CMAKE_CURRENT_LIST_DIR}/build_meta_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/credential_store_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/file_copier_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_system_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/log_sink_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/preferences_test.cpp

@@ -79,7 +79,11 @@ TEST_F(ExtractionTest, CopiesThePackageIntoAnEmptiedFolderAndListsOnlyWhatArrive
   EXPECT_EQ(status(), StartLoading::Release_Tips + "42%") << "the three files before it are counted";
   EXPECT_FALSE(updateStarted());
   desktop->copier().release();
-  ASSERT_TRUE(framesUntil([&] { return updateStarted(); })) << logText();
+  ASSERT_TRUE(framesUntil([&] { return exists(data() + "files.txt"); })) << logText();
+  EXPECT_EQ(status(), StartLoading::Release_Tips + "100%") << "the full bar is shown for a frame";
+  EXPECT_FALSE(updateStarted());
+  frames(1);
+  EXPECT_TRUE(updateStarted());
 
   EXPECT_EQ(readFile(data() + "ui/big.abpk").size(), big.size());
   EXPECT_EQ(readFile(data() + "ui/short.abpk"), "abc");
@@ -116,17 +120,17 @@ TEST_F(ExtractionTest, AnEmptyOrMissingPackagedListCompletesAtOnce) {
     manager->isUpdateRes = false;
     manager->updateResCount = 0;
 
-    const double startedAt = now();
     manager->CheckExtractResource();
-    double listedAt = -1;
-    for (int i = 0; i < 10 && !updateStarted(); ++i) {
+    int framesRun = 0;
+    for (; framesRun < 10 && !exists(data() + "files.txt"); ++framesRun) {
+      EXPECT_FALSE(updateStarted()) << "the update waits for the list";
       frames(1);
-      if (listedAt < 0 && exists(data() + "files.txt")) listedAt = now();
     }
-    ASSERT_TRUE(updateStarted());
-    ASSERT_GE(listedAt, 0);
-    EXPECT_GE(now() - listedAt, 0.1 - 1e-9) << "the update follows the copy after 0.1 s";
-    EXPECT_LT(now() - startedAt, 0.5) << "nothing to copy is done at once";
+    EXPECT_LE(framesRun, 2) << "nothing to copy is done at once";
+    EXPECT_EQ(status(), StartLoading::Release_Tips) << "nothing to count";
+    EXPECT_FALSE(updateStarted()) << "the loading screen keeps the extraction for a frame";
+    frames(1);
+    EXPECT_TRUE(updateStarted()) << "the update starts in the next frame";
     EXPECT_EQ(localList(), "");
   }
 }

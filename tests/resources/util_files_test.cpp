@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,6 +62,10 @@ class RecordingFiles final : public platform::FileSystem {
   void createDirectories(const std::string& p) override { inner_.createDirectories(p); }
   std::vector<std::string> list(const std::string& d, bool r) const override { return inner_.list(d, r); }
   std::unique_ptr<platform::FileWriter> openWrite(const std::string& p) override { return inner_.openWrite(p); }
+  std::optional<std::uint64_t> copyFile(const std::string& f, const std::string& t,
+                                        const CopyProceed& proceed) override {
+    return inner_.copyFile(f, t, proceed);
+  }
   std::unique_ptr<platform::FileReader> openRead(const std::string& p) const override {
     class Reader final : public platform::FileReader {
      public:

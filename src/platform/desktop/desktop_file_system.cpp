@@ -3,6 +3,7 @@
 #include "platform/desktop/io_error.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,6 +192,46 @@ class DesktopFileWriter final : public FileWriter {
   std::vector<std::uint8_t> buffer_;
 };
 
+// The kernel's ways of copying between two files, fastest first.
+enum class CopyWay { Range, SendFile, ReadWrite };
+
+// Errors that only say the kernel cannot copy these two files this way.
+bool wayUnsupported(int err) {
+  return err == ENOSYS || err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOTSUP || err == EBADF ||
+         err == EPERM;
+}
+
+// Moves up to n bytes from in to out the given way, falling back to the next way when the
+// kernel refuses; returns the count, 0 at the end of in.
+std::size_t copyPiece(int in, int out, std::size_t n, CopyWay& way, std::vector<char>& buffer, const std::string& to) {
+  for (;;) {
+    ssize_t moved = -1;
+    switch (way) {
+      case CopyWay::Range:
+        moved = ::copy_file_range(in, nullptr, out, nullptr, n, 0);
+        break;
+      case CopyWay::SendFile:
+        moved = ::sendfile(out, in, nullptr, n);
+        break;
+      case CopyWay::ReadWrite: {
+        if (buffer.size() < n) buffer.resize(n);
+        ssize_t got;
+        do {
+          got = ::read(in, buffer.data(), n);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) throwIoError(errno, to);
+        writeFully(out, buffer.data(), static_cast<std::size_t>(got), to);
+        return static_cast<std::size_t>(got);
+      }
+    }
+    if (moved >= 0) return static_cast<std::size_t>(moved);
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (!wayUnsupported(err)) throwIoError(err, to);
+    way = way == CopyWay::Range ? CopyWay::SendFile : CopyWay::ReadWrite;
+  }
+}
+
 [[noreturn]] void throwFromErrorCode(const std::error_code& ec, const std::string& path) {
   // std::filesystem reports POSIX errors in the generic or system category with errno values.
   throwIoError(ec.value(), path);
@@ -310,6 +351,50 @@ std::unique_ptr<FileWriter> DesktopFileSystem::openWrite(const std::string& path
   faults_->checkOpen(path);
   int fd = openOrThrow(path, O_WRONLY | O_CREAT | O_TRUNC);
   return std::make_unique<DesktopFileWriter>(path, fd, faults_);
+}
+
+std::optional<std::uint64_t> DesktopFileSystem::copyFile(const std::string& from, const std::string& to,
+                                                         const CopyProceed& proceed) {
+  int inFd;
+  do {
+    inFd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (inFd < 0 && errno == EINTR);
+  if (inFd < 0 && errno == ENOENT) return std::nullopt;
+  if (inFd < 0) throwIoError(errno, from);
+  Fd in(inFd);
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) throwIoError(errno, from);
+  if (S_ISDIR(st.st_mode)) return std::nullopt;
+
+  faults_->checkOpen(to);
+  Fd out(openOrThrow(to, O_WRONLY | O_CREAT | O_TRUNC));
+  const std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  // Only regular files are worth the kernel's copy; anything else streams through memory.
+  CopyWay way = S_ISREG(st.st_mode) && size > 0 ? CopyWay::Range : CopyWay::ReadWrite;
+  std::vector<char> buffer;
+  std::uint64_t copied = 0;
+  for (;;) {
+    if (proceed && !proceed(copied)) return copied;
+    // The budget is spent before the bytes land, as a write spends it; bytes past the size
+    // the file had when opened (it grew, or /proc says 0) are charged once they are read.
+    const bool known = copied < size;
+    const std::size_t piece =
+        known ? static_cast<std::size_t>(std::min<std::uint64_t>(size - copied, kCopyPiece)) : kCopyPiece;
+    if (known) faults_->spend(piece, to);
+    const std::size_t moved = copyPiece(in.get(), out.get(), piece, way, buffer, to);
+    if (!known && moved > 0) faults_->spend(moved, to);
+    if (moved == 0) {
+      // A file whose size says 0 (as in /proc) may still have bytes for a plain read.
+      if (copied == 0 && way != CopyWay::ReadWrite) {
+        way = CopyWay::ReadWrite;
+        continue;
+      }
+      break;
+    }
+    copied += moved;
+  }
+  if (int err = out.closeChecked()) throwIoError(err, to);
+  return copied;
 }
 
 void DesktopFileSystem::failWrites(std::function<bool(const std::string& path)> shouldFail, std::string message) {

@@ -30,6 +30,11 @@ class DesktopFileSystem final : public FileSystem {
   std::vector<std::string> list(const std::string& dir, bool recursive = false) const override;
   std::unique_ptr<FileReader> openRead(const std::string& path) const override;
   std::unique_ptr<FileWriter> openWrite(const std::string& path) override;
+  // copy_file_range, else sendfile, else read and write, in pieces of kCopyPiece bytes.
+  std::optional<std::uint64_t> copyFile(const std::string& from, const std::string& to,
+                                        const CopyProceed& proceed = {}) override;
+
+  static constexpr std::size_t kCopyPiece = 1u << 20;
 
   // Fault injection for tests; both affect writeAll, appendText and openWrite (and so every
   // download streamed through openWrite). Safe to call from any thread.
