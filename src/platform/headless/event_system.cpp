@@ -103,6 +103,10 @@ bool facesRay(const Camera& camera, Vector2 screen, float planeZ, Vector3& hit, 
 // The rectangles of every root canvas placed once, in drawing order. An entry is an active
 // object that can stop or take a raycast (a target, mask, canvas group or nested canvas);
 // `end` is one past its subtree's entries, so a miss on a mask skips what it clips.
+//
+// Every active object visited also keeps a node with where it was placed, so that after
+// moves (which stamp the moved transform and those above it) only the moved subtrees are
+// placed again, from their parents' kept frames; whatever else changes places everything.
 struct EventSystem::Placed {
   // What is read at each raycast: flags that are plain fields, and hit-test filters.
   struct Extra {
@@ -127,12 +131,29 @@ struct EventSystem::Placed {
     Vector3 position, lossy;   // world-space canvases: where its plane is
     std::uint32_t first, end;  // its entries
   };
+  struct Frame {
+    Rect rect;         // the node's own rectangle (pivot-relative); empty without one
+    Vector2 position;  // where its pivot sits in canvas units
+    Vector2 scale{1, 1};
+  };
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  struct Node {
+    enum Place : std::uint8_t { Outside, RootCanvas, Inside } place;
+    const Transform* transform;
+    std::uint32_t end;     // one past its subtree's nodes
+    std::uint32_t parent;  // its parent's node (kNone for a scene root)
+    std::uint32_t entry;   // its entry, or kNone
+    std::uint32_t root;    // a root canvas's Root
+    Frame frame;
+  };
 
   std::uint64_t edits = ~std::uint64_t{0};
+  std::uint64_t moves = 0;  // moveEdits when last placed
   int screenWidth = -1, screenHeight = -1;
   std::vector<Root> roots;
   std::vector<Entry> entries;
   std::vector<Extra> extras;
+  std::vector<Node> nodes;
   // The enabled cameras, found only when there is a world-space canvas to look through.
   std::vector<const Camera*> cameras;
   // Query scratch, kept to avoid allocating per raycast: (end, sorting order) of the
@@ -142,7 +163,8 @@ struct EventSystem::Placed {
 
   void raycast(Engine& engine, Vector2 screenPoint, std::vector<RaycastResult>& out);
 
-  bool current(const Engine& engine) const {
+  // Whether only moves (if anything) happened since the last build.
+  bool sameStructure(const Engine& engine) const {
     if (edits != placementEdits.load(std::memory_order_relaxed) || screenWidth != engine.screenWidth() ||
         screenHeight != engine.screenHeight())
       return false;
@@ -152,33 +174,107 @@ struct EventSystem::Placed {
     return true;
   }
 
+  void refresh(Engine& engine) {
+    if (!sameStructure(engine)) {
+      build(engine);
+      return;
+    }
+    const std::uint64_t now = moveEdits.load(std::memory_order_relaxed);
+    if (now == moves) return;
+    // Down the nodes, skipping subtrees with no move since the last placement and placing
+    // again each subtree whose top moved.
+    for (std::uint32_t i = 0; i < nodes.size();) {
+      const Node& n = nodes[i];
+      if (n.transform->subtreeMovedAt() <= moves) {
+        i = n.end;
+      } else if (n.transform->movedAt() > moves) {
+        replace(i, n.end);
+        i = n.end;
+      } else {
+        ++i;
+      }
+    }
+    moves = now;
+  }
+
   void build(Engine& engine) {
     edits = placementEdits.load(std::memory_order_relaxed);
+    moves = moveEdits.load(std::memory_order_relaxed);
     screenWidth = engine.screenWidth();
     screenHeight = engine.screenHeight();
     roots.clear();
     entries.clear();
     extras.clear();
+    nodes.clear();
     cameras.clear();
     int order = 0;
-    for (GameObject* root : engine.scene().roots()) visit(*root, false, {}, order);
+    for (GameObject* root : engine.scene().roots()) visit(*root, false, kNone, order);
     if (std::any_of(roots.begin(), roots.end(), [](const Root& r) { return r.mode == RenderMode::WorldSpace; }))
       for (const Camera* c : engine.scene().findObjectsOfType<Camera>())
         if (c->enabled()) cameras.push_back(c);
   }
 
-  struct Frame {
-    Rect rect;         // the node's own rectangle (pivot-relative); empty without one
-    Vector2 position;  // where its pivot sits in canvas units
-    Vector2 scale{1, 1};
-  };
+  // A node inside a canvas, from its parent's frame: the same layout rules as RectTransform,
+  // without their walks up to the root for each node.
+  static void placeInside(const GameObject& go, const Frame& parent, Frame& mine) {
+    const RectTransform* rt = go.rectTransform();
+    const Transform& t = go.transform();
+    Vector2 local;
+    if (rt) {
+      const Vector2 aMin = rt->anchorMin(), aMax = rt->anchorMax(), pivot = rt->pivot();
+      const Vector2 size = Vector2::scale(parent.rect.size(), aMax - aMin) + rt->sizeDelta();
+      mine.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+      local = parent.rect.min() + Vector2::scale(parent.rect.size(), Vector2::lerp(aMin, aMax, pivot)) +
+              rt->anchoredPosition();
+    } else {
+      mine.rect = {};
+      local = t.localPosition().xy();
+    }
+    mine.position = parent.position + Vector2::scale(parent.scale, local);
+    mine.scale = Vector2::scale(parent.scale, t.localScale().xy());
+  }
 
-  // One pass down the tree that places every rectangle from its parent's (the same layout
-  // rules as RectTransform, without their walks up to the root for each node).
-  void visit(GameObject& go, bool inCanvas, const Frame& parent, int& order) {
+  // A root canvas's own rectangle and where its plane is.
+  static void placeRoot(const GameObject& go, Root& root, Frame& mine) {
+    const RectTransform* rt = go.rectTransform();
+    mine = {};
+    if (rt) mine.rect = rt->rect();
+    root.rect = mine.rect;
+    root.position = go.transform().position();
+    root.lossy = go.transform().lossyScale();
+  }
+
+  // The entry's rectangle and its filters' placement from its node's frame.
+  void placeEntry(Entry& e, const Frame& mine) {
+    const float x0 = mine.position.x + mine.rect.x * mine.scale.x;
+    const float x1 = mine.position.x + (mine.rect.x + mine.rect.width) * mine.scale.x;
+    const float y0 = mine.position.y + mine.rect.y * mine.scale.y;
+    const float y1 = mine.position.y + (mine.rect.y + mine.rect.height) * mine.scale.y;
+    e.x0 = std::min(x0, x1), e.x1 = std::max(x0, x1), e.y0 = std::min(y0, y1), e.y1 = std::max(y0, y1);
+    for (std::uint32_t i = e.extras; i < e.extrasEnd; ++i)
+      if (extras[i].type == Extra::Filter) extras[i].position = mine.position, extras[i].scale = mine.scale;
+  }
+
+  // Places nodes [first, end) again, in order, so each parent is placed before its children;
+  // the first one's parent kept its frame.
+  void replace(std::uint32_t first, std::uint32_t end) {
+    for (std::uint32_t i = first; i < end; ++i) {
+      Node& n = nodes[i];
+      const GameObject& go = n.transform->gameObject();
+      if (n.place == Node::Outside) continue;
+      if (n.place == Node::RootCanvas)
+        placeRoot(go, roots[n.root], n.frame);
+      else
+        placeInside(go, nodes[n.parent].frame, n.frame);
+      if (n.entry != kNone) placeEntry(entries[n.entry], n.frame);
+    }
+  }
+
+  // One pass down the tree that places every rectangle from its parent's.
+  void visit(GameObject& go, bool inCanvas, std::uint32_t parent, int& order) {
     if (!go.activeSelf()) return;
     const Canvas* canvas = nullptr;
-    bool mask = false, imageTarget = false, filters = false;
+    bool mask = false, imageTarget = false;
     const auto extrasBegin = static_cast<std::uint32_t>(extras.size());
     for (const auto& c : go.components()) {
       const Component* p = c.get();
@@ -191,74 +287,60 @@ struct EventSystem::Placed {
       if ((kind & kCanvas) && !canvas) canvas = static_cast<const Canvas*>(p);
       if (kind & kGroup) extras.push_back({Extra::Group, static_cast<const CanvasGroup*>(p), {}, {}});
       if (kind & kMask) mask = true;
-      if (kind & kFilter) {
-        extras.push_back({Extra::Filter, dynamic_cast<const HitTestFilter*>(p), {}, {}});
-        filters = true;
-      }
+      if (kind & kFilter) extras.push_back({Extra::Filter, dynamic_cast<const HitTestFilter*>(p), {}, {}});
     }
-    const RectTransform* rt = go.rectTransform();
-    Frame mine;
-    const bool isRoot = !inCanvas;
-    if (!inCanvas) {
-      if (!canvas) {
-        extras.resize(extrasBegin);
-        const std::size_t n = go.childCount();
-        for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), false, mine, order);
-        return;
-      }
-      inCanvas = true;
-      if (rt) mine.rect = rt->rect();
-      Root root{canvas,
-                canvas->renderMode,
-                canvas->scaleFactor(),
-                mine.rect,
-                go.transform().position(),
-                go.transform().lossyScale(),
-                static_cast<std::uint32_t>(entries.size()),
-                0};
-      roots.push_back(root);
+    const auto self = static_cast<std::uint32_t>(nodes.size());
+    {
+      Node& n = nodes.emplace_back();
+      n.transform = &go.transform();
+      n.parent = parent;
+      n.entry = kNone;
+      n.root = kNone;
+    }
+    const bool isRoot = !inCanvas && canvas;
+    if (!inCanvas && !canvas) {
+      nodes[self].place = Node::Outside;
+      extras.resize(extrasBegin);
+      const std::size_t n = go.childCount();
+      for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), false, self, order);
+      nodes[self].end = static_cast<std::uint32_t>(nodes.size());
+      return;
+    }
+    if (isRoot) {
+      Root& root = roots.emplace_back();
+      root.canvas = canvas;
+      root.mode = canvas->renderMode;
+      root.scale = canvas->scaleFactor();
+      root.first = static_cast<std::uint32_t>(entries.size());
+      nodes[self].place = Node::RootCanvas;
+      nodes[self].root = static_cast<std::uint32_t>(roots.size() - 1);
+      placeRoot(go, root, nodes[self].frame);
       canvas = nullptr;  // the root's sorting order is read from its Root
     } else {
-      const Vector3 ls = go.transform().localScale();
-      Vector2 local;
-      if (rt) {
-        const Vector2 aMin = rt->anchorMin(), aMax = rt->anchorMax(), pivot = rt->pivot();
-        const Vector2 size = Vector2::scale(parent.rect.size(), aMax - aMin) + rt->sizeDelta();
-        mine.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
-        local = parent.rect.min() + Vector2::scale(parent.rect.size(), Vector2::lerp(aMin, aMax, pivot)) +
-                rt->anchoredPosition();
-      } else {
-        local = go.transform().localPosition().xy();
-      }
-      mine.position = parent.position + Vector2::scale(parent.scale, local);
-      mine.scale = Vector2::scale(parent.scale, ls.xy());
+      nodes[self].place = Node::Inside;
+      placeInside(go, nodes[parent].frame, nodes[self].frame);
     }
-    if (filters)
-      for (std::size_t i = extrasBegin; i < extras.size(); ++i)
-        if (extras[i].type == Extra::Filter) extras[i].position = mine.position, extras[i].scale = mine.scale;
     const int depth = order++;
     const bool any = canvas || mask || imageTarget || extrasBegin != extras.size();
-    const std::size_t self = entries.size();
+    const auto entry = static_cast<std::uint32_t>(entries.size());
     if (any) {
       // Filled in place: a copy of a half-written entry stalls on store forwarding.
       Entry& e = entries.emplace_back();
       e.object = &go;
-      const float x0 = mine.position.x + mine.rect.x * mine.scale.x;
-      const float x1 = mine.position.x + (mine.rect.x + mine.rect.width) * mine.scale.x;
-      const float y0 = mine.position.y + mine.rect.y * mine.scale.y;
-      const float y1 = mine.position.y + (mine.rect.y + mine.rect.height) * mine.scale.y;
-      e.x0 = std::min(x0, x1), e.x1 = std::max(x0, x1), e.y0 = std::min(y0, y1), e.y1 = std::max(y0, y1);
       e.depth = depth;
       e.extras = extrasBegin, e.extrasEnd = static_cast<std::uint32_t>(extras.size());
       e.canvas = canvas;
-      e.hasRect = rt != nullptr;
+      e.hasRect = go.rectTransform() != nullptr;
       e.imageTarget = imageTarget;
       e.mask = mask;
+      placeEntry(e, nodes[self].frame);
+      nodes[self].entry = entry;
     }
     const std::size_t n = go.childCount();
-    for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), true, mine, order);
-    if (any) entries[self].end = static_cast<std::uint32_t>(entries.size());
-    if (isRoot) roots.back().end = static_cast<std::uint32_t>(entries.size());
+    for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), true, self, order);
+    if (any) entries[entry].end = static_cast<std::uint32_t>(entries.size());
+    if (isRoot) roots[nodes[self].root].end = static_cast<std::uint32_t>(entries.size());
+    nodes[self].end = static_cast<std::uint32_t>(nodes.size());
   }
 
   // Hits of one root canvas at a point in its units; `screen` is the point in pixels.
@@ -418,7 +500,7 @@ bool inFront(const RaycastResult& a, const RaycastResult& b) {
 
 void EventSystem::Placed::raycast(Engine& engine, Vector2 screenPoint, std::vector<RaycastResult>& hits) {
   hits.clear();
-  if (!current(engine)) build(engine);
+  refresh(engine);
   for (const Root& root : roots) {
     if (root.mode != RenderMode::WorldSpace) {
       const float sf = root.scale > 0 ? root.scale : 1;
