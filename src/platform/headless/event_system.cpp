@@ -104,9 +104,10 @@ bool facesRay(const Camera& camera, Vector2 screen, float planeZ, Vector3& hit, 
 // object that can stop or take a raycast (a target, mask, canvas group or nested canvas);
 // `end` is one past its subtree's entries, so a miss on a mask skips what it clips.
 //
-// Every active object visited also keeps a node with where it was placed, so that after
-// moves (which stamp the moved transform and those above it) only the moved subtrees are
-// placed again, from their parents' kept frames; whatever else changes places everything.
+// Every active object visited also keeps a node, so that after moves (which stamp the moved
+// transform and those above it) only the moved subtrees are placed again, from their
+// parents' frames worked out down from the root canvas; whatever else changes places
+// everything.
 struct EventSystem::Placed {
   // What is read at each raycast: flags that are plain fields, and hit-test filters.
   struct Extra {
@@ -144,7 +145,6 @@ struct EventSystem::Placed {
     std::uint32_t parent;  // its parent's node (kNone for a scene root)
     std::uint32_t entry;   // its entry, or kNone
     std::uint32_t root;    // a root canvas's Root
-    Frame frame;
   };
 
   std::uint64_t edits = ~std::uint64_t{0};
@@ -154,6 +154,7 @@ struct EventSystem::Placed {
   std::vector<Entry> entries;
   std::vector<Extra> extras;
   std::vector<Node> nodes;
+  std::vector<Frame> frames;  // scratch of replace()
   // The enabled cameras, found only when there is a world-space canvas to look through.
   std::vector<const Camera*> cameras;
   // Query scratch, kept to avoid allocating per raycast: (end, sorting order) of the
@@ -208,7 +209,7 @@ struct EventSystem::Placed {
     nodes.clear();
     cameras.clear();
     int order = 0;
-    for (GameObject* root : engine.scene().roots()) visit(*root, false, kNone, order);
+    for (GameObject* root : engine.scene().roots()) visit(*root, false, kNone, {}, order);
     if (std::any_of(roots.begin(), roots.end(), [](const Root& r) { return r.mode == RenderMode::WorldSpace; }))
       for (const Camera* c : engine.scene().findObjectsOfType<Camera>())
         if (c->enabled()) cameras.push_back(c);
@@ -216,9 +217,7 @@ struct EventSystem::Placed {
 
   // A node inside a canvas, from its parent's frame: the same layout rules as RectTransform,
   // without their walks up to the root for each node.
-  static void placeInside(const GameObject& go, const Frame& parent, Frame& mine) {
-    const RectTransform* rt = go.rectTransform();
-    const Transform& t = go.transform();
+  static void placeInside(const Transform& t, const RectTransform* rt, const Frame& parent, Frame& mine) {
     Vector2 local;
     if (rt) {
       const Vector2 aMin = rt->anchorMin(), aMax = rt->anchorMax(), pivot = rt->pivot();
@@ -255,23 +254,40 @@ struct EventSystem::Placed {
       if (extras[i].type == Extra::Filter) extras[i].position = mine.position, extras[i].scale = mine.scale;
   }
 
-  // Places nodes [first, end) again, in order, so each parent is placed before its children;
-  // the first one's parent kept its frame.
+  // The frame node i was placed with, worked out again down from its root canvas (what is
+  // above a node that is placed again has not moved since the last placement).
+  Frame frameOf(std::uint32_t i) const {
+    const Node& n = nodes[i];
+    if (n.place == Node::Outside) return {};
+    if (n.place == Node::RootCanvas) return {roots[n.root].rect, {}, {1, 1}};
+    const Frame parent = frameOf(n.parent);
+    Frame mine;
+    placeInside(*n.transform, n.transform->gameObject().rectTransform(), parent, mine);
+    return mine;
+  }
+
+  // Places nodes [first, end) again, in order, so each parent is placed before its children.
   void replace(std::uint32_t first, std::uint32_t end) {
+    frames.resize(end - first);
+    const Frame above = nodes[first].parent != kNone ? frameOf(nodes[first].parent) : Frame{};
     for (std::uint32_t i = first; i < end; ++i) {
-      Node& n = nodes[i];
+      const Node& n = nodes[i];
+      Frame& mine = frames[i - first];
       const GameObject& go = n.transform->gameObject();
-      if (n.place == Node::Outside) continue;
+      if (n.place == Node::Outside) {
+        mine = {};
+        continue;
+      }
       if (n.place == Node::RootCanvas)
-        placeRoot(go, roots[n.root], n.frame);
+        placeRoot(go, roots[n.root], mine);
       else
-        placeInside(go, nodes[n.parent].frame, n.frame);
-      if (n.entry != kNone) placeEntry(entries[n.entry], n.frame);
+        placeInside(*n.transform, go.rectTransform(), i == first ? above : frames[n.parent - first], mine);
+      if (n.entry != kNone) placeEntry(entries[n.entry], mine);
     }
   }
 
   // One pass down the tree that places every rectangle from its parent's.
-  void visit(GameObject& go, bool inCanvas, std::uint32_t parent, int& order) {
+  void visit(GameObject& go, bool inCanvas, std::uint32_t parent, const Frame& parentFrame, int& order) {
     if (!go.activeSelf()) return;
     const Canvas* canvas = nullptr;
     bool mask = false, imageTarget = false;
@@ -290,39 +306,34 @@ struct EventSystem::Placed {
       if (kind & kFilter) extras.push_back({Extra::Filter, dynamic_cast<const HitTestFilter*>(p), {}, {}});
     }
     const auto self = static_cast<std::uint32_t>(nodes.size());
-    {
-      Node& n = nodes.emplace_back();
-      n.transform = &go.transform();
-      n.parent = parent;
-      n.entry = kNone;
-      n.root = kNone;
-    }
-    const bool isRoot = !inCanvas && canvas;
+    const Transform* transform = &go.transform();
+    const RectTransform* rt = go.rectTransform();
     if (!inCanvas && !canvas) {
-      nodes[self].place = Node::Outside;
+      nodes.push_back({Node::Outside, transform, 0, parent, kNone, kNone});
       extras.resize(extrasBegin);
       const std::size_t n = go.childCount();
-      for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), false, self, order);
+      for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), false, self, parentFrame, order);
       nodes[self].end = static_cast<std::uint32_t>(nodes.size());
       return;
     }
+    const bool isRoot = !inCanvas;
+    Frame mine;
     if (isRoot) {
       Root& root = roots.emplace_back();
       root.canvas = canvas;
       root.mode = canvas->renderMode;
       root.scale = canvas->scaleFactor();
       root.first = static_cast<std::uint32_t>(entries.size());
-      nodes[self].place = Node::RootCanvas;
-      nodes[self].root = static_cast<std::uint32_t>(roots.size() - 1);
-      placeRoot(go, root, nodes[self].frame);
+      placeRoot(go, root, mine);
       canvas = nullptr;  // the root's sorting order is read from its Root
     } else {
-      nodes[self].place = Node::Inside;
-      placeInside(go, nodes[parent].frame, nodes[self].frame);
+      placeInside(*transform, rt, parentFrame, mine);
     }
     const int depth = order++;
     const bool any = canvas || mask || imageTarget || extrasBegin != extras.size();
     const auto entry = static_cast<std::uint32_t>(entries.size());
+    nodes.push_back({isRoot ? Node::RootCanvas : Node::Inside, transform, 0, parent, any ? entry : kNone,
+                     isRoot ? static_cast<std::uint32_t>(roots.size() - 1) : kNone});
     if (any) {
       // Filled in place: a copy of a half-written entry stalls on store forwarding.
       Entry& e = entries.emplace_back();
@@ -330,16 +341,15 @@ struct EventSystem::Placed {
       e.depth = depth;
       e.extras = extrasBegin, e.extrasEnd = static_cast<std::uint32_t>(extras.size());
       e.canvas = canvas;
-      e.hasRect = go.rectTransform() != nullptr;
+      e.hasRect = rt != nullptr;
       e.imageTarget = imageTarget;
       e.mask = mask;
-      placeEntry(e, nodes[self].frame);
-      nodes[self].entry = entry;
+      placeEntry(e, mine);
     }
     const std::size_t n = go.childCount();
-    for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), true, self, order);
+    for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), true, self, mine, order);
     if (any) entries[entry].end = static_cast<std::uint32_t>(entries.size());
-    if (isRoot) roots[nodes[self].root].end = static_cast<std::uint32_t>(entries.size());
+    if (isRoot) roots.back().end = static_cast<std::uint32_t>(entries.size());
     nodes[self].end = static_cast<std::uint32_t>(nodes.size());
   }
 
