@@ -10,8 +10,8 @@ namespace platform {
 
 void Transform::noteMoved() {
   const std::uint64_t stamp = moveEdits.fetch_add(1, std::memory_order_relaxed) + 1;
-  movedAt_ = stamp;
-  for (GameObject* o = owner_; o; o = o->parent()) o->transform().subtreeMovedAt_ = stamp;
+  movedAt_ = subtreeMovedAt_ = stamp;
+  for (GameObject* o = owner_->parent(); o; o = o->parent()) o->transform().subtreeMovedAt_ = stamp;
 }
 
 Vector3 Transform::localPosition() const {
