@@ -1,7 +1,9 @@
 // The screens' hot paths against their goals:
 //   Raycast/2000     a pointer raycast over a screen of 2 000 UI nodes (goal <= 20 us a click)
-//   RaycastAfterMove/2000  the same with one node moved before each raycast, so every raycast
-//                    places the screen's rectangles again (the first click after a change)
+//   RaycastAfterMove/2000  the same with one panel (50 nodes) moved before each raycast, which
+//                    places that panel again (the first click after a move; goal <= 20 us)
+//   RaycastAfterToggle/2000  the same with an image's raycast flag flipped before each
+//                    raycast: a change that places the whole screen again
 //   Layout/500       a layout rebuild of a 500-node screen (goal <= 1 ms)
 //   Tweens/1000      1 000 running tweens advancing one frame (goal <= 100 us)
 //   Mixer/32         the 48 kHz mixer with 32 playing sources, one 1/30 s frame of audio;
@@ -33,8 +35,10 @@ using namespace platform;
 
 std::unique_ptr<Engine> makeEngine() { return std::make_unique<Engine>(std::make_unique<ManualClock>(1.0 / 30), 30); }
 
+enum class Edit { None, Move, Toggle };
+
 // 40 panels of 50 images each (nested two deep), spread over the screen.
-void raycastScreen(benchmark::State& state, bool moveEachTime) {
+void raycastScreen(benchmark::State& state, Edit edit) {
   auto engine = makeEngine();
   Scene& scene = engine->scene();
   GameObject* canvas = scene.createObject("Canvas");
@@ -57,19 +61,24 @@ void raycastScreen(benchmark::State& state, bool moveEachTime) {
   }
   EventSystem& events = engine->eventSystem();
   RectTransform* moved = scene.find("panel0")->rectTransform();
+  Image* toggled = scene.find("panel0")->getComponent<Image>();
   float x = 100;
   bool up = false;
   for (auto _ : state) {
-    if (moveEachTime) moved->setAnchoredPosition({-500, (up = !up) ? -299.0f : -300.0f});
+    up = !up;
+    if (edit == Edit::Move) moved->setAnchoredPosition({-500, up ? -299.0f : -300.0f});
+    if (edit == Edit::Toggle) toggled->setRaycastTarget(up);
     benchmark::DoNotOptimize(events.raycast({x, 375}));
     x = x > 1200 ? 100 : x + 37;
   }
   state.SetItemsProcessed(state.iterations());
 }
-void Raycast(benchmark::State& state) { raycastScreen(state, false); }
-void RaycastAfterMove(benchmark::State& state) { raycastScreen(state, true); }
+void Raycast(benchmark::State& state) { raycastScreen(state, Edit::None); }
+void RaycastAfterMove(benchmark::State& state) { raycastScreen(state, Edit::Move); }
+void RaycastAfterToggle(benchmark::State& state) { raycastScreen(state, Edit::Toggle); }
 BENCHMARK(Raycast)->Arg(2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RaycastAfterMove)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RaycastAfterToggle)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 // A fitted vertical list of 20 rows, each a horizontal group of 4 cells holding a grid of
 // 4 icons: 500 nodes with layout.

@@ -19,7 +19,9 @@
 // Raycasts reuse the rectangles they placed while placementEdits (transform.h), the screen
 // size and the root canvases' scale factors stay the same; the flags that are plain fields
 // (a canvas group's blocksRaycasts, a raw image's raycastTarget, sorting orders, cameras)
-// are read at each raycast.
+// are read at each raycast. Moves (moveEdits) stamp the moved transform and those above it,
+// and the next raycast places again only the subtrees under a moved transform, so what
+// handlers move between the raycasts of one drag is where the next one looks.
 //
 // Events go to the nearest object, from the hit upwards, with an active and enabled
 // component that handles the event (PointerHandler), as the engine's ExecuteEvents does:

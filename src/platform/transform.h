@@ -22,12 +22,12 @@
 
 namespace platform {
 
-// Counts the changes that can move a UI rectangle or change what a pointer raycast meets:
-// placement, the tree, activity, enabled components, layers, raycast flags. A cache of
-// placed rectangles (the event system's) is good while the count stays where it was. Every
-// scene counts here; an edit elsewhere only costs a rebuild. Scenes are main-thread only, so
-// a plain load and store is enough (an edit racing one of another thread's scene still
-// changes the count).
+// Counts the changes that can change what a pointer raycast meets and cannot be pinned on
+// one object's placement: the tree, activity, enabled components, layers, raycast flags. A
+// cache of placed rectangles (the event system's) is good while the count stays where it
+// was. Every scene counts here; an edit elsewhere only costs a rebuild. Scenes are
+// main-thread only, so a plain load and store is enough (an edit racing one of another
+// thread's scene still changes the count).
 inline std::atomic<std::uint64_t> placementEdits{0};
 inline void notePlacementEdit() {
   placementEdits.store(placementEdits.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -41,6 +41,13 @@ void setPlaced(T& field, const T& value) {
   notePlacementEdit();
 }
 
+// Counts the moves: changes of a transform's position or scale or of a layout rectangle.
+// Each move stamps the moved transform and every transform above it with the new count, so
+// a cache that saw count n places again only the subtrees whose stamps passed n. Stamps are
+// compared by order, so the count is a true increment: a lost update from another thread's
+// scene could hand out a stamp the cache has already seen.
+inline std::atomic<std::uint64_t> moveEdits{0};
+
 class GameObject;
 
 class Transform {
@@ -53,7 +60,7 @@ class Transform {
   Vector3 localPosition() const;
   void setLocalPosition(Vector3 position);
   Vector3 localScale() const { return localScale_; }
-  void setLocalScale(Vector3 scale) { setPlaced(localScale_, scale); }
+  void setLocalScale(Vector3 scale) { setMoved(localScale_, scale); }
   Vector3 localEulerAngles() const { return localEuler_; }
   // Rotations play no part in placement (see above), so they count no edit.
   void setLocalEulerAngles(Vector3 degrees) { localEuler_ = degrees; }
@@ -66,13 +73,29 @@ class Transform {
   // Product of the local scales up to the root.
   Vector3 lossyScale() const;
 
+  // The moveEdits stamp of the last move of this transform, and of the last move of it or
+  // anything below it (0: none yet).
+  std::uint64_t movedAt() const { return movedAt_; }
+  std::uint64_t subtreeMovedAt() const { return subtreeMovedAt_; }
+
  private:
   friend class GameObject;
   friend class RectTransform;
   friend class Scene;
   explicit Transform(GameObject& owner) : owner_(&owner) {}
 
+  // Counts a move of this transform (or its layout rectangle) and stamps it and its parents.
+  void noteMoved();
+  template <class T>
+  void setMoved(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    noteMoved();
+  }
+
   GameObject* owner_;
+  std::uint64_t movedAt_ = 0;
+  std::uint64_t subtreeMovedAt_ = 0;
   Vector3 localPosition_{};  // x and y unused while the object has a layout rectangle
   Vector3 localScale_{1, 1, 1};
   Vector3 localEuler_{};
@@ -86,15 +109,15 @@ class RectTransform {
   GameObject& gameObject() const { return *owner_; }
 
   Vector2 anchorMin() const { return anchorMin_; }
-  void setAnchorMin(Vector2 v) { setPlaced(anchorMin_, v); }
+  void setAnchorMin(Vector2 v) { setMoved(anchorMin_, v); }
   Vector2 anchorMax() const { return anchorMax_; }
-  void setAnchorMax(Vector2 v) { setPlaced(anchorMax_, v); }
+  void setAnchorMax(Vector2 v) { setMoved(anchorMax_, v); }
   Vector2 pivot() const { return pivot_; }
-  void setPivot(Vector2 v) { setPlaced(pivot_, v); }
+  void setPivot(Vector2 v) { setMoved(pivot_, v); }
   Vector2 sizeDelta() const { return sizeDelta_; }
-  void setSizeDelta(Vector2 v) { setPlaced(sizeDelta_, v); }
+  void setSizeDelta(Vector2 v) { setMoved(sizeDelta_, v); }
   Vector2 anchoredPosition() const { return anchoredPosition_; }
-  void setAnchoredPosition(Vector2 v) { setPlaced(anchoredPosition_, v); }
+  void setAnchoredPosition(Vector2 v) { setMoved(anchoredPosition_, v); }
   // anchoredPosition with the local z.
   Vector3 anchoredPosition3D() const;
   void setAnchoredPosition3D(Vector3 v);
@@ -117,6 +140,14 @@ class RectTransform {
   friend class GameObject;
   friend class Transform;
   explicit RectTransform(GameObject& owner) : owner_(&owner) {}
+
+  void noteMoved();
+  template <class T>
+  void setMoved(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    noteMoved();
+  }
 
   // The parent's rectangle as described in the header comment.
   Rect parentRect() const;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <random>
+#include <tuple>
 
 #include "platform/camera.h"
 #include "platform/canvas.h"
@@ -167,25 +169,75 @@ TEST_F(InputTest, EveryEditBetweenRaycastsShowsInTheNextOne) {
 }
 
 // Layout passes and tweens set the same values every frame; only changes count as edits, so
-// a still screen keeps its placed rectangles.
+// a still screen keeps its placed rectangles. A move stamps the moved transform and those
+// above it, not its siblings.
 TEST_F(InputTest, SettingTheSameValuesAgainIsNoEdit) {
   GameObject* a = box("a", 10, 20, 30, 40);
-  const std::uint64_t before = placementEdits.load();
+  GameObject* sibling = box("sibling", 0, 0, 10, 10);
+  const std::uint64_t before = placementEdits.load(), movesBefore = moveEdits.load();
   a->rectTransform()->setAnchoredPosition({10, 20});
+  a->rectTransform()->setAnchoredPosition3D(a->rectTransform()->anchoredPosition3D());
   a->rectTransform()->setSizeDelta({30, 40});
+  a->transform().setLocalPosition(a->transform().localPosition());
   a->transform().setLocalScale({1, 1, 1});
   a->transform().setLocalEulerAngles({0, 0, 45});  // rotations do not place rectangles here
   a->setActive(true);
   a->getComponent<Image>()->setEnabled(true);
   a->getComponent<Image>()->setRaycastTarget(true);
   EXPECT_EQ(placementEdits.load(), before);
+  EXPECT_EQ(moveEdits.load(), movesBefore);
+
   a->rectTransform()->setSizeDelta({31, 40});
+  EXPECT_EQ(placementEdits.load(), before);  // a move is no change of the tree
+  EXPECT_GT(moveEdits.load(), movesBefore);
+  EXPECT_EQ(a->transform().movedAt(), moveEdits.load());
+  EXPECT_EQ(a->transform().subtreeMovedAt(), moveEdits.load());
+  EXPECT_EQ(canvasObject->transform().subtreeMovedAt(), moveEdits.load());
+  EXPECT_LT(canvasObject->transform().movedAt(), moveEdits.load());
+  EXPECT_LT(sibling->transform().subtreeMovedAt(), moveEdits.load());
+  a->setActive(false);
   EXPECT_GT(placementEdits.load(), before);
 }
 
-// Widgets derive from the graphics: an image subclass is a target, a hit-test filter picks
-// the points that count (asked in the object's own layout space and in pixels from the top),
-// a mesh graphic takes rays only when it says so.
+// Everything a raycast meets, with all that decides its order.
+using Hit = std::tuple<GameObject*, int, int, bool, float>;
+std::vector<Hit> hitsAt(const EventSystem& events, Vector2 p) {
+  std::vector<Hit> out;
+  for (const RaycastResult& r : events.raycastAll(p))
+    out.emplace_back(r.gameObject, r.sortingOrder, r.depth, r.worldSpace, r.distance);
+  return out;
+}
+std::string describe(const std::vector<Hit>& hits) {
+  std::string out;
+  for (const auto& [o, order, depth, world, distance] : hits)
+    out += o->name() + "(" + std::to_string(order) + "," + std::to_string(depth) + (world ? ",w" : "") + ") ";
+  return out.empty() ? "none" : out;
+}
+
+// The kept rectangles against a fresh event system's, over a grid of screen points: the
+// first difference, or "" when every point has the same hits in the same order. `changed`
+// tells whether any point's hits differ from `before` (when given), which is then updated.
+std::string compareWithFresh(Engine& engine, const EventSystem& kept, std::vector<std::vector<Hit>>* before = nullptr,
+                             bool* changed = nullptr, float step = 25) {
+  EventSystem fresh(engine);
+  std::vector<std::vector<Hit>> now;
+  std::string difference;
+  for (float y = 0; y <= static_cast<float>(engine.screenHeight()); y += step)
+    for (float x = 0; x <= static_cast<float>(engine.screenWidth()); x += step) {
+      std::vector<Hit> mine = hitsAt(kept, {x, y}), theirs = hitsAt(fresh, {x, y});
+      if (mine != theirs && difference.empty())
+        difference = "at (" + std::to_string(x) + ", " + std::to_string(y) + "): kept " + describe(mine) + "/ fresh " +
+                     describe(theirs);
+      now.push_back(std::move(mine));
+    }
+  if (before) {
+    if (changed) *changed = now != *before;
+    *before = std::move(now);
+  }
+  return difference;
+}
+
+// A hit-test filter that takes the right half of its rectangle only.
 class RightHalfImage : public Image, public HitTestFilter {
  public:
   bool isRaycastLocationValid(Vector2 screen, Vector2 local) const override {
@@ -194,6 +246,307 @@ class RightHalfImage : public Image, public HitTestFilter {
   }
   mutable std::vector<std::pair<Vector2, Vector2>> asked;
 };
+
+// Raycasts place again only what moved: after each edit below (moves of single objects and
+// subtrees, and changes of the tree between them) the kept rectangles give the same hits, in
+// the same order, as a fresh placement everywhere on the screen.
+TEST_F(InputTest, AfterEachEditTheKeptRectanglesHitAsAFreshPlacement) {
+  GameObject* left = box("left", -300, 0, 400, 400);
+  GameObject* stretched = box("stretched", 0, 0, 10, 10, left);
+  stretched->rectTransform()->stretchToParent();
+  GameObject* l1 = box("l1", -100, 100, 100, 100, left);
+  GameObject* l2 = box("l2", 100, -100, 100, 100, left);
+  GameObject* plain = scene().createObject("plain", left);  // no layout rectangle
+  ASSERT_EQ(plain->rectTransform(), nullptr);
+  box("p1", 0, 0, 60, 60, plain);
+  GameObject* right = box("right", 300, 0, 300, 300);
+  right->addComponent<Mask>();
+  GameObject* clipped = box("clipped", 100, 100, 200, 200, right);
+  GameObject* half = scene().createObject("half", right);
+  half->addComponent<RightHalfImage>();
+  half->rectTransform()->setSizeDelta({120, 80});
+  half->rectTransform()->setAnchoredPosition({-50, -80});
+  GameObject* popup = scene().createObject("popup", canvasObject);
+  auto* nested = popup->addComponent<Canvas>();
+  nested->overrideSorting = true;
+  nested->sortingOrder = 3;
+  popup->rectTransform()->setSizeDelta({200, 200});
+  box("pop", 0, 0, 100, 100, popup);
+  GameObject* hidden = box("hidden", 0, -250, 100, 100);
+  GameObject* inner = box("inner", 0, 0, 50, 50, hidden);
+  hidden->setActive(false);
+
+  GameObject* camObject = scene().createObject("Camera");
+  camObject->transform().setPosition({0, 0, -10});
+  camObject->addComponent<Camera>()->fieldOfView = 60;
+  GameObject* rig = scene().createObject("rig");  // a plain object above a world-space canvas
+  GameObject* world = scene().createObject("World", rig);
+  world->addComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+  world->rectTransform()->setSizeDelta({400, 300});
+  world->transform().setPosition({-3, -2, 5});
+  world->transform().setLocalScale({0.01f, 0.01f, 1});
+  GameObject* wt = box("wt", 0, 0, 200, 200, world);
+
+  auto otherEngine = std::make_unique<Engine>(std::make_unique<ManualClock>(0.1), 10);
+  GameObject* elsewhere = otherEngine->scene().createObject("elsewhere");
+
+  std::vector<std::vector<Hit>> seen;
+  ASSERT_EQ(compareWithFresh(*engine, events(), &seen), "");
+
+  struct Case {
+    const char* edit;
+    std::function<void()> apply;
+    bool changesHits = true;
+  };
+  const std::vector<Case> cases = {
+      {"move a leaf",
+       [&] {
+         l1->rectTransform()->setAnchoredPosition({-150, 40});
+       }},
+      {"move a panel with its children",
+       [&] {
+         left->rectTransform()->setAnchoredPosition({-250, 60});
+       }},
+      {"grow a panel: its stretched child follows",
+       [&] {
+         left->rectTransform()->setSizeDelta({500, 260});
+       }},
+      {"the pivot of a leaf",
+       [&] {
+         l2->rectTransform()->setPivot({0, 0});
+       }},
+      {"the anchors of a leaf",
+       [&] {
+         l1->rectTransform()->setAnchorMin({0, 0});
+         l1->rectTransform()->setAnchorMax({0.2f, 0.5f});
+       }},
+      {"scale an object with no rectangle",
+       [&] {
+         plain->transform().setLocalScale({2.5f, 1.5f, 1});
+       }},
+      {"move an object with no rectangle",
+       [&] {
+         plain->transform().setLocalPosition({-80, 90, 0});
+       }},
+      {"a world position",
+       [&] {
+         l2->transform().setPosition({420, 500, 0});
+       }},
+      {"offsets",
+       [&] {
+         l1->rectTransform()->setOffsetMin({-200, -120});
+       }},
+      {"stretch to the parent", [&] { l2->rectTransform()->stretchToParent(); }},
+      {"move the masked panel: what it clips follows",
+       [&] {
+         right->rectTransform()->setAnchoredPosition({350, 100});
+       }},
+      {"move a filtered image: its local points follow",
+       [&] {
+         half->rectTransform()->setAnchoredPosition({60, 20});
+       }},
+      {"scale a nested canvas that sorts on its own",
+       [&] {
+         popup->transform().setLocalScale({1.8f, 1.8f, 1});
+       }},
+      {"move the plain object above a world-space canvas",
+       [&] {
+         rig->transform().setPosition({4, 3, 0});
+       }},
+      {"scale the world-space canvas",
+       [&] {
+         world->transform().setLocalScale({0.015f, 0.02f, 1});
+       }},
+      {"moves in two subtrees between raycasts",
+       [&] {
+         stretched->transform().setLocalScale({0.5f, 0.5f, 1});
+         clipped->rectTransform()->setAnchoredPosition({-90, -60});
+         wt->rectTransform()->setSizeDelta({80, 300});
+       }},
+      {"a move and back",
+       [&] {
+         const Vector2 size = l1->rectTransform()->sizeDelta();
+         l1->rectTransform()->setSizeDelta({10, 10});
+         l1->rectTransform()->setSizeDelta(size);
+       },
+       false},
+      {"a move inside an inactive object",
+       [&] {
+         inner->rectTransform()->setAnchoredPosition({80, 0});
+       },
+       false},
+      {"which then shows", [&] { hidden->setActive(true); }},
+      {"reparent, then move",
+       [&] {
+         l1->setParent(right, false);
+         l1->rectTransform()->setAnchoredPosition({0, -100});
+       }},
+      {"deactivate a panel, then move in it",
+       [&] {
+         left->setActive(false);
+         l2->rectTransform()->setAnchoredPosition({0, 0});
+       }},
+      {"activate it", [&] { left->setActive(true); }},
+      {"reorder, then move",
+       [&] {
+         right->setSiblingIndex(0);
+         popup->rectTransform()->setAnchoredPosition({200, -200});
+       }},
+      {"a larger screen, then a move",
+       [&] {
+         engine->setScreenSize(2000, 1000);
+         half->transform().setLocalScale({3, 3, 1});
+       }},
+      {"a move on another engine's scene",
+       [&] {
+         elsewhere->transform().setLocalPosition({5, 5, 5});
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    c.apply();
+    bool changed = false;
+    EXPECT_EQ(compareWithFresh(*engine, events(), &seen, &changed), "") << "after: " << c.edit;
+    EXPECT_EQ(changed, c.changesHits) << "the hits did not change as expected after: " << c.edit;
+  }
+}
+
+// A handler that moves things while a drag runs: its moves show at the drag's next raycast.
+class OnDrag : public Component, public PointerHandler {
+ public:
+  explicit OnDrag(std::function<void(PointerEventType, PointerEventData&)> f) : f_(std::move(f)) {}
+  bool handlesPointerEvent(PointerEventType) const override { return true; }
+  void onPointerEvent(PointerEventType type, PointerEventData& data) override { f_(type, data); }
+
+ private:
+  std::function<void(PointerEventType, PointerEventData&)> f_;
+};
+
+TEST_F(InputTest, WhatAHandlerMovesDuringADragIsUnderTheNextRaycast) {
+  GameObject* slot = box("slot", 400, 300, 80, 80);
+  slot->addComponent<Probe>(&log, "slot");
+  GameObject* item = box("item", -200, 0, 80, 80);
+  item->addComponent<OnDrag>([&](PointerEventType type, PointerEventData&) {
+    // The slot jumps to where the drag ends as soon as the drag begins.
+    if (type == PointerEventType::BeginDrag) slot->rectTransform()->setAnchoredPosition({200, 0});
+  });
+  events().drag(at(-200, 0), at(200, 0), 2);
+  EXPECT_THAT(log, ElementsAre("slot.enter", "slot.drop"));
+}
+
+// Random edits, mostly moves, against a fresh placement after each batch.
+TEST_F(InputTest, RandomEditsHitAsAFreshPlacement) {
+  std::mt19937 random(20261230);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+
+  GameObject* camObject = scene().createObject("Camera");
+  camObject->transform().setPosition({0, 0, -10});
+  camObject->addComponent<Camera>()->fieldOfView = 60;
+  GameObject* world = scene().createObject("World");
+  world->addComponent<Canvas>()->renderMode = RenderMode::WorldSpace;
+  world->rectTransform()->setSizeDelta({600, 400});
+  world->transform().setPosition({0, 0, 5});
+  world->transform().setLocalScale({0.01f, 0.01f, 1});
+
+  std::vector<GameObject*> objects{world};
+  std::function<void(GameObject*, int)> grow = [&](GameObject* parent, int depth) {
+    const int n = depth == 0 ? 5 : static_cast<int>(pick(4));
+    for (int i = 0; i < n; ++i) {
+      GameObject* o = scene().createObject("n" + std::to_string(objects.size()), parent);
+      objects.push_back(o);
+      if (chance(0.15)) {
+        o->transform().setLocalPosition({uniform(-100, 100), uniform(-100, 100), 0});  // no rectangle
+      } else {
+        if (chance(0.75))
+          o->addComponent<Image>()->setRaycastTarget(chance(0.8));
+        else if (chance(0.3))
+          o->addComponent<RightHalfImage>();
+        RectTransform& r = o->addRectTransform();
+        r.setSizeDelta({uniform(20, 250), uniform(20, 200)});
+        r.setAnchoredPosition({uniform(-300, 300), uniform(-200, 200)});
+        if (chance(0.1)) o->addComponent<Mask>();
+        if (chance(0.1)) {
+          auto* c = o->addComponent<Canvas>();
+          c->overrideSorting = chance(0.7);
+          c->sortingOrder = static_cast<int>(pick(5));
+        }
+      }
+      if (depth < 3) grow(o, depth + 1);
+    }
+  };
+  grow(canvasObject, 0);
+  grow(world, 1);
+
+  auto move = [&](GameObject* o) -> std::string {
+    RectTransform* r = o->rectTransform();
+    switch (pick(r ? 8 : 3)) {
+      case 0:
+        o->transform().setLocalScale({uniform(-2, 2), uniform(-2, 2), 1});
+        return "scale";
+      case 1:
+        o->transform().setLocalPosition({uniform(-300, 300), uniform(-300, 300), uniform(-1, 1)});
+        return "local";
+      case 2:
+        o->transform().setPosition({uniform(-300, 300), uniform(-300, 300), uniform(-1, 1)});
+        return "world";
+      case 3:
+        r->setAnchoredPosition({uniform(-300, 300), uniform(-200, 200)});
+        return "anchored";
+      case 4:
+        r->setSizeDelta({uniform(-50, 300), uniform(-50, 300)});
+        return "size";
+      case 5:
+        r->setPivot({uniform(0, 1), uniform(0, 1)});
+        return "pivot";
+      case 6:
+        r->setAnchorMin({uniform(0, 0.5f), uniform(0, 0.5f)});
+        r->setAnchorMax({uniform(0.5f, 1), uniform(0.5f, 1)});
+        return "anchors";
+      default:
+        r->setOffsetMax({uniform(-100, 100), uniform(-100, 100)});
+        return "offset";
+    }
+  };
+  auto restructure = [&](GameObject* o) -> std::string {
+    switch (pick(4)) {
+      case 0:
+        o->setActive(!o->activeSelf());
+        return "active";
+      case 1: {
+        GameObject* parent = objects[pick(objects.size())];
+        if (parent->isChildOf(*o)) return "none";
+        o->setParent(parent, chance(0.5));
+        return "parent";
+      }
+      case 2:
+        o->setSiblingIndex(static_cast<int>(pick(4)));
+        return "sibling";
+      default:
+        if (auto* image = o->getComponent<Image>()) image->setRaycastTarget(!image->raycastTarget());
+        return "target";
+    }
+  };
+
+  for (int step = 0; step < 300; ++step) {
+    std::string edits;
+    const int n = 1 + static_cast<int>(pick(3));
+    for (int i = 0; i < n; ++i) {
+      GameObject* o = objects[pick(objects.size())];
+      edits += o->name() + ":" + (chance(0.85) ? move(o) : restructure(o)) + " ";
+    }
+    const std::string difference = compareWithFresh(*engine, events(), nullptr, nullptr, 40);
+    if (!difference.empty()) {
+      ADD_FAILURE() << "step " << step << " after " << edits << ": " << difference;
+      break;
+    }
+  }
+}
+
+// Widgets derive from the graphics: an image subclass is a target, a hit-test filter picks
+// the points that count (asked in the object's own layout space and in pixels from the top),
+// a mesh graphic takes rays only when it says so.
 class MeshGraphic : public Component, public MeshSource {
  public:
   void populateMesh(UIMesh&) const override {}

@@ -103,6 +103,11 @@ bool facesRay(const Camera& camera, Vector2 screen, float planeZ, Vector3& hit, 
 // The rectangles of every root canvas placed once, in drawing order. An entry is an active
 // object that can stop or take a raycast (a target, mask, canvas group or nested canvas);
 // `end` is one past its subtree's entries, so a miss on a mask skips what it clips.
+//
+// Every active object visited also keeps a node, so that after moves (which stamp the moved
+// transform and those above it) only the moved subtrees are placed again, from their
+// parents' frames worked out down from the root canvas; whatever else changes places
+// everything.
 struct EventSystem::Placed {
   // What is read at each raycast: flags that are plain fields, and hit-test filters.
   struct Extra {
@@ -127,12 +132,29 @@ struct EventSystem::Placed {
     Vector3 position, lossy;   // world-space canvases: where its plane is
     std::uint32_t first, end;  // its entries
   };
+  struct Frame {
+    Rect rect;         // the node's own rectangle (pivot-relative); empty without one
+    Vector2 position;  // where its pivot sits in canvas units
+    Vector2 scale{1, 1};
+  };
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  struct Node {
+    enum Place : std::uint8_t { Outside, RootCanvas, Inside } place;
+    const Transform* transform;
+    std::uint32_t end;     // one past its subtree's nodes
+    std::uint32_t parent;  // its parent's node (kNone for a scene root)
+    std::uint32_t entry;   // its entry, or kNone
+    std::uint32_t root;    // a root canvas's Root
+  };
 
   std::uint64_t edits = ~std::uint64_t{0};
+  std::uint64_t moves = 0;  // moveEdits when last placed
   int screenWidth = -1, screenHeight = -1;
   std::vector<Root> roots;
   std::vector<Entry> entries;
   std::vector<Extra> extras;
+  std::vector<Node> nodes;
+  std::vector<Frame> frames;  // scratch of replace()
   // The enabled cameras, found only when there is a world-space canvas to look through.
   std::vector<const Camera*> cameras;
   // Query scratch, kept to avoid allocating per raycast: (end, sorting order) of the
@@ -142,7 +164,8 @@ struct EventSystem::Placed {
 
   void raycast(Engine& engine, Vector2 screenPoint, std::vector<RaycastResult>& out);
 
-  bool current(const Engine& engine) const {
+  // Whether only moves (if anything) happened since the last build.
+  bool sameStructure(const Engine& engine) const {
     if (edits != placementEdits.load(std::memory_order_relaxed) || screenWidth != engine.screenWidth() ||
         screenHeight != engine.screenHeight())
       return false;
@@ -152,33 +175,122 @@ struct EventSystem::Placed {
     return true;
   }
 
+  void refresh(Engine& engine) {
+    if (!sameStructure(engine)) {
+      build(engine);
+      return;
+    }
+    const std::uint64_t now = moveEdits.load(std::memory_order_relaxed);
+    if (now == moves) return;
+    // Down the nodes, skipping subtrees with no move since the last placement and placing
+    // again each subtree whose top moved.
+    for (std::uint32_t i = 0; i < nodes.size();) {
+      const Node& n = nodes[i];
+      if (n.transform->subtreeMovedAt() <= moves) {
+        i = n.end;
+      } else if (n.transform->movedAt() > moves) {
+        replace(i, n.end);
+        i = n.end;
+      } else {
+        ++i;
+      }
+    }
+    moves = now;
+  }
+
   void build(Engine& engine) {
     edits = placementEdits.load(std::memory_order_relaxed);
+    moves = moveEdits.load(std::memory_order_relaxed);
     screenWidth = engine.screenWidth();
     screenHeight = engine.screenHeight();
     roots.clear();
     entries.clear();
     extras.clear();
+    nodes.clear();
     cameras.clear();
     int order = 0;
-    for (GameObject* root : engine.scene().roots()) visit(*root, false, {}, order);
+    for (GameObject* root : engine.scene().roots()) visit(*root, false, kNone, {}, order);
     if (std::any_of(roots.begin(), roots.end(), [](const Root& r) { return r.mode == RenderMode::WorldSpace; }))
       for (const Camera* c : engine.scene().findObjectsOfType<Camera>())
         if (c->enabled()) cameras.push_back(c);
   }
 
-  struct Frame {
-    Rect rect;         // the node's own rectangle (pivot-relative); empty without one
-    Vector2 position;  // where its pivot sits in canvas units
-    Vector2 scale{1, 1};
-  };
+  // A node inside a canvas, from its parent's frame: the same layout rules as RectTransform,
+  // without their walks up to the root for each node.
+  static void placeInside(const Transform& t, const RectTransform* rt, const Frame& parent, Frame& mine) {
+    Vector2 local;
+    if (rt) {
+      const Vector2 aMin = rt->anchorMin(), aMax = rt->anchorMax(), pivot = rt->pivot();
+      const Vector2 size = Vector2::scale(parent.rect.size(), aMax - aMin) + rt->sizeDelta();
+      mine.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+      local = parent.rect.min() + Vector2::scale(parent.rect.size(), Vector2::lerp(aMin, aMax, pivot)) +
+              rt->anchoredPosition();
+    } else {
+      mine.rect = {};
+      local = t.localPosition().xy();
+    }
+    mine.position = parent.position + Vector2::scale(parent.scale, local);
+    mine.scale = Vector2::scale(parent.scale, t.localScale().xy());
+  }
 
-  // One pass down the tree that places every rectangle from its parent's (the same layout
-  // rules as RectTransform, without their walks up to the root for each node).
-  void visit(GameObject& go, bool inCanvas, const Frame& parent, int& order) {
+  // A root canvas's own rectangle and where its plane is.
+  static void placeRoot(const GameObject& go, Root& root, Frame& mine) {
+    const RectTransform* rt = go.rectTransform();
+    mine = {};
+    if (rt) mine.rect = rt->rect();
+    root.rect = mine.rect;
+    root.position = go.transform().position();
+    root.lossy = go.transform().lossyScale();
+  }
+
+  // The entry's rectangle and its filters' placement from its node's frame.
+  void placeEntry(Entry& e, const Frame& mine) {
+    const float x0 = mine.position.x + mine.rect.x * mine.scale.x;
+    const float x1 = mine.position.x + (mine.rect.x + mine.rect.width) * mine.scale.x;
+    const float y0 = mine.position.y + mine.rect.y * mine.scale.y;
+    const float y1 = mine.position.y + (mine.rect.y + mine.rect.height) * mine.scale.y;
+    e.x0 = std::min(x0, x1), e.x1 = std::max(x0, x1), e.y0 = std::min(y0, y1), e.y1 = std::max(y0, y1);
+    for (std::uint32_t i = e.extras; i < e.extrasEnd; ++i)
+      if (extras[i].type == Extra::Filter) extras[i].position = mine.position, extras[i].scale = mine.scale;
+  }
+
+  // The frame node i was placed with, worked out again down from its root canvas (what is
+  // above a node that is placed again has not moved since the last placement).
+  Frame frameOf(std::uint32_t i) const {
+    const Node& n = nodes[i];
+    if (n.place == Node::Outside) return {};
+    if (n.place == Node::RootCanvas) return {roots[n.root].rect, {}, {1, 1}};
+    const Frame parent = frameOf(n.parent);
+    Frame mine;
+    placeInside(*n.transform, n.transform->gameObject().rectTransform(), parent, mine);
+    return mine;
+  }
+
+  // Places nodes [first, end) again, in order, so each parent is placed before its children.
+  void replace(std::uint32_t first, std::uint32_t end) {
+    frames.resize(end - first);
+    const Frame above = nodes[first].parent != kNone ? frameOf(nodes[first].parent) : Frame{};
+    for (std::uint32_t i = first; i < end; ++i) {
+      const Node& n = nodes[i];
+      Frame& mine = frames[i - first];
+      const GameObject& go = n.transform->gameObject();
+      if (n.place == Node::Outside) {
+        mine = {};
+        continue;
+      }
+      if (n.place == Node::RootCanvas)
+        placeRoot(go, roots[n.root], mine);
+      else
+        placeInside(*n.transform, go.rectTransform(), i == first ? above : frames[n.parent - first], mine);
+      if (n.entry != kNone) placeEntry(entries[n.entry], mine);
+    }
+  }
+
+  // One pass down the tree that places every rectangle from its parent's.
+  void visit(GameObject& go, bool inCanvas, std::uint32_t parent, const Frame& parentFrame, int& order) {
     if (!go.activeSelf()) return;
     const Canvas* canvas = nullptr;
-    bool mask = false, imageTarget = false, filters = false;
+    bool mask = false, imageTarget = false;
     const auto extrasBegin = static_cast<std::uint32_t>(extras.size());
     for (const auto& c : go.components()) {
       const Component* p = c.get();
@@ -191,74 +303,54 @@ struct EventSystem::Placed {
       if ((kind & kCanvas) && !canvas) canvas = static_cast<const Canvas*>(p);
       if (kind & kGroup) extras.push_back({Extra::Group, static_cast<const CanvasGroup*>(p), {}, {}});
       if (kind & kMask) mask = true;
-      if (kind & kFilter) {
-        extras.push_back({Extra::Filter, dynamic_cast<const HitTestFilter*>(p), {}, {}});
-        filters = true;
-      }
+      if (kind & kFilter) extras.push_back({Extra::Filter, dynamic_cast<const HitTestFilter*>(p), {}, {}});
     }
+    const auto self = static_cast<std::uint32_t>(nodes.size());
+    const Transform* transform = &go.transform();
     const RectTransform* rt = go.rectTransform();
-    Frame mine;
+    if (!inCanvas && !canvas) {
+      nodes.push_back({Node::Outside, transform, 0, parent, kNone, kNone});
+      extras.resize(extrasBegin);
+      const std::size_t n = go.childCount();
+      for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), false, self, parentFrame, order);
+      nodes[self].end = static_cast<std::uint32_t>(nodes.size());
+      return;
+    }
     const bool isRoot = !inCanvas;
-    if (!inCanvas) {
-      if (!canvas) {
-        extras.resize(extrasBegin);
-        const std::size_t n = go.childCount();
-        for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), false, mine, order);
-        return;
-      }
-      inCanvas = true;
-      if (rt) mine.rect = rt->rect();
-      Root root{canvas,
-                canvas->renderMode,
-                canvas->scaleFactor(),
-                mine.rect,
-                go.transform().position(),
-                go.transform().lossyScale(),
-                static_cast<std::uint32_t>(entries.size()),
-                0};
-      roots.push_back(root);
+    Frame mine;
+    if (isRoot) {
+      Root& root = roots.emplace_back();
+      root.canvas = canvas;
+      root.mode = canvas->renderMode;
+      root.scale = canvas->scaleFactor();
+      root.first = static_cast<std::uint32_t>(entries.size());
+      placeRoot(go, root, mine);
       canvas = nullptr;  // the root's sorting order is read from its Root
     } else {
-      const Vector3 ls = go.transform().localScale();
-      Vector2 local;
-      if (rt) {
-        const Vector2 aMin = rt->anchorMin(), aMax = rt->anchorMax(), pivot = rt->pivot();
-        const Vector2 size = Vector2::scale(parent.rect.size(), aMax - aMin) + rt->sizeDelta();
-        mine.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
-        local = parent.rect.min() + Vector2::scale(parent.rect.size(), Vector2::lerp(aMin, aMax, pivot)) +
-                rt->anchoredPosition();
-      } else {
-        local = go.transform().localPosition().xy();
-      }
-      mine.position = parent.position + Vector2::scale(parent.scale, local);
-      mine.scale = Vector2::scale(parent.scale, ls.xy());
+      placeInside(*transform, rt, parentFrame, mine);
     }
-    if (filters)
-      for (std::size_t i = extrasBegin; i < extras.size(); ++i)
-        if (extras[i].type == Extra::Filter) extras[i].position = mine.position, extras[i].scale = mine.scale;
     const int depth = order++;
     const bool any = canvas || mask || imageTarget || extrasBegin != extras.size();
-    const std::size_t self = entries.size();
+    const auto entry = static_cast<std::uint32_t>(entries.size());
+    nodes.push_back({isRoot ? Node::RootCanvas : Node::Inside, transform, 0, parent, any ? entry : kNone,
+                     isRoot ? static_cast<std::uint32_t>(roots.size() - 1) : kNone});
     if (any) {
       // Filled in place: a copy of a half-written entry stalls on store forwarding.
       Entry& e = entries.emplace_back();
       e.object = &go;
-      const float x0 = mine.position.x + mine.rect.x * mine.scale.x;
-      const float x1 = mine.position.x + (mine.rect.x + mine.rect.width) * mine.scale.x;
-      const float y0 = mine.position.y + mine.rect.y * mine.scale.y;
-      const float y1 = mine.position.y + (mine.rect.y + mine.rect.height) * mine.scale.y;
-      e.x0 = std::min(x0, x1), e.x1 = std::max(x0, x1), e.y0 = std::min(y0, y1), e.y1 = std::max(y0, y1);
       e.depth = depth;
       e.extras = extrasBegin, e.extrasEnd = static_cast<std::uint32_t>(extras.size());
       e.canvas = canvas;
       e.hasRect = rt != nullptr;
       e.imageTarget = imageTarget;
       e.mask = mask;
+      placeEntry(e, mine);
     }
     const std::size_t n = go.childCount();
-    for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), true, mine, order);
-    if (any) entries[self].end = static_cast<std::uint32_t>(entries.size());
+    for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), true, self, mine, order);
+    if (any) entries[entry].end = static_cast<std::uint32_t>(entries.size());
     if (isRoot) roots.back().end = static_cast<std::uint32_t>(entries.size());
+    nodes[self].end = static_cast<std::uint32_t>(nodes.size());
   }
 
   // Hits of one root canvas at a point in its units; `screen` is the point in pixels.
@@ -418,7 +510,7 @@ bool inFront(const RaycastResult& a, const RaycastResult& b) {
 
 void EventSystem::Placed::raycast(Engine& engine, Vector2 screenPoint, std::vector<RaycastResult>& hits) {
   hits.clear();
-  if (!current(engine)) build(engine);
+  refresh(engine);
   for (const Root& root : roots) {
     if (root.mode != RenderMode::WorldSpace) {
       const float sf = root.scale > 0 ? root.scale : 1;

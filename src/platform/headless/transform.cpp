@@ -8,6 +8,12 @@ namespace platform {
 
 // ---- Transform ----
 
+void Transform::noteMoved() {
+  const std::uint64_t stamp = moveEdits.fetch_add(1, std::memory_order_relaxed) + 1;
+  movedAt_ = subtreeMovedAt_ = stamp;
+  for (GameObject* o = owner_->parent(); o; o = o->parent()) o->transform().subtreeMovedAt_ = stamp;
+}
+
 Vector3 Transform::localPosition() const {
   if (const RectTransform* r = owner_->rectTransform())
     return {r->anchorReference() + r->anchoredPosition(), localPosition_.z};
@@ -15,13 +21,16 @@ Vector3 Transform::localPosition() const {
 }
 
 void Transform::setLocalPosition(Vector3 position) {
-  notePlacementEdit();
   if (RectTransform* r = owner_->rectTransform()) {
-    r->anchoredPosition_ = position.xy() - r->anchorReference();
+    const Vector2 anchored = position.xy() - r->anchorReference();
+    if (anchored == r->anchoredPosition_ && position.z == localPosition_.z) return;
+    r->anchoredPosition_ = anchored;
     localPosition_.z = position.z;
-    return;
+  } else {
+    if (position == localPosition_) return;
+    localPosition_ = position;
   }
-  localPosition_ = position;
+  noteMoved();
 }
 
 Vector3 Transform::lossyScale() const {
@@ -38,7 +47,6 @@ Vector3 Transform::position() const {
 }
 
 void Transform::setPosition(Vector3 position) {
-  notePlacementEdit();
   const GameObject* parent = owner_->parent();
   if (!parent) {
     setLocalPosition(position);
@@ -55,12 +63,16 @@ void Transform::setPosition(Vector3 position) {
 
 // ---- RectTransform ----
 
+void RectTransform::noteMoved() { owner_->transform().noteMoved(); }
+
 Vector3 RectTransform::anchoredPosition3D() const { return {anchoredPosition_, owner_->transform().localPosition_.z}; }
 
 void RectTransform::setAnchoredPosition3D(Vector3 v) {
-  notePlacementEdit();
+  Transform& t = owner_->transform();
+  if (v.xy() == anchoredPosition_ && v.z == t.localPosition_.z) return;
   anchoredPosition_ = v.xy();
-  owner_->transform().localPosition_.z = v.z;
+  t.localPosition_.z = v.z;
+  noteMoved();
 }
 
 Vector2 RectTransform::offsetMin() const { return anchoredPosition_ - Vector2::scale(sizeDelta_, pivot_); }
@@ -70,21 +82,21 @@ Vector2 RectTransform::offsetMax() const {
 }
 
 void RectTransform::setOffsetMin(Vector2 v) {
-  notePlacementEdit();
+  noteMoved();
   const Vector2 offset = v - offsetMin();
   sizeDelta_ -= offset;
   anchoredPosition_ += Vector2::scale(offset, Vector2{1, 1} - pivot_);
 }
 
 void RectTransform::setOffsetMax(Vector2 v) {
-  notePlacementEdit();
+  noteMoved();
   const Vector2 offset = v - offsetMax();
   sizeDelta_ += offset;
   anchoredPosition_ += Vector2::scale(offset, pivot_);
 }
 
 void RectTransform::stretchToParent() {
-  notePlacementEdit();
+  noteMoved();
   anchorMin_ = {0, 0};
   anchorMax_ = {1, 1};
   setOffsetMin({0, 0});
