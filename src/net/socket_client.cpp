@@ -22,6 +22,7 @@
 #include "json/my_json.h"
 #include "net/frame_decoder.h"
 #include "net/network_manager.h"
+#include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/platform.h"
@@ -47,6 +48,15 @@ void setTimeout(tcp::socket& socket, int option) {
   tv.tv_usec = (kSocketTimeoutMs % 1000) * 1000;
   ::setsockopt(socket.native_handle(), SOL_SOCKET, option, &tv, sizeof tv);
 }
+
+// What msgpack's packer writes to.
+struct ByteWriter {
+  std::vector<std::uint8_t> bytes;
+  void write(const char* data, std::size_t size) {
+    bytes.insert(bytes.end(), reinterpret_cast<const std::uint8_t*>(data),
+                 reinterpret_cast<const std::uint8_t*>(data) + size);
+  }
+};
 
 std::string excerpt(const std::string& text) { return text.size() <= 200 ? text : text.substr(0, 200) + "..."; }
 
@@ -168,6 +178,8 @@ void SocketClient::ConnectServer(const std::string& host, int port) {
   try {
     if (port < 0 || port > 65535) throw std::out_of_range(fmt::format("port {} is outside 0..65535", port));
     if (!hooks.toMainThread && !engine) engine = &platform::engine();
+    if (!hooks.wake && !frameWake && platform::installed() && platform::services().engine)
+      frameWake = platform::engine().frameWake();
     StartIo();
     client = std::make_shared<Connection>(io->context, host, port, reachability);
     BeginConnect(client, address, port, family);
@@ -249,13 +261,14 @@ void SocketClient::StartRead(const std::shared_ptr<Connection>& connection) {
                                        if (ec) {
                                          Util::LogError("Socket read failed: " + ec.message());
                                          hooks.addEvent(Protocal::Exception, "");
+                                         WakeMain();
                                          return;
                                        }
-                                       OnRead(connection, count);
+                                       if (OnRead(connection, count)) StartRead(connection);
                                      });
 }
 
-void SocketClient::OnRead(const std::shared_ptr<Connection>& connection, std::size_t count) {
+bool SocketClient::OnRead(const std::shared_ptr<Connection>& connection, std::size_t count) {
   std::vector<SocketMessage> messages;
   try {
     connection->decoder.Feed(std::span<const std::uint8_t>(connection->byteBuffer.data(), count), messages);
@@ -264,22 +277,38 @@ void SocketClient::OnRead(const std::shared_ptr<Connection>& connection, std::si
     QueueMessages(messages);
     Util::LogError(std::string("Socket message dropped, reading stops: ") + e.what());
     hooks.addEvent(Protocal::Exception, "");
-    return;
+    WakeMain();
+    return false;
   }
-  QueueMessages(messages);
-  StartRead(connection);
+  if (!messages.empty()) {
+    QueueMessages(messages);
+    WakeMain();
+  }
+  return true;
+}
+
+void SocketClient::WakeMain() {
+  if (hooks.wake) {
+    hooks.wake();
+  } else if (frameWake) {
+    frameWake->notify();
+  }
 }
 
 void SocketClient::QueueMessages(std::vector<SocketMessage>& messages) {
-  for (SocketMessage& message : messages) {
-    const std::string request = std::to_string(std::int64_t{message.code} - 1);
-    {
-      std::lock_guard lock(unBackMsgLock);
-      std::erase_if(unBackMsg, [&](const auto& entry) { return entry.first == request; });
+  if (messages.empty()) return;
+  {
+    // One lock round for the whole read.
+    std::lock_guard lock(unBackMsgLock);
+    if (!unBackMsg.empty()) {
+      for (const SocketMessage& message : messages) {
+        const std::string request = std::to_string(std::int64_t{message.code} - 1);
+        std::erase_if(unBackMsg, [&](const auto& entry) { return entry.first == request; });
+      }
     }
-    // Outside unBackMsgLock: the main thread takes the queue's lock first, then this one.
-    hooks.addEvent(message.code, std::move(message.json));
   }
+  // Outside unBackMsgLock: the main thread takes the queue's lock first, then this one.
+  for (SocketMessage& message : messages) hooks.addEvent(message.code, std::move(message.json));
 }
 
 std::vector<std::uint8_t> SocketClient::PackRequest(const std::string& jsonStr, std::string& code) {
@@ -298,16 +327,22 @@ std::vector<std::uint8_t> SocketClient::PackRequest(const std::string& jsonStr, 
   if (!c) throw std::invalid_argument("SendMsgPack: the request has no code \"c\": " + excerpt(jsonStr));
   code = (*c)->ToString();
 
-  msgpack::sbuffer buffer;
-  msgpack::packer<msgpack::sbuffer> packer(buffer);
+  // Packed straight into the bytes that are sent: a request is small, and msgpack's own
+  // buffer would take (and free) 8 KiB for each one.
+  ByteWriter out;
+  out.bytes.reserve(jsonStr.size() + 16);
+  msgpack::packer<ByteWriter> packer(out);
   packer.pack_map(static_cast<std::uint32_t>(request.size()));
   for (const auto& [key, value] : request) {
     packer.pack(key);
-    packer.pack(value->ToString());
+    if (value->type() == jsontype::Value_String) {
+      packer.pack(value->AsString());  // its text form, without the copy
+    } else {
+      packer.pack(value->ToString());
+    }
   }
-  buffer.write(reinterpret_cast<const char*>(kDelimiter), sizeof kDelimiter);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
-  return std::vector<std::uint8_t>(bytes, bytes + buffer.size());
+  out.write(reinterpret_cast<const char*>(kDelimiter), sizeof kDelimiter);
+  return std::move(out.bytes);
 }
 
 void SocketClient::SendMsgPack(const std::string& jsonStr) {
@@ -315,7 +350,7 @@ void SocketClient::SendMsgPack(const std::string& jsonStr) {
   std::string code;
   std::vector<std::uint8_t> bytes = PackRequest(jsonStr, code);
   if (code != kUntrackedRequest) {
-    Util::Log("发送消息 ----->> " + code);
+    if (Util::EnableLog.load(std::memory_order_relaxed)) Util::Log("发送消息 ----->> " + code);
     std::lock_guard lock(unBackMsgLock);
     auto it = std::find_if(unBackMsg.begin(), unBackMsg.end(), [&](const auto& entry) { return entry.first == code; });
     if (it != unBackMsg.end()) {

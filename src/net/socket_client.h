@@ -7,7 +7,8 @@
 // the connection reads no more.
 //
 // Threads: every public operation is for the main thread. The I/O thread resolves, connects,
-// reads and decodes. A request goes out straight from the main thread with a non-blocking
+// reads and decodes; after each read it queues that read's events and then wakes the main
+// loop once (the engine's frame wake), so an idling frame loop takes a reply at once. A request goes out straight from the main thread with a non-blocking
 // send when nothing is queued; what the kernel does not take at once is written by the I/O
 // thread, which keeps the order. A completed connection is taken over on the main thread (through
 // the engine's posted functions): that is where AppConst::loggedIn turns true, event 101 is
@@ -30,6 +31,7 @@
 
 namespace platform {
 class Engine;
+class FrameWake;
 }
 
 namespace Shell {
@@ -60,6 +62,10 @@ class SocketClient {
     // Runs fn on the main thread later; called on the I/O thread (default: the installed
     // engine's post(), the engine being taken when the client connects).
     std::function<void(std::function<void()> fn)> toMainThread;
+    // Tells the main loop that events are queued; called on the I/O thread once per read that
+    // queued any (default: notify the installed engine's frame wake, taken when the client
+    // connects; nothing when no engine is installed).
+    std::function<void()> wake;
   };
 
   SocketClient();
@@ -118,7 +124,9 @@ class SocketClient {
   // I/O thread.
   void OnConnected(const std::shared_ptr<Connection>& connection);
   void StartRead(const std::shared_ptr<Connection>& connection);
-  void OnRead(const std::shared_ptr<Connection>& connection, std::size_t count);
+  // Decodes `count` bytes of the buffer and queues them; false once reading must stop.
+  bool OnRead(const std::shared_ptr<Connection>& connection, std::size_t count);
+  void WakeMain();
   void ReportConnectFailure(const Connection& connection, const std::string& message);
   void StartWrite(const std::shared_ptr<Connection>& connection);
   // Main thread: sends at once when the writer is idle, otherwise queues behind it.
@@ -136,6 +144,7 @@ class SocketClient {
   // Set once on the main thread before the first connect is handed to the I/O thread, which
   // then only reads it.
   platform::Engine* engine = nullptr;
+  std::shared_ptr<platform::FrameWake> frameWake;
   // Functions posted to the main thread check this before touching the client.
   std::shared_ptr<int> alive = std::make_shared<int>(0);
 
