@@ -264,11 +264,15 @@ void SocketClient::StartRead(const std::shared_ptr<Connection>& connection) {
                                          WakeMain();
                                          return;
                                        }
-                                       if (OnRead(connection, count)) StartRead(connection);
+                                       bool queued = false;
+                                       if (OnRead(connection, count, queued)) StartRead(connection);
+                                       // Rung once the next read is under way, so that little is
+                                       // left for this thread to do when the main thread wakes.
+                                       if (queued) WakeMain();
                                      });
 }
 
-bool SocketClient::OnRead(const std::shared_ptr<Connection>& connection, std::size_t count) {
+bool SocketClient::OnRead(const std::shared_ptr<Connection>& connection, std::size_t count, bool& queued) {
   std::vector<SocketMessage> messages;
   try {
     connection->decoder.Feed(std::span<const std::uint8_t>(connection->byteBuffer.data(), count), messages);
@@ -280,10 +284,8 @@ bool SocketClient::OnRead(const std::shared_ptr<Connection>& connection, std::si
     WakeMain();
     return false;
   }
-  if (!messages.empty()) {
-    QueueMessages(messages);
-    WakeMain();
-  }
+  queued = !messages.empty();
+  QueueMessages(messages);
   return true;
 }
 

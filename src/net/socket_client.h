@@ -8,9 +8,10 @@
 //
 // Threads: every public operation is for the main thread. The I/O thread resolves, connects,
 // reads and decodes; after each read it queues that read's events and then wakes the main
-// loop once (the engine's frame wake), so an idling frame loop takes a reply at once. A request goes out straight from the main thread with a non-blocking
-// send when nothing is queued; what the kernel does not take at once is written by the I/O
-// thread, which keeps the order. A completed connection is taken over on the main thread (through
+// loop once (the engine's frame wake), so an idling frame loop takes a reply at once. A
+// request goes out straight from the main thread with a non-blocking send when nothing is
+// queued; what the kernel does not take at once is written by the I/O thread, which keeps
+// the order. A completed connection is taken over on the main thread (through
 // the engine's posted functions): that is where AppConst::loggedIn turns true, event 101 is
 // queued and `connectCall` runs, and only then does reading start, so 101 always precedes the
 // connection's first message and a request sent from the 101 handler is not dropped. The
@@ -32,7 +33,7 @@
 namespace platform {
 class Engine;
 class FrameWake;
-}
+}  // namespace platform
 
 namespace Shell {
 
@@ -124,8 +125,10 @@ class SocketClient {
   // I/O thread.
   void OnConnected(const std::shared_ptr<Connection>& connection);
   void StartRead(const std::shared_ptr<Connection>& connection);
-  // Decodes `count` bytes of the buffer and queues them; false once reading must stop.
-  bool OnRead(const std::shared_ptr<Connection>& connection, std::size_t count);
+  // Decodes `count` bytes of the buffer and queues the messages (`queued` tells whether there
+  // were any; the caller wakes the main loop for them). False once reading must stop, after
+  // waking the main loop for the events queued so far.
+  bool OnRead(const std::shared_ptr<Connection>& connection, std::size_t count, bool& queued);
   void WakeMain();
   void ReportConnectFailure(const Connection& connection, const std::string& message);
   void StartWrite(const std::shared_ptr<Connection>& connection);

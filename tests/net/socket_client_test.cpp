@@ -340,7 +340,10 @@ TEST_F(SocketTest, AReadThatQueuesEventsWakesTheFrameLoop) {
     std::int64_t code;
   };
   const std::vector<Case> cases = {
-      {"two frames in one write", [](TestGameServer& s) { s.send(concat({frame(message(7002)), frame(message(7004))})); },
+      {"two frames in one write",
+       [](TestGameServer& s) {
+         s.send(concat({frame(message(7002)), frame(message(7004))}));
+       },
        7002},
       {"a frame that cannot be decoded", [](TestGameServer& s) { s.send(header(0, 0xFFFFFFFF)); }, 102},
       {"a reset connection", [](TestGameServer& s) { s.resetClient(); }, 102},
