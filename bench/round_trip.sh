@@ -31,6 +31,8 @@ if command -v taskset >/dev/null; then
     echo "round trips: client on core $client_core, server on core $server_core"
   fi
 fi
+[[ ${#client_pin[@]} -gt 0 ]] || echo "round trips: not pinned (no taskset, or ROUND_TRIP_CORES names one core)"
+
 
 work=$(mktemp -d)
 server=""
