@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -281,7 +281,13 @@ void SocketClient::TakeOverConnection(const std::shared_ptr<Connection>& connect
   connection->takenOver = true;
   AppConst::loggedIn = true;
   hooks.addEvent(Protocal::Connect, "");
-  connection->reader = std::thread([this, connection] { ReadLoop(connection); });
+  try {
+    connection->reader = std::thread([this, connection] { ReadLoop(connection); });
+  } catch (const std::system_error& e) {
+    // No thread to be had: the connection can send but never hears back.
+    Util::LogError(std::string("Socket reader could not start: ") + e.what());
+    hooks.addEvent(Protocal::Exception, "");
+  }
   if (connectCall) {
     try {
       connectCall();
