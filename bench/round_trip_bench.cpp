@@ -1,7 +1,9 @@
 // Request/reply round trips to a game server on loopback: the shell's SocketClient (request
-// packed from JSON text, reply decoded and rendered as JSON on its I/O thread, handed over
-// through the event queue) beside a bare blocking asio client that writes the same request
-// bytes and unpacks the reply itself, which is the floor a hand-written client reaches.
+// packed from JSON text and sent from the main thread, reply decoded and rendered as JSON on
+// its I/O thread, queued in the network manager's event queue, the main loop woken and the
+// event delivered to "Network.OnSocket") beside a bare blocking asio client that writes the
+// same request bytes and unpacks the reply itself, which is the floor a hand-written client
+// reaches.
 //
 // Usage: round_trip_bench HOST:PORT [--count N] [--runs R]   (default 2000 round trips, 5 runs)
 // The server must answer request 1001 with a frame holding "m" = 1002 (devserver's game half).
@@ -11,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,16 +23,22 @@
 #include <memory>
 #include <msgpack.hpp>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "boot/app_const.h"
 #include "boot/util_log.h"
+#include "net/network_manager.h"
 #include "net/socket_client.h"
+#include "platform/clock.h"
 #include "platform/desktop/desktop_platform.h"
+#include "scripting/entry_points.h"
+#include "scripting/script_calls.h"
 
 namespace {
 
@@ -70,66 +77,82 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-// What the client's I/O thread hands to the main thread: posted functions and events.
-class MainThread {
+// The main loop the client hands its work to, as an idling unpaced frame loop runs it: it waits
+// on a frame wake, runs what the I/O thread posted, then the network manager's delivery.
+class MainLoop {
  public:
   void post(std::function<void()> fn) {
-    std::lock_guard lock(mutex_);
-    posted_.push_back(std::move(fn));
-    ready_.notify_one();
-  }
-  void addEvent(std::int32_t code, std::string data) {
-    std::lock_guard lock(mutex_);
-    events_.emplace_back(code, std::move(data));
-    ready_.notify_one();
-  }
-  // Runs posted functions until an event arrives; its code. Throws after 10 s without one.
-  std::int32_t nextEvent() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      while (!posted_.empty()) {
-        auto fn = std::move(posted_.front());
-        posted_.pop_front();
-        lock.unlock();
-        fn();
-        lock.lock();
-      }
-      if (!events_.empty()) {
-        const std::int32_t code = events_.front().first;
-        events_.pop_front();
-        return code;
-      }
-      if (!ready_.wait_for(lock, std::chrono::seconds(10), [&] { return !posted_.empty() || !events_.empty(); }))
-        throw std::runtime_error("no event from the server within 10 s (is it answering c=1001?)");
+    {
+      std::lock_guard lock(mutex_);
+      posted_.push_back(std::move(fn));
     }
+    wake.notify();
   }
+  void runPosted() {
+    std::deque<std::function<void()>> batch;
+    {
+      std::lock_guard lock(mutex_);
+      batch.swap(posted_);
+    }
+    for (auto& fn : batch) fn();
+  }
+
+  platform::FrameWake wake;
 
  private:
   std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> posted_;                 // guarded by mutex_
-  std::deque<std::pair<std::int32_t, std::string>> events_;  // guarded by mutex_
+  std::deque<std::function<void()>> posted_;  // guarded by mutex_
 };
 
-// Seconds for `count` round trips through SocketClient.
+// Stands in for the scripts: records the code of every "Network.OnSocket" call.
+class ReplyRecorder final : public Shell::ScriptHost {
+ public:
+  std::optional<std::vector<Shell::ScriptValue>> callFunction(const std::string& path,
+                                                              const std::vector<Shell::ScriptValue>& args) override {
+    if (path == Shell::EntryPoints::NetworkOnSocket) codes.push_back(std::get<std::int64_t>(args.at(0)));
+    return std::vector<Shell::ScriptValue>{};
+  }
+  std::deque<std::int64_t> codes;
+};
+
+// The next event's code, delivered through the network manager's queue; throws after 10 s
+// without one.
+std::int64_t nextEvent(MainLoop& loop, ReplyRecorder& scripts) {
+  for (;;) {
+    loop.runPosted();
+    Shell::NetworkManager::DeliverEvents();
+    if (!scripts.codes.empty()) {
+      const std::int64_t code = scripts.codes.front();
+      scripts.codes.pop_front();
+      return code;
+    }
+    if (!loop.wake.wait(10)) throw std::runtime_error("no event from the server within 10 s (is it answering c=1001?)");
+  }
+}
+
+// Seconds for `count` round trips through SocketClient and the network manager's queue.
 double shellRun(const Options& o) {
-  MainThread main;
+  MainLoop loop;
+  ReplyRecorder scripts;
+  Shell::setScriptHost(&scripts);
+  Shell::NetworkManager::ResetStatics();
   Shell::SocketClient::Hooks hooks;
-  hooks.addEvent = [&](std::int32_t code, std::string data) { main.addEvent(code, std::move(data)); };
-  hooks.toMainThread = [&](std::function<void()> fn) { main.post(std::move(fn)); };
+  hooks.toMainThread = [&](std::function<void()> fn) { loop.post(std::move(fn)); };
+  hooks.wake = [&] { loop.wake.notify(); };
   Shell::SocketClient client(hooks);
   client.OnRegister();
   client.ConnectServer(o.host, o.port);
-  if (const std::int32_t code = main.nextEvent(); code != Shell::Protocal::Connect)
+  if (const std::int64_t code = nextEvent(loop, scripts); code != Shell::Protocal::Connect)
     throw std::runtime_error("SocketClient: expected the connect event, got " + std::to_string(code));
   const auto began = Clock::now();
   for (int i = 0; i < o.count; ++i) {
     client.SendMsgPack(kRequest);
-    if (const std::int32_t code = main.nextEvent(); code != kReply)
+    if (const std::int64_t code = nextEvent(loop, scripts); code != kReply)
       throw std::runtime_error("SocketClient: expected m=1002, got " + std::to_string(code));
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
   client.OnRemove();
+  Shell::setScriptHost(nullptr);
   return seconds;
 }
 
@@ -181,6 +204,13 @@ int main(int argc, char** argv) {
     config.logStream = &log;
     auto desktop = std::make_unique<platform::DesktopPlatform>(std::move(config));
     Shell::Util::EnableLog = false;
+
+    // One short untimed round of each first: the first connection pays for starting threads,
+    // faulting pages in and waking the cores.
+    Options warmUp = o;
+    warmUp.count = std::min(o.count, 200);
+    shellRun(warmUp);
+    bareRun(warmUp);
 
     std::vector<double> shell, bare;
     for (int r = 0; r < o.runs; ++r) {

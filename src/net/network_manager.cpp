@@ -96,14 +96,18 @@ void NetworkManager::ResetStatics() {
   cmdCallCountDict.clear();
 }
 
-void NetworkManager::update() {
+void NetworkManager::update() { DeliverEvents(); }
+
+void NetworkManager::DeliverEvents() {
   // Held while the scripts run: the handler may queue more (re-entrant), and those arrive in
   // this same pass.
   std::lock_guard lock(m_lockObject);
   while (!mEvents.empty()) {
     auto [code, data] = std::move(mEvents.front());
     mEvents.pop_front();
-    if (code != kUnloggedReply) Util::Log("接收消息 <<----- " + std::to_string(code));
+    // The line is only built when logging is on: this runs for every reply.
+    if (code != kUnloggedReply && Util::EnableLog.load(std::memory_order_relaxed))
+      Util::Log("接收消息 <<----- " + std::to_string(code));
     ScriptHost* host = scriptHost();
     if (!host) continue;
     try {

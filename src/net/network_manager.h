@@ -100,6 +100,11 @@ class NetworkManager : public Manager {
 
   SocketClient& socket();
 
+  // What update() does once a frame: hands every queued event, in order, to
+  // "Network.OnSocket" under the queue's lock. Main thread; public for loops that run the
+  // manager's delivery without an engine frame (the round-trip benchmark).
+  static void DeliverEvents();
+
   // Events waiting (tests, diagnostics) and a fresh start within one process (tests).
   static std::size_t PendingEvents();
   static void ResetStatics();

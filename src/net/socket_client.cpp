@@ -1,9 +1,13 @@
 #include "net/socket_client.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <system_error>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +26,7 @@
 #include "json/my_json.h"
 #include "net/frame_decoder.h"
 #include "net/network_manager.h"
+#include "platform/clock.h"
 #include "platform/device.h"
 #include "platform/engine.h"
 #include "platform/platform.h"
@@ -48,6 +53,15 @@ void setTimeout(tcp::socket& socket, int option) {
   ::setsockopt(socket.native_handle(), SOL_SOCKET, option, &tv, sizeof tv);
 }
 
+// What msgpack's packer writes to.
+struct ByteWriter {
+  std::vector<std::uint8_t> bytes;
+  void write(const char* data, std::size_t size) {
+    bytes.insert(bytes.end(), reinterpret_cast<const std::uint8_t*>(data),
+                 reinterpret_cast<const std::uint8_t*>(data) + size);
+  }
+};
+
 std::string excerpt(const std::string& text) { return text.size() <= 200 ? text : text.substr(0, 200) + "..."; }
 
 }  // namespace
@@ -63,11 +77,34 @@ struct SocketClient::Connection {
   Connection(asio::io_context& io, std::string host, int port, int reachability)
       : socket(io), resolver(io), host(std::move(host)), port(port), reachability(reachability) {}
 
-  tcp::socket socket;                               // I/O thread only
-  tcp::resolver resolver;                           // I/O thread only
-  std::array<std::uint8_t, MAX_READ> byteBuffer{};  // I/O thread only
-  FrameDecoder decoder;                             // I/O thread only
-  bool connected = false;                           // I/O thread only
+  ~Connection() {
+    // The I/O thread's close has normally joined the reader and closed the descriptor; a
+    // connection whose close never ran must still leave neither behind. The reader itself
+    // may drop the last reference as it ends.
+    if (reader.joinable()) {
+      if (reader.get_id() == std::this_thread::get_id()) {
+        reader.detach();
+      } else {
+        ::shutdown(fd, SHUT_RDWR);
+        reader.join();
+      }
+    }
+    if (ownedFd >= 0) ::close(ownedFd);
+  }
+
+  // I/O thread only: connects, then lets go of its descriptor (ownedFd).
+  tcp::socket socket;
+  tcp::resolver resolver;                                // I/O thread only
+  asio::steady_timer writeRetry{socket.get_executor()};  // I/O thread only
+  std::array<std::uint8_t, MAX_READ> byteBuffer{};       // reader thread only
+  FrameDecoder decoder;                                  // reader thread only
+  bool connected = false;                                // I/O thread only
+  // The connected descriptor once the asio socket let it go (blocking, for the reader); closed
+  // by the I/O thread when the connection closes. I/O thread only.
+  int ownedFd = -1;
+  // Reads and decodes the connection's frames: started on the main thread when it takes the
+  // connection over, joined on the I/O thread when the connection closes.
+  std::thread reader;
   // The socket's descriptor, for the main thread's direct sends; set before the main thread
   // takes the connection over.
   int fd = -1;
@@ -168,6 +205,8 @@ void SocketClient::ConnectServer(const std::string& host, int port) {
   try {
     if (port < 0 || port > 65535) throw std::out_of_range(fmt::format("port {} is outside 0..65535", port));
     if (!hooks.toMainThread && !engine) engine = &platform::engine();
+    if (!hooks.wake && !frameWake && platform::installed() && platform::services().engine)
+      frameWake = platform::engine().frameWake();
     StartIo();
     client = std::make_shared<Connection>(io->context, host, port, reachability);
     BeginConnect(client, address, port, family);
@@ -209,12 +248,24 @@ void SocketClient::ReportConnectFailure(const Connection& connection, const std:
 }
 
 void SocketClient::OnConnected(const std::shared_ptr<Connection>& connection) {
-  connection->connected = true;
-  connection->fd = connection->socket.native_handle();
   asio::error_code ignored;
   connection->socket.set_option(tcp::no_delay(true), ignored);
   setTimeout(connection->socket, SO_SNDTIMEO);
   setTimeout(connection->socket, SO_RCVTIMEO);
+  // The reader waits in a blocking receive, as a bare client does: the reply wakes it
+  // straight from the socket, with no readiness report and second call between. asio keeps
+  // the descriptor non-blocking while it owns it, so it lets it go here.
+  asio::error_code error;
+  const int fd = connection->socket.release(error);
+  if (error) {
+    ReportConnectFailure(*connection, error.message());
+    return;
+  }
+  connection->ownedFd = fd;
+  connection->fd = fd;
+  const int flags = ::fcntl(fd, F_GETFL, 0);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  connection->connected = true;
   // Held weakly: a function the engine never runs must not keep the socket past its
   // I/O context.
   std::weak_ptr<int> token = alive;
@@ -230,7 +281,13 @@ void SocketClient::TakeOverConnection(const std::shared_ptr<Connection>& connect
   connection->takenOver = true;
   AppConst::loggedIn = true;
   hooks.addEvent(Protocal::Connect, "");
-  asio::post(io->context, [this, connection] { StartRead(connection); });
+  try {
+    connection->reader = std::thread([this, connection] { ReadLoop(connection); });
+  } catch (const std::system_error& e) {
+    // No thread to be had: the connection can send but never hears back.
+    Util::LogError(std::string("Socket reader could not start: ") + e.what());
+    hooks.addEvent(Protocal::Exception, "");
+  }
   if (connectCall) {
     try {
       connectCall();
@@ -240,22 +297,28 @@ void SocketClient::TakeOverConnection(const std::shared_ptr<Connection>& connect
   }
 }
 
-void SocketClient::StartRead(const std::shared_ptr<Connection>& connection) {
-  if (connection->closed) return;
-  connection->socket.async_read_some(asio::buffer(connection->byteBuffer),
-                                     [this, connection](const asio::error_code& ec, std::size_t count) {
-                                       if (connection->closed) return;                             // the client is gone
-                                       if (ec == asio::error::eof || (!ec && count == 0)) return;  // server closed
-                                       if (ec) {
-                                         Util::LogError("Socket read failed: " + ec.message());
-                                         hooks.addEvent(Protocal::Exception, "");
-                                         return;
-                                       }
-                                       OnRead(connection, count);
-                                     });
+void SocketClient::ReadLoop(const std::shared_ptr<Connection>& connection) {
+  for (;;) {
+    if (connection->closed) return;  // the client is gone
+    // Blocks until bytes arrive, the stream ends, the connection is shut down, or the receive
+    // time-out passes (then it only looks at `closed` again).
+    const ssize_t n = ::recv(connection->fd, connection->byteBuffer.data(), connection->byteBuffer.size(), 0);
+    if (connection->closed) return;
+    if (n == 0) return;  // the server closed the stream
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      Util::LogError("Socket read failed: " + std::system_category().message(errno));
+      hooks.addEvent(Protocal::Exception, "");
+      WakeMain();
+      return;
+    }
+    bool queued = false;
+    if (!OnRead(connection, static_cast<std::size_t>(n), queued)) return;
+    if (queued) WakeMain();
+  }
 }
 
-void SocketClient::OnRead(const std::shared_ptr<Connection>& connection, std::size_t count) {
+bool SocketClient::OnRead(const std::shared_ptr<Connection>& connection, std::size_t count, bool& queued) {
   std::vector<SocketMessage> messages;
   try {
     connection->decoder.Feed(std::span<const std::uint8_t>(connection->byteBuffer.data(), count), messages);
@@ -264,22 +327,36 @@ void SocketClient::OnRead(const std::shared_ptr<Connection>& connection, std::si
     QueueMessages(messages);
     Util::LogError(std::string("Socket message dropped, reading stops: ") + e.what());
     hooks.addEvent(Protocal::Exception, "");
-    return;
+    WakeMain();
+    return false;
   }
+  queued = !messages.empty();
   QueueMessages(messages);
-  StartRead(connection);
+  return true;
+}
+
+void SocketClient::WakeMain() {
+  if (hooks.wake) {
+    hooks.wake();
+  } else if (frameWake) {
+    frameWake->notify();
+  }
 }
 
 void SocketClient::QueueMessages(std::vector<SocketMessage>& messages) {
-  for (SocketMessage& message : messages) {
-    const std::string request = std::to_string(std::int64_t{message.code} - 1);
-    {
-      std::lock_guard lock(unBackMsgLock);
-      std::erase_if(unBackMsg, [&](const auto& entry) { return entry.first == request; });
+  if (messages.empty()) return;
+  {
+    // One lock round for the whole read.
+    std::lock_guard lock(unBackMsgLock);
+    if (!unBackMsg.empty()) {
+      for (const SocketMessage& message : messages) {
+        const std::string request = std::to_string(std::int64_t{message.code} - 1);
+        std::erase_if(unBackMsg, [&](const auto& entry) { return entry.first == request; });
+      }
     }
-    // Outside unBackMsgLock: the main thread takes the queue's lock first, then this one.
-    hooks.addEvent(message.code, std::move(message.json));
   }
+  // Outside unBackMsgLock: the main thread takes the queue's lock first, then this one.
+  for (SocketMessage& message : messages) hooks.addEvent(message.code, std::move(message.json));
 }
 
 std::vector<std::uint8_t> SocketClient::PackRequest(const std::string& jsonStr, std::string& code) {
@@ -298,16 +375,22 @@ std::vector<std::uint8_t> SocketClient::PackRequest(const std::string& jsonStr, 
   if (!c) throw std::invalid_argument("SendMsgPack: the request has no code \"c\": " + excerpt(jsonStr));
   code = (*c)->ToString();
 
-  msgpack::sbuffer buffer;
-  msgpack::packer<msgpack::sbuffer> packer(buffer);
+  // Packed straight into the bytes that are sent: a request is small, and msgpack's own
+  // buffer would take (and free) 8 KiB for each one.
+  ByteWriter out;
+  out.bytes.reserve(jsonStr.size() + 16);
+  msgpack::packer<ByteWriter> packer(out);
   packer.pack_map(static_cast<std::uint32_t>(request.size()));
   for (const auto& [key, value] : request) {
     packer.pack(key);
-    packer.pack(value->ToString());
+    if (value->type() == jsontype::Value_String) {
+      packer.pack(value->AsString());  // its text form, without the copy
+    } else {
+      packer.pack(value->ToString());
+    }
   }
-  buffer.write(reinterpret_cast<const char*>(kDelimiter), sizeof kDelimiter);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.data());
-  return std::vector<std::uint8_t>(bytes, bytes + buffer.size());
+  out.write(reinterpret_cast<const char*>(kDelimiter), sizeof kDelimiter);
+  return std::move(out.bytes);
 }
 
 void SocketClient::SendMsgPack(const std::string& jsonStr) {
@@ -315,7 +398,7 @@ void SocketClient::SendMsgPack(const std::string& jsonStr) {
   std::string code;
   std::vector<std::uint8_t> bytes = PackRequest(jsonStr, code);
   if (code != kUntrackedRequest) {
-    Util::Log("发送消息 ----->> " + code);
+    if (Util::EnableLog.load(std::memory_order_relaxed)) Util::Log("发送消息 ----->> " + code);
     std::lock_guard lock(unBackMsgLock);
     auto it = std::find_if(unBackMsg.begin(), unBackMsg.end(), [&](const auto& entry) { return entry.first == code; });
     if (it != unBackMsg.end()) {
@@ -352,7 +435,7 @@ void SocketClient::SendNow(const std::shared_ptr<Connection>& connection, std::v
   // connection before the I/O thread closes it, so the descriptor is open here.
   const ssize_t sent = ::send(connection->fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   if (sent == static_cast<ssize_t>(bytes.size())) return;
-  // A full send buffer, or an error the I/O thread's write reports as before.
+  // A full send buffer, or an error the I/O thread's write reports.
   connection->frontSent = sent > 0 ? static_cast<std::size_t>(sent) : 0;
   connection->outgoing.push_back(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
   connection->writing = true;
@@ -364,37 +447,55 @@ void SocketClient::SendNow(const std::shared_ptr<Connection>& connection, std::v
 }
 
 void SocketClient::StartWrite(const std::shared_ptr<Connection>& connection) {
-  // The handler keeps the buffer alive: Close() may empty the queue while the write runs.
-  std::shared_ptr<const std::vector<std::uint8_t>> buffer;
-  std::size_t offset = 0;
-  {
-    std::lock_guard lock(connection->writeLock);
-    if (connection->outgoing.empty()) {
-      connection->writing = false;
+  for (;;) {
+    // The buffer is held here: Close() may empty the queue while a send runs.
+    std::shared_ptr<const std::vector<std::uint8_t>> buffer;
+    std::size_t offset = 0;
+    {
+      std::lock_guard lock(connection->writeLock);
+      if (connection->outgoing.empty() || connection->closed) {
+        connection->writing = false;
+        return;
+      }
+      buffer = connection->outgoing.front();
+      offset = connection->frontSent;
+    }
+    const ssize_t sent =
+        ::send(connection->fd, buffer->data() + offset, buffer->size() - offset, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent >= 0) {
+      std::lock_guard lock(connection->writeLock);
+      if (connection->outgoing.empty() || connection->outgoing.front() != buffer) continue;  // emptied meanwhile
+      connection->frontSent = offset + static_cast<std::size_t>(sent);
+      if (connection->frontSent == buffer->size()) {
+        connection->outgoing.pop_front();
+        connection->frontSent = 0;
+      }
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // The kernel's buffer is full (the server reads slowly): try again shortly.
+      connection->writeRetry.expires_after(std::chrono::milliseconds(1));
+      connection->writeRetry.async_wait([this, connection](const asio::error_code& ec) {
+        if (ec || connection->closed) {
+          std::lock_guard lock(connection->writeLock);
+          connection->writing = false;
+          return;
+        }
+        StartWrite(connection);
+      });
       return;
     }
-    buffer = connection->outgoing.front();
-    offset = std::exchange(connection->frontSent, 0);
+    const std::string reason = std::system_category().message(errno);
+    {
+      std::lock_guard lock(connection->writeLock);
+      connection->outgoing.clear();
+      connection->frontSent = 0;
+      connection->writing = false;
+    }
+    if (!connection->closed) Util::LogError("OnWrite.............................." + reason);
+    return;
   }
-  asio::async_write(connection->socket, asio::buffer(buffer->data() + offset, buffer->size() - offset),
-                    [this, connection, buffer](const asio::error_code& ec, std::size_t) {
-                      std::unique_lock lock(connection->writeLock);
-                      if (ec) {
-                        connection->outgoing.clear();
-                        connection->frontSent = 0;
-                        connection->writing = false;
-                        lock.unlock();
-                        if (!connection->closed) Util::LogError("OnWrite.............................." + ec.message());
-                        return;
-                      }
-                      connection->outgoing.pop_front();
-                      if (connection->outgoing.empty()) {
-                        connection->writing = false;
-                        return;
-                      }
-                      lock.unlock();
-                      StartWrite(connection);
-                    });
 }
 
 void SocketClient::SendMessage(const std::vector<std::uint8_t>& buffer) { (void)buffer; }
@@ -406,7 +507,14 @@ void SocketClient::DropClient() {
     asio::post(io->context, [connection = client] {
       asio::error_code ignored;
       connection->resolver.cancel();
+      connection->writeRetry.cancel();
       connection->socket.close(ignored);
+      if (connection->reader.joinable()) {
+        // Ends the reader's receive; the descriptor stays open until the reader has gone.
+        ::shutdown(connection->fd, SHUT_RDWR);
+        connection->reader.join();
+      }
+      if (connection->ownedFd >= 0) ::close(std::exchange(connection->ownedFd, -1));
       std::lock_guard lock(connection->writeLock);
       connection->outgoing.clear();
     });

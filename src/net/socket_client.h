@@ -1,19 +1,26 @@
 // SocketClient: the one TCP connection to the game server.
 //
 // Requests go out as a MessagePack map of strings followed by the bytes 0D 0D 0A; every frame
-// that comes back is decoded (see frame_decoder.h) on the client's own I/O thread and handed
-// to the event queue as (code, compact JSON text). Event 101 (`Protocal::Connect`) reports a
-// completed connection, 102 (`Protocal::Exception`) a read or decoding failure, after which
-// the connection reads no more.
+// that comes back is decoded (see frame_decoder.h) on the connection's reader thread and
+// handed to the event queue as (code, compact JSON text). Event 101 (`Protocal::Connect`)
+// reports a completed connection, 102 (`Protocal::Exception`) a read or decoding failure,
+// after which the connection reads no more.
 //
-// Threads: every public operation is for the main thread. The I/O thread resolves, connects,
-// reads and decodes. A request goes out straight from the main thread with a non-blocking
-// send when nothing is queued; what the kernel does not take at once is written by the I/O
-// thread, which keeps the order. A completed connection is taken over on the main thread (through
-// the engine's posted functions): that is where AppConst::loggedIn turns true, event 101 is
-// queued and `connectCall` runs, and only then does reading start, so 101 always precedes the
+// Threads: every public operation is for the main thread. The client's asio I/O thread
+// resolves, connects, writes what the main thread could not send at once, and closes. Each
+// connection has a reader thread that waits in a blocking receive, decodes, queues that
+// read's events and then wakes the main loop once (the engine's frame wake), so an idling
+// frame loop takes a reply at once; a reply costs that one thread hand-over and no readiness
+// round between. A request goes out straight from the main thread with a non-blocking send
+// when nothing is queued; what the kernel does not take at once is written by the I/O thread
+// (retried every millisecond while the kernel takes nothing), which keeps the order. A
+// completed connection is taken over on the main thread (through the engine's posted
+// functions): that is where AppConst::loggedIn turns true, event 101 is queued and
+// `connectCall` runs, and only then does the reader start, so 101 always precedes the
 // connection's first message and a request sent from the 101 handler is not dropped. The
-// pending-request table is shared with the I/O thread under its own lock.
+// pending-request table is shared with the reader under its own lock. Closing shuts the
+// socket down, which ends the reader's wait; the I/O thread joins it before the descriptor is
+// closed.
 //
 // A failed connect (unresolvable name, refused, unreachable) is logged and raises no event;
 // the scripts' own time-out handles it.
@@ -30,7 +37,8 @@
 
 namespace platform {
 class Engine;
-}
+class FrameWake;
+}  // namespace platform
 
 namespace Shell {
 
@@ -60,6 +68,10 @@ class SocketClient {
     // Runs fn on the main thread later; called on the I/O thread (default: the installed
     // engine's post(), the engine being taken when the client connects).
     std::function<void(std::function<void()> fn)> toMainThread;
+    // Tells the main loop that events are queued; called on the reader thread once per read
+    // that queued any (default: notify the installed engine's frame wake, taken when the client
+    // connects; nothing when no engine is installed).
+    std::function<void()> wake;
   };
 
   SocketClient();
@@ -115,12 +127,18 @@ class SocketClient {
   // Closes and forgets the current connection, without a log line.
   void DropClient();
   void PostToMain(std::function<void()> fn);
-  // I/O thread.
+  // I/O thread: takes the connected descriptor from asio, made blocking for the reader.
   void OnConnected(const std::shared_ptr<Connection>& connection);
-  void StartRead(const std::shared_ptr<Connection>& connection);
-  void OnRead(const std::shared_ptr<Connection>& connection, std::size_t count);
   void ReportConnectFailure(const Connection& connection, const std::string& message);
+  // I/O thread: sends the queue out in order, then hands the writer back.
   void StartWrite(const std::shared_ptr<Connection>& connection);
+  // The connection's reader thread.
+  void ReadLoop(const std::shared_ptr<Connection>& connection);
+  // Reader thread: decodes `count` bytes of the buffer and queues the messages (`queued` tells
+  // whether there were any; the caller wakes the main loop for them). False once reading must
+  // stop, after waking the main loop for the events queued so far.
+  bool OnRead(const std::shared_ptr<Connection>& connection, std::size_t count, bool& queued);
+  void WakeMain();
   // Main thread: sends at once when the writer is idle, otherwise queues behind it.
   void SendNow(const std::shared_ptr<Connection>& connection, std::vector<std::uint8_t> bytes);
   void QueueMessages(std::vector<SocketMessage>& messages);
@@ -133,14 +151,15 @@ class SocketClient {
   // Main thread only.
   std::shared_ptr<Connection> client;
   std::function<void()> connectCall;
-  // Set once on the main thread before the first connect is handed to the I/O thread, which
-  // then only reads it.
+  // Set once on the main thread before the first connect is handed to the I/O thread; the
+  // other threads then only read them.
   platform::Engine* engine = nullptr;
+  std::shared_ptr<platform::FrameWake> frameWake;
   // Functions posted to the main thread check this before touching the client.
   std::shared_ptr<int> alive = std::make_shared<int>(0);
 
   // Pending requests: code text -> request text, in first-sent order. Written by the main
-  // thread when sending, entries removed by the I/O thread when replies arrive.
+  // thread when sending, entries removed by the reader thread when replies arrive.
   mutable std::mutex unBackMsgLock;
   std::vector<std::pair<std::string, std::string>> unBackMsg;  // guarded by unBackMsgLock
 };

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <span>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "frames.h"
 #include "net/frame_decoder.h"
 #include "net/socket_client.h"
+#include "platform/clock.h"
 #include "net_fixture.h"
 #include "test_game_server.h"
 
@@ -327,6 +329,39 @@ TEST_F(SocketTest, AKeyTheJsonModelCannotReadRaises102NamingTheKey) {
   ASSERT_TRUE(framesUntil([&] { return hasEvent(102); }));
   EXPECT_TRUE(loggedContaining("map key \"a}b\"", LogLevel::Error));
   EXPECT_THAT(codes(), ElementsAre(101, 102));
+}
+
+// An unpaced frame loop with work in flight sleeps on the engine's frame wake: a read that
+// queues events must ring it once they are queued, or a reply waits out the whole idle.
+TEST_F(SocketTest, AReadThatQueuesEventsWakesTheFrameLoop) {
+  struct Case {
+    const char* name;
+    std::function<void(TestGameServer&)> serverDoes;
+    std::int64_t code;
+  };
+  const std::vector<Case> cases = {
+      {"two frames in one write",
+       [](TestGameServer& s) {
+         s.send(concat({frame(message(7002)), frame(message(7004))}));
+       },
+       7002},
+      {"a frame that cannot be decoded", [](TestGameServer& s) { s.send(header(0, 0xFFFFFFFF)); }, 102},
+      {"a reset connection", [](TestGameServer& s) { s.resetClient(); }, 102},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGameServer server;
+    connectTo(server);
+    platform::FrameWake& wake = *engine().frameWake();
+    wake.wait(0);  // what the connection's hand-over rang
+    const std::size_t before = Shell::NetworkManager::PendingEvents();
+    c.serverDoes(server);
+    // No frame runs here, so nothing takes the events off the queue.
+    ASSERT_TRUE(wake.wait(5.0)) << "the frame wake was not rung";
+    EXPECT_GT(Shell::NetworkManager::PendingEvents(), before);
+    ASSERT_TRUE(framesUntil([&] { return hasEvent(c.code); }));
+    net().CloseConnect();
+  }
 }
 
 TEST_F(SocketTest, TheServerClosingTheStreamRaisesNoEvent) {
