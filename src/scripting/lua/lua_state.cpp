@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
+#include <variant>
 
 #include <luajit-2.1/lua.hpp>
 
@@ -104,6 +106,10 @@ LuaState::LuaState() {
   if (!L_) throw std::runtime_error("cannot create a Lua state: out of memory");
   context_ = new LuaContext(L_);
   life_ = context_->life();
+  // The named calls' message handler, in an array slot of the registry: the cheapest
+  // look-up there is, and one that nothing else can replace.
+  pushMessageHandler(L_);
+  handlerRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
   binder_ = std::make_unique<LuaBinder>(L_);
   reader_ = std::make_shared<LuaFileReader>();
   try {
@@ -216,11 +222,45 @@ void LuaState::AddSearchPath(const std::string& path) {
 
 namespace {
 
-std::vector<ScriptValue> collectResults(lua_State* L, int base) {
+// Numbers, the usual arguments and results of named calls, cross without the general
+// conversion's call; everything else takes it.
+inline void pushArgument(lua_State* L, const ScriptValue& value) {
+  if (const auto* i = std::get_if<std::int64_t>(&value))
+    lua_pushnumber(L, static_cast<lua_Number>(*i));
+  else if (const auto* d = std::get_if<double>(&value))
+    lua_pushnumber(L, *d);
+  else
+    pushScriptValue(L, value);
+}
+
+inline void appendResult(lua_State* L, int idx, std::vector<ScriptValue>& out) {
+  if (lua_type(L, idx) == LUA_TNUMBER) {
+    // As toScriptValue: whole numbers are integers when an int64 holds them.
+    const lua_Number n = lua_tonumber(L, idx);
+    if (n >= -9223372036854775808.0 && n < 9223372036854775808.0) {
+      const auto i = static_cast<std::int64_t>(n);
+      if (static_cast<lua_Number>(i) == n) {
+        out.emplace_back(std::in_place_type<std::int64_t>, i);
+        return;
+      }
+    }
+    out.emplace_back(std::in_place_type<double>, n);
+    return;
+  }
+  out.push_back(toScriptValue(L, idx));
+}
+
+void collectInto(lua_State* L, int base, std::vector<ScriptValue>& results) {
   const int top = lua_gettop(L);
+  if (top <= base) return;
+  const auto n = static_cast<std::size_t>(top - base);
+  if (results.capacity() - results.size() < n) results.reserve(results.size() + n);
+  for (int i = base + 1; i <= top; ++i) appendResult(L, i, results);
+}
+
+std::vector<ScriptValue> collectResults(lua_State* L, int base) {
   std::vector<ScriptValue> results;
-  results.reserve(top > base ? top - base : 0);
-  for (int i = base + 1; i <= top; ++i) results.emplace_back(toScriptValue(L, i));
+  collectInto(L, base, results);
   return results;
 }
 
@@ -456,7 +496,7 @@ int LuaState::prepareCall(lua_State* L, int top, PathKeys& keys, std::size_t arg
   // The stack is balanced between calls, so the minimum Lua guarantees covers a few values.
   if (argc > 8 && !lua_checkstack(L, static_cast<int>(argc) + 8)) throw std::runtime_error("the Lua stack is full");
   const int handler = top + 1;
-  pushMessageHandler(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef_);
   struct Lookup {
     int& count;
     explicit Lookup(int& c) : count(c) { ++count; }
@@ -476,7 +516,7 @@ std::optional<std::vector<ScriptValue>> LuaState::CallFunction(const std::string
   StackGuard guard(L);
   const int handler = prepareCall(L, guard.top, keysOf(L, path, {}), args.size(), logMiss);
   if (!handler) return std::nullopt;
-  for (const ScriptValue& a : args) pushScriptValue(L, a);
+  for (const ScriptValue& a : args) pushArgument(L, a);
   if (int status = lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, handler); status != 0)
     throwCallError(L, status);
   return collectResults(L, handler);
@@ -489,12 +529,10 @@ bool LuaState::CallMethod(std::string_view module, std::string_view func, const 
   StackGuard guard(L);
   const int handler = prepareCall(L, guard.top, keysOf(L, module, func), args.size(), logMiss);
   if (!handler) return false;
-  for (const ScriptValue& a : args) pushScriptValue(L, a);
+  for (const ScriptValue& a : args) pushArgument(L, a);
   if (int status = lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, handler); status != 0)
     throwCallError(L, status);
-  const int top = lua_gettop(L);
-  if (top > handler) results.reserve(static_cast<std::size_t>(top - handler));
-  for (int i = handler + 1; i <= top; ++i) results.push_back(toScriptValue(L, i));
+  collectInto(L, handler, results);
   return true;
 }
 

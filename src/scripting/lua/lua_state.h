@@ -120,6 +120,7 @@ class LuaState {
   std::unique_ptr<LuaBinder> binder_;
   std::shared_ptr<LuaFileReader> reader_;
   int layerRef_ = -2;
+  int handlerRef_ = -2;  // registry ref of the message handler named calls run under
   // (module, func) -> keys in an open-addressed table (a power of two of slots, at most
   // half full) of indices into keys_; a whole dotted path is kept as (path, "").
   std::vector<std::unique_ptr<PathKeys>> keys_;
