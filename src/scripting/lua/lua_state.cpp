@@ -512,14 +512,18 @@ int LuaState::prepareCall(lua_State* L, int top, PathKeys& keys, std::size_t arg
 
 std::optional<std::vector<ScriptValue>> LuaState::CallFunction(const std::string& path,
                                                                const std::vector<ScriptValue>& args, bool logMiss) {
+  // One result object for every return, so it is built in place: moving a vector that was
+  // just written stalls on its fresh stores.
+  std::optional<std::vector<ScriptValue>> results;
   lua_State* L = openThread(life_, "CallFunction");
   StackGuard guard(L);
   const int handler = prepareCall(L, guard.top, keysOf(L, path, {}), args.size(), logMiss);
-  if (!handler) return std::nullopt;
+  if (!handler) return results;
   for (const ScriptValue& a : args) pushArgument(L, a);
   if (int status = lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, handler); status != 0)
     throwCallError(L, status);
-  return collectResults(L, handler);
+  collectInto(L, handler, results.emplace());
+  return results;
 }
 
 bool LuaState::CallMethod(std::string_view module, std::string_view func, const std::vector<ScriptValue>& args,
