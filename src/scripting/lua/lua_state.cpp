@@ -389,12 +389,29 @@ std::size_t hashNames(std::string_view module, std::string_view func) {
   return static_cast<std::size_t>(h >> 32);
 }
 
-// Names are a few bytes long: a loop beats a call to memcmp.
+template <class W>
+W loadWord(const char* p) {
+  W w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Names are a few bytes long: whole words compared (the last one overlapping the one
+// before) beat a byte loop and a call to memcmp.
 bool sameName(const std::string& a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < b.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+  const std::size_t n = b.size();
+  if (a.size() != n) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (loadWord<std::uint64_t>(p + i) != loadWord<std::uint64_t>(q + i)) return false;
+    return loadWord<std::uint64_t>(p + n - 8) == loadWord<std::uint64_t>(q + n - 8);
+  }
+  if (n >= 4)
+    return ((loadWord<std::uint32_t>(p) ^ loadWord<std::uint32_t>(q)) |
+            (loadWord<std::uint32_t>(p + n - 4) ^ loadWord<std::uint32_t>(q + n - 4))) == 0;
+  return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
 }
 
 }  // namespace
@@ -404,10 +421,10 @@ LuaState::PathKeys& LuaState::keysOf(lua_State* L, std::string_view module, std:
   const std::size_t mask = keySlots_.size() - 1;
   if (!keySlots_.empty()) {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const int slot = keySlots_[i];
-      if (slot < 0) break;
-      PathKeys& k = *keys_[slot];
-      if (k.hash == hash && sameName(k.module, module) && sameName(k.func, func)) return k;
+      const KeySlot& slot = keySlots_[i];
+      if (!slot.keys) break;
+      if (slot.hash == hash && sameName(slot.keys->module, module) && sameName(slot.keys->func, func))
+        return *slot.keys;
     }
   }
   auto keys = std::make_unique<PathKeys>();
@@ -427,19 +444,19 @@ LuaState::PathKeys& LuaState::keysOf(lua_State* L, std::string_view module, std:
   }
   keys_.push_back(std::move(keys));
   if (keys_.size() * 2 > keySlots_.size()) {
-    keySlots_.assign(std::max<std::size_t>(16, keySlots_.size() * 2), -1);
-    for (std::size_t n = 0; n < keys_.size(); ++n) {
-      for (std::size_t i = keys_[n]->hash & (keySlots_.size() - 1);; i = (i + 1) & (keySlots_.size() - 1)) {
-        if (keySlots_[i] < 0) {
-          keySlots_[i] = static_cast<int>(n);
+    keySlots_.assign(std::max<std::size_t>(16, keySlots_.size() * 2), KeySlot{});
+    for (const auto& k : keys_) {
+      for (std::size_t i = k->hash & (keySlots_.size() - 1);; i = (i + 1) & (keySlots_.size() - 1)) {
+        if (!keySlots_[i].keys) {
+          keySlots_[i] = {k->hash, k.get()};
           break;
         }
       }
     }
   } else {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      if (keySlots_[i] < 0) {
-        keySlots_[i] = static_cast<int>(keys_.size() - 1);
+      if (!keySlots_[i].keys) {
+        keySlots_[i] = {hash, keys_.back().get()};
         break;
       }
     }

@@ -122,9 +122,14 @@ class LuaState {
   int layerRef_ = -2;
   int handlerRef_ = -2;  // registry ref of the message handler named calls run under
   // (module, func) -> keys in an open-addressed table (a power of two of slots, at most
-  // half full) of indices into keys_; a whole dotted path is kept as (path, "").
+  // half full); a whole dotted path is kept as (path, ""). A slot holds the hash beside the
+  // keys, so a probe reads one slot before it compares names.
+  struct KeySlot {
+    std::size_t hash = 0;
+    PathKeys* keys = nullptr;  // null when empty
+  };
   std::vector<std::unique_ptr<PathKeys>> keys_;
-  std::vector<int> keySlots_;  // -1 when empty
+  std::vector<KeySlot> keySlots_;
   int lookups_ = 0;            // look-ups running (they hold a PathKeys)
 };
 
