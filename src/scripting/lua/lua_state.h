@@ -130,7 +130,7 @@ class LuaState {
   };
   std::vector<std::unique_ptr<PathKeys>> keys_;
   std::vector<KeySlot> keySlots_;
-  int lookups_ = 0;            // look-ups running (they hold a PathKeys)
+  int lookups_ = 0;  // look-ups running (they hold a PathKeys)
 };
 
 }  // namespace Shell::Lua
