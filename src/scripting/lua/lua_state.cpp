@@ -264,8 +264,13 @@ std::vector<ScriptValue> collectResults(lua_State* L, int base) {
   return results;
 }
 
-lua_State* openThread(const std::shared_ptr<LuaStateLife>& life, const char* what) {
-  if (!life->L) throw std::logic_error(std::string(what) + ": the Lua state is closed");
+[[noreturn, gnu::noinline]] void throwClosed(const char* what) {
+  throw std::logic_error(std::string(what) + ": the Lua state is closed");
+}
+
+inline lua_State* openThread(const std::shared_ptr<LuaStateLife>& life, const char* what) {
+  if (!life->L) [[unlikely]]
+    throwClosed(what);
   return life->current();
 }
 
@@ -398,7 +403,7 @@ W loadWord(const char* p) {
 
 // Names are a few bytes long: whole words compared (the last one overlapping the one
 // before) beat a byte loop and a call to memcmp.
-bool sameName(const std::string& a, std::string_view b) {
+[[gnu::always_inline]] inline bool sameName(const std::string& a, std::string_view b) {
   const std::size_t n = b.size();
   if (a.size() != n) return false;
   const char* p = a.data();
@@ -416,10 +421,11 @@ bool sameName(const std::string& a, std::string_view b) {
 
 }  // namespace
 
-LuaState::PathKeys& LuaState::keysOf(lua_State* L, std::string_view module, std::string_view func) {
+// The look-up of a name already seen, inlined into the calls; adding one is not.
+inline LuaState::PathKeys& LuaState::keysOf(lua_State* L, std::string_view module, std::string_view func) {
   const std::size_t hash = hashNames(module, func);
-  const std::size_t mask = keySlots_.size() - 1;
   if (!keySlots_.empty()) {
+    const std::size_t mask = keySlots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       const KeySlot& slot = keySlots_[i];
       if (!slot.keys) break;
@@ -427,6 +433,11 @@ LuaState::PathKeys& LuaState::keysOf(lua_State* L, std::string_view module, std:
         return *slot.keys;
     }
   }
+  return addKeys(L, module, func, hash);
+}
+
+LuaState::PathKeys& LuaState::addKeys(lua_State* L, std::string_view module, std::string_view func, std::size_t hash) {
+  const std::size_t mask = keySlots_.size() - 1;
   auto keys = std::make_unique<PathKeys>();
   keys->module.assign(module);
   keys->func.assign(func);
@@ -509,11 +520,19 @@ bool LuaState::pushFunction(lua_State* L, int base, PathKeys& keys) {
   return true;
 }
 
-int LuaState::prepareCall(lua_State* L, int top, PathKeys& keys, std::size_t argc, bool logMiss) {
+inline int LuaState::prepareCall(lua_State* L, int top, PathKeys& keys, std::size_t argc, bool logMiss) {
   // The stack is balanced between calls, so the minimum Lua guarantees covers a few values.
   if (argc > 8 && !lua_checkstack(L, static_cast<int>(argc) + 8)) throw std::runtime_error("the Lua stack is full");
   const int handler = top + 1;
   lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef_);
+  if (keys.function != LUA_NOREF) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, keys.function);
+    return handler;
+  }
+  return findFunction(L, handler, keys, logMiss);
+}
+
+int LuaState::findFunction(lua_State* L, int handler, PathKeys& keys, bool logMiss) {
   struct Lookup {
     int& count;
     explicit Lookup(int& c) : count(c) { ++count; }

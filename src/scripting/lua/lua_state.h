@@ -107,12 +107,15 @@ class LuaState {
     int function = -2;  // registry ref of the function found, LUA_NOREF until then
   };
   PathKeys& keysOf(lua_State* L, std::string_view module, std::string_view func);
+  PathKeys& addKeys(lua_State* L, std::string_view module, std::string_view func, std::size_t hash);
   // Pushes the function at the path above `base`; false, with the stack back at base,
   // when there is none.
   bool pushFunction(lua_State* L, int base, PathKeys& keys);
   // Pushes the function for a call above `top`, with the message handler under it; returns
   // the handler's index, or 0 (nothing pushed) when there is no function.
   int prepareCall(lua_State* L, int top, PathKeys& keys, std::size_t argc, bool logMiss);
+  // prepareCall's look-up of a function not kept yet.
+  int findFunction(lua_State* L, int handler, PathKeys& keys, bool logMiss);
 
   lua_State* L_ = nullptr;
   LuaContext* context_ = nullptr;
