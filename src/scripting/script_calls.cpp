@@ -18,9 +18,13 @@ namespace Util {
 
 std::optional<std::vector<ScriptValue>> CallMethod(const std::string& module, const std::string& func,
                                                    const std::vector<ScriptValue>& args) {
+  // Through callMethodInto (which defaults to callMethod), with the results filled where
+  // they are returned: moving a vector that was just written stalls on its fresh stores.
+  std::optional<std::vector<ScriptValue>> results;
   ScriptHost* host = scriptHost();
-  if (!host) return std::nullopt;
-  return host->callMethod(module, func, args);
+  if (!host) return results;
+  if (!host->callMethodInto(module, func, args, results.emplace())) results.reset();
+  return results;
 }
 
 bool CallMethod(std::string_view module, std::string_view func, const std::vector<ScriptValue>& args,

@@ -154,6 +154,28 @@ TEST_F(LuaBinderTest, OverloadsResolveByCountAndLuaTypes) {
               HasSubstr("Shell.Counter.Add: no overload takes (number)"));
 }
 
+// Lone overloads get C functions of their own from a fixed pool; past it they fall back to
+// closures. Both kinds must call the right function and report errors alike, and a name
+// that gains a second overload after being called must dispatch from then on.
+TEST_F(LuaBinderTest, EveryLoneFunctionCallsItsOwnTargetPastThePoolOfEntryPoints) {
+  constexpr int kFunctions = 5000;
+  for (int i = 0; i < kFunctions; ++i)
+    lua->binder().function("Many", "F" + std::to_string(i), [i](int x) { return x * 10000 + i; });
+  EXPECT_EQ(eval(R"(
+    for i = 0, 4999 do
+      local got = Many["F" .. i](7)
+      if got ~= 70000 + i then return i end
+    end
+    return -1)"),
+            ScriptValue{std::int64_t{-1}});
+  EXPECT_THAT(luaError("Many.F4999('x')"), HasSubstr("Many.F4999: bad argument #1 (number expected, got string)"));
+  EXPECT_THAT(luaError("Many.F0('x')"), HasSubstr("Many.F0: bad argument #1 (number expected, got string)"));
+
+  EXPECT_EQ(eval("return Many.F1(1)"), ScriptValue{std::int64_t{10001}});
+  lua->binder().function("Many", "F1", [](const std::string& s) { return static_cast<int>(s.size()); });
+  EXPECT_EQ(eval("return Many.F1('abc') + Many.F1(1)"), ScriptValue{std::int64_t{3 + 10001}});
+}
+
 TEST_F(LuaBinderTest, MissingTrailingArgumentsThatTakeNilReadAsNil) {
   lua->binder().function("", "Greet", [](const std::string& name, std::optional<std::string> title) {
     return title ? *title + " " + name : name;

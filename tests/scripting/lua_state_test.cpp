@@ -202,6 +202,33 @@ TEST_F(LuaStateTest, ManyMethodNamesEachReachTheirOwnFunction) {
   }
 }
 
+// Names of one length that share their first, middle and last bytes differ only inside,
+// where a cheap look-up might not look: each must still reach its own function.
+TEST_F(LuaStateTest, NamesDifferingOnlyInsideReachTheirOwnFunctions) {
+  std::vector<std::string> names;
+  for (std::size_t len = 1; len <= 20; ++len) {
+    names.push_back(std::string(len, 'x'));
+    for (std::size_t at = 1; at + 1 < len; ++at) {
+      if (at == len / 2) continue;
+      names.push_back(std::string(len, 'x'));
+      names.back()[at] = 'y';
+    }
+  }
+  std::string script = "M = {}\n";
+  for (const std::string& name : names) script += "M['" + name + "'] = function() return '" + name + "' end\n";
+  lua->DoString(script, "test");
+  std::vector<ScriptValue> results;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& name : names) {
+      ASSERT_TRUE(lua->CallMethod("M", name, {}, results)) << name;
+      ASSERT_EQ(results, std::vector<ScriptValue>{name}) << name;
+      ASSERT_EQ(lua->CallFunction("M." + name, {}), std::vector<ScriptValue>{name}) << name;
+    }
+  }
+  EXPECT_FALSE(lua->CallMethod("M", "xzxx", {}, results, false));
+  EXPECT_FALSE(lua->CallMethod("M", "xxxxxxxxxxxxxxxxxxxxx", {}, results, false));
+}
+
 TEST_F(LuaStateTest, APathThroughATableWithAFailingIndexMetamethodIsAMiss) {
   lua->DoString("Strict = setmetatable({}, { __index = function(_, k) error('no field ' .. k) end })", "test");
   EXPECT_FALSE(lua->CallFunction("Strict.Start", {}, false));

@@ -292,13 +292,17 @@ BoundFunction* LuaContext::makeFunction(std::string name) {
 void LuaContext::addMember(lua_State* L, ClassInfo& cls, MemberKind kind, std::string_view name,
                            std::unique_ptr<Candidate> candidate) {
   const auto key = std::make_pair(static_cast<int>(kind), std::string(name));
+  BoundFunction* fn = nullptr;
   if (auto it = cls.functions.find(key); it != cls.functions.end()) {
-    it->second->add(std::move(candidate));
-    return;
+    fn = it->second;
+    fn->add(std::move(candidate));
+    // The closure of a lone overload calls it directly; from the second on it must dispatch.
+    if (fn->overloadCount() > 2) return;
+  } else {
+    fn = makeFunction(cls.name + "." + std::string(name));
+    fn->add(std::move(candidate));
+    cls.functions.emplace(key, fn);
   }
-  BoundFunction* fn = makeFunction(cls.name + "." + std::string(name));
-  fn->add(std::move(candidate));
-  cls.functions.emplace(key, fn);
   int table = 0;
   switch (kind) {
     case MemberKind::Method:
@@ -331,13 +335,16 @@ void LuaContext::addMember(lua_State* L, ClassInfo& cls, MemberKind kind, std::s
 void LuaContext::addFunction(lua_State* L, std::string_view module, std::string_view name,
                              std::unique_ptr<Candidate> candidate) {
   const auto key = std::make_pair(std::string(module), std::string(name));
+  BoundFunction* fn = nullptr;
   if (auto it = freeFunctions_.find(key); it != freeFunctions_.end()) {
-    it->second->add(std::move(candidate));
-    return;
+    fn = it->second;
+    fn->add(std::move(candidate));
+    if (fn->overloadCount() > 2) return;  // already dispatching (see addMember)
+  } else {
+    fn = makeFunction(joinName(module, name));
+    fn->add(std::move(candidate));
+    freeFunctions_.emplace(key, fn);
   }
-  BoundFunction* fn = makeFunction(joinName(module, name));
-  fn->add(std::move(candidate));
-  freeFunctions_.emplace(key, fn);
   pushModule(L, module);
   lua_pushlstring(L, name.data(), name.size());
   fn->push(L);

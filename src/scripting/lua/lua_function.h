@@ -14,6 +14,11 @@
 // error ever jumps over a C++ destructor. The error text is the exception's what(), after
 // the Lua position of the call; the layer's own errors (BindError) also name the function.
 // A LuaError (a nested call into Lua failed) is raised again with its Lua message as is.
+//
+// A name with one overload is pushed as a C function of its own that calls that overload
+// without dispatch: one of a fixed pool of entry points, each reading its target from a
+// static slot (no upvalue to fetch), or, when the pool is used up, a closure whose upvalue
+// names the overload. A second overload replaces the closure with the dispatching one.
 #pragma once
 
 #include <functional>
@@ -30,6 +35,34 @@
 
 namespace Shell::Lua {
 
+// Marks the Lua thread that is calling into C++ for the duration of the call, so that
+// callbacks made meanwhile run on that thread. On the main thread nothing needs marking:
+// calls default to it, and a coroutine is never running while code runs on the main thread.
+struct ActiveThread {
+  LuaStateLife* life;
+  lua_State* saved;
+  bool marked;
+  ActiveThread(LuaStateLife* l, lua_State* L) : life(l), saved(l->active), marked(L != l->L) {
+    if (marked) life->active = L;
+  }
+  ~ActiveThread() {
+    if (marked) life->active = saved;
+  }
+  ActiveThread(const ActiveThread&) = delete;
+  ActiveThread& operator=(const ActiveThread&) = delete;
+};
+
+class Candidate;
+
+// The upvalue of a lone overload's closure: all a call needs, in one read. The main thread
+// never changes while the state is open, so it is kept here rather than read from the life.
+struct DirectUpvalue {
+  Candidate* candidate;
+  LuaStateLife* life;
+  lua_State* main;
+};
+using DirectCall = int (*)(lua_State* L, const DirectUpvalue& up);
+
 class Candidate {
  public:
   virtual ~Candidate() = default;
@@ -39,13 +72,24 @@ class Candidate {
   // Converts the arguments, calls, pushes the results and returns their number.
   virtual int invoke(lua_State* L) = 0;
   virtual std::string signature(lua_State* L) const = 0;
+  // Calls this overload alone (no dispatch), for a name that has no other.
+  virtual DirectCall directCall() const = 0;
+  // The same as a lua_CFunction whose upvalue 1 is a full user data holding the DirectUpvalue.
+  virtual lua_CFunction direct() const = 0;
+
+  // What errors name; set when the candidate joins its function.
+  const char* name = nullptr;
 };
 
 class BoundFunction {
  public:
   BoundFunction(std::string name, LuaStateLife* life) : name_(std::move(name)), life_(life) {}
+  ~BoundFunction();
+  BoundFunction(const BoundFunction&) = delete;
+  BoundFunction& operator=(const BoundFunction&) = delete;
   const std::string& name() const { return name_; }
   void add(std::unique_ptr<Candidate> candidate) {
+    candidate->name = name_.c_str();
     overloads_.push_back(std::move(candidate));
     single_ = overloads_.size() == 1 ? overloads_.front().get() : nullptr;
   }
@@ -55,7 +99,8 @@ class BoundFunction {
     for (const auto& candidate : overloads_) out.push_back(candidate->signature(L));
     return out;
   }
-  // Pushes a closure that dispatches to this function.
+  std::size_t overloadCount() const { return overloads_.size(); }
+  // Pushes a closure that calls this function: the overload's own when there is only one.
   void push(lua_State* L);
   static int dispatch(lua_State* L);
 
@@ -66,6 +111,7 @@ class BoundFunction {
   LuaStateLife* life_;
   std::vector<std::unique_ptr<Candidate>> overloads_;
   Candidate* single_ = nullptr;  // the only overload, if there is just one
+  int slot_ = -1;                // the pool entry calling single_, if it has one
 };
 
 // A parameter P read from the stack: values converted, objects by reference or copied.
@@ -113,8 +159,22 @@ class FnCandidate final : public Candidate {
     ((s += (s.size() > 1 ? ", " : "") + Arg<P>::name(L)), ...);
     return s + ")";
   }
+  DirectCall directCall() const override { return &callWith; }
+  lua_CFunction direct() const override { return &callDirect; }
 
  private:
+  // Non-virtual all the way down to f_, so the conversions inline here.
+  static int callWith(lua_State* L, const DirectUpvalue& up) {
+    auto* self = static_cast<FnCandidate*>(up.candidate);
+    return guardedCall(L, self->name, [L, self, &up] {
+      if (L == up.main) return self->call(L, std::index_sequence_for<P...>{});
+      ActiveThread active(up.life, L);
+      return self->call(L, std::index_sequence_for<P...>{});
+    });
+  }
+  static int callDirect(lua_State* L) {
+    return callWith(L, *static_cast<const DirectUpvalue*>(lua_touserdata(L, lua_upvalueindex(1))));
+  }
   template <std::size_t... I>
   int matchAll(lua_State* L, std::index_sequence<I...>) const {
     (void)L;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
+#include <variant>
 
 #include <luajit-2.1/lua.hpp>
 
@@ -104,6 +106,10 @@ LuaState::LuaState() {
   if (!L_) throw std::runtime_error("cannot create a Lua state: out of memory");
   context_ = new LuaContext(L_);
   life_ = context_->life();
+  // The named calls' message handler, in an array slot of the registry: the cheapest
+  // look-up there is, and one that nothing else can replace.
+  pushMessageHandler(L_);
+  handlerRef_ = luaL_ref(L_, LUA_REGISTRYINDEX);
   binder_ = std::make_unique<LuaBinder>(L_);
   reader_ = std::make_shared<LuaFileReader>();
   try {
@@ -216,16 +222,55 @@ void LuaState::AddSearchPath(const std::string& path) {
 
 namespace {
 
-std::vector<ScriptValue> collectResults(lua_State* L, int base) {
+// Numbers, the usual arguments and results of named calls, cross without the general
+// conversion's call; everything else takes it.
+inline void pushArgument(lua_State* L, const ScriptValue& value) {
+  if (const auto* i = std::get_if<std::int64_t>(&value))
+    lua_pushnumber(L, static_cast<lua_Number>(*i));
+  else if (const auto* d = std::get_if<double>(&value))
+    lua_pushnumber(L, *d);
+  else
+    pushScriptValue(L, value);
+}
+
+inline void appendResult(lua_State* L, int idx, std::vector<ScriptValue>& out) {
+  if (lua_type(L, idx) == LUA_TNUMBER) {
+    // As toScriptValue: whole numbers are integers when an int64 holds them.
+    const lua_Number n = lua_tonumber(L, idx);
+    if (n >= -9223372036854775808.0 && n < 9223372036854775808.0) {
+      const auto i = static_cast<std::int64_t>(n);
+      if (static_cast<lua_Number>(i) == n) {
+        out.emplace_back(std::in_place_type<std::int64_t>, i);
+        return;
+      }
+    }
+    out.emplace_back(std::in_place_type<double>, n);
+    return;
+  }
+  out.push_back(toScriptValue(L, idx));
+}
+
+void collectInto(lua_State* L, int base, std::vector<ScriptValue>& results) {
   const int top = lua_gettop(L);
+  if (top <= base) return;
+  const auto n = static_cast<std::size_t>(top - base);
+  if (results.capacity() - results.size() < n) results.reserve(results.size() + n);
+  for (int i = base + 1; i <= top; ++i) appendResult(L, i, results);
+}
+
+std::vector<ScriptValue> collectResults(lua_State* L, int base) {
   std::vector<ScriptValue> results;
-  results.reserve(top > base ? top - base : 0);
-  for (int i = base + 1; i <= top; ++i) results.emplace_back(toScriptValue(L, i));
+  collectInto(L, base, results);
   return results;
 }
 
-lua_State* openThread(const std::shared_ptr<LuaStateLife>& life, const char* what) {
-  if (!life->L) throw std::logic_error(std::string(what) + ": the Lua state is closed");
+[[noreturn, gnu::noinline]] void throwClosed(const char* what) {
+  throw std::logic_error(std::string(what) + ": the Lua state is closed");
+}
+
+inline lua_State* openThread(const std::shared_ptr<LuaStateLife>& life, const char* what) {
+  if (!life->L) [[unlikely]]
+    throwClosed(what);
   return life->current();
 }
 
@@ -349,27 +394,50 @@ std::size_t hashNames(std::string_view module, std::string_view func) {
   return static_cast<std::size_t>(h >> 32);
 }
 
-// Names are a few bytes long: a loop beats a call to memcmp.
-bool sameName(const std::string& a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < b.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
+template <class W>
+W loadWord(const char* p) {
+  W w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// Names are a few bytes long: whole words compared (the last one overlapping the one
+// before) beat a byte loop and a call to memcmp.
+[[gnu::always_inline]] inline bool sameName(const std::string& a, std::string_view b) {
+  const std::size_t n = b.size();
+  if (a.size() != n) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (loadWord<std::uint64_t>(p + i) != loadWord<std::uint64_t>(q + i)) return false;
+    return loadWord<std::uint64_t>(p + n - 8) == loadWord<std::uint64_t>(q + n - 8);
+  }
+  if (n >= 4)
+    return ((loadWord<std::uint32_t>(p) ^ loadWord<std::uint32_t>(q)) |
+            (loadWord<std::uint32_t>(p + n - 4) ^ loadWord<std::uint32_t>(q + n - 4))) == 0;
+  return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
 }
 
 }  // namespace
 
-LuaState::PathKeys& LuaState::keysOf(lua_State* L, std::string_view module, std::string_view func) {
+// The look-up of a name already seen, inlined into the calls; adding one is not.
+inline LuaState::PathKeys& LuaState::keysOf(lua_State* L, std::string_view module, std::string_view func) {
   const std::size_t hash = hashNames(module, func);
-  const std::size_t mask = keySlots_.size() - 1;
   if (!keySlots_.empty()) {
+    const std::size_t mask = keySlots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      const int slot = keySlots_[i];
-      if (slot < 0) break;
-      PathKeys& k = *keys_[slot];
-      if (k.hash == hash && sameName(k.module, module) && sameName(k.func, func)) return k;
+      const KeySlot& slot = keySlots_[i];
+      if (!slot.keys) break;
+      if (slot.hash == hash && sameName(slot.keys->module, module) && sameName(slot.keys->func, func))
+        return *slot.keys;
     }
   }
+  return addKeys(L, module, func, hash);
+}
+
+LuaState::PathKeys& LuaState::addKeys(lua_State* L, std::string_view module, std::string_view func, std::size_t hash) {
+  const std::size_t mask = keySlots_.size() - 1;
   auto keys = std::make_unique<PathKeys>();
   keys->module.assign(module);
   keys->func.assign(func);
@@ -387,19 +455,19 @@ LuaState::PathKeys& LuaState::keysOf(lua_State* L, std::string_view module, std:
   }
   keys_.push_back(std::move(keys));
   if (keys_.size() * 2 > keySlots_.size()) {
-    keySlots_.assign(std::max<std::size_t>(16, keySlots_.size() * 2), -1);
-    for (std::size_t n = 0; n < keys_.size(); ++n) {
-      for (std::size_t i = keys_[n]->hash & (keySlots_.size() - 1);; i = (i + 1) & (keySlots_.size() - 1)) {
-        if (keySlots_[i] < 0) {
-          keySlots_[i] = static_cast<int>(n);
+    keySlots_.assign(std::max<std::size_t>(16, keySlots_.size() * 2), KeySlot{});
+    for (const auto& k : keys_) {
+      for (std::size_t i = k->hash & (keySlots_.size() - 1);; i = (i + 1) & (keySlots_.size() - 1)) {
+        if (!keySlots_[i].keys) {
+          keySlots_[i] = {k->hash, k.get()};
           break;
         }
       }
     }
   } else {
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-      if (keySlots_[i] < 0) {
-        keySlots_[i] = static_cast<int>(keys_.size() - 1);
+      if (!keySlots_[i].keys) {
+        keySlots_[i] = {hash, keys_.back().get()};
         break;
       }
     }
@@ -452,11 +520,19 @@ bool LuaState::pushFunction(lua_State* L, int base, PathKeys& keys) {
   return true;
 }
 
-int LuaState::prepareCall(lua_State* L, int top, PathKeys& keys, std::size_t argc, bool logMiss) {
+inline int LuaState::prepareCall(lua_State* L, int top, PathKeys& keys, std::size_t argc, bool logMiss) {
   // The stack is balanced between calls, so the minimum Lua guarantees covers a few values.
   if (argc > 8 && !lua_checkstack(L, static_cast<int>(argc) + 8)) throw std::runtime_error("the Lua stack is full");
   const int handler = top + 1;
-  pushMessageHandler(L);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, handlerRef_);
+  if (keys.function != LUA_NOREF) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, keys.function);
+    return handler;
+  }
+  return findFunction(L, handler, keys, logMiss);
+}
+
+int LuaState::findFunction(lua_State* L, int handler, PathKeys& keys, bool logMiss) {
   struct Lookup {
     int& count;
     explicit Lookup(int& c) : count(c) { ++count; }
@@ -472,14 +548,18 @@ int LuaState::prepareCall(lua_State* L, int top, PathKeys& keys, std::size_t arg
 
 std::optional<std::vector<ScriptValue>> LuaState::CallFunction(const std::string& path,
                                                                const std::vector<ScriptValue>& args, bool logMiss) {
+  // One result object for every return, so it is built in place: moving a vector that was
+  // just written stalls on its fresh stores.
+  std::optional<std::vector<ScriptValue>> results;
   lua_State* L = openThread(life_, "CallFunction");
   StackGuard guard(L);
   const int handler = prepareCall(L, guard.top, keysOf(L, path, {}), args.size(), logMiss);
-  if (!handler) return std::nullopt;
-  for (const ScriptValue& a : args) pushScriptValue(L, a);
+  if (!handler) return results;
+  for (const ScriptValue& a : args) pushArgument(L, a);
   if (int status = lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, handler); status != 0)
     throwCallError(L, status);
-  return collectResults(L, handler);
+  collectInto(L, handler, results.emplace());
+  return results;
 }
 
 bool LuaState::CallMethod(std::string_view module, std::string_view func, const std::vector<ScriptValue>& args,
@@ -489,12 +569,10 @@ bool LuaState::CallMethod(std::string_view module, std::string_view func, const 
   StackGuard guard(L);
   const int handler = prepareCall(L, guard.top, keysOf(L, module, func), args.size(), logMiss);
   if (!handler) return false;
-  for (const ScriptValue& a : args) pushScriptValue(L, a);
+  for (const ScriptValue& a : args) pushArgument(L, a);
   if (int status = lua_pcall(L, static_cast<int>(args.size()), LUA_MULTRET, handler); status != 0)
     throwCallError(L, status);
-  const int top = lua_gettop(L);
-  if (top > handler) results.reserve(static_cast<std::size_t>(top - handler));
-  for (int i = handler + 1; i <= top; ++i) results.push_back(toScriptValue(L, i));
+  collectInto(L, handler, results);
   return true;
 }
 

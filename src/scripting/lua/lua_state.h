@@ -107,12 +107,15 @@ class LuaState {
     int function = -2;  // registry ref of the function found, LUA_NOREF until then
   };
   PathKeys& keysOf(lua_State* L, std::string_view module, std::string_view func);
+  PathKeys& addKeys(lua_State* L, std::string_view module, std::string_view func, std::size_t hash);
   // Pushes the function at the path above `base`; false, with the stack back at base,
   // when there is none.
   bool pushFunction(lua_State* L, int base, PathKeys& keys);
   // Pushes the function for a call above `top`, with the message handler under it; returns
   // the handler's index, or 0 (nothing pushed) when there is no function.
   int prepareCall(lua_State* L, int top, PathKeys& keys, std::size_t argc, bool logMiss);
+  // prepareCall's look-up of a function not kept yet.
+  int findFunction(lua_State* L, int handler, PathKeys& keys, bool logMiss);
 
   lua_State* L_ = nullptr;
   LuaContext* context_ = nullptr;
@@ -120,11 +123,17 @@ class LuaState {
   std::unique_ptr<LuaBinder> binder_;
   std::shared_ptr<LuaFileReader> reader_;
   int layerRef_ = -2;
+  int handlerRef_ = -2;  // registry ref of the message handler named calls run under
   // (module, func) -> keys in an open-addressed table (a power of two of slots, at most
-  // half full) of indices into keys_; a whole dotted path is kept as (path, "").
+  // half full); a whole dotted path is kept as (path, ""). A slot holds the hash beside the
+  // keys, so a probe reads one slot before it compares names.
+  struct KeySlot {
+    std::size_t hash = 0;
+    PathKeys* keys = nullptr;  // null when empty
+  };
   std::vector<std::unique_ptr<PathKeys>> keys_;
-  std::vector<int> keySlots_;  // -1 when empty
-  int lookups_ = 0;            // look-ups running (they hold a PathKeys)
+  std::vector<KeySlot> keySlots_;
+  int lookups_ = 0;  // look-ups running (they hold a PathKeys)
 };
 
 }  // namespace Shell::Lua
