@@ -63,6 +63,8 @@ class Scanner {
  private:
   class Nest;
 
+  JsonNodePtr ScanChild(const char*& p);
+
   const char* begin_;
   const char* end_;
   ScanScratch* scratch_;
