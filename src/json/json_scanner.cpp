@@ -339,10 +339,17 @@ std::size_t Scanner::ScanObjectMembers(const char*& p, std::unique_ptr<KeyIndex>
   std::uint64_t seen = 0;  // KeyBit of every key so far, while the object is small
   const char* q = p + 1;
   for (;;) {
-    // Expect key: everything but '}' and the opening quote is passed over.
-    q = FindEither(q, end_, '"', '}');
-    if (q == end_) goto done;
-    if (*q++ == '}') goto done;
+    // Expect key: everything but '}' and the opening quote is passed over. Compact text has
+    // the quote right here.
+    if (q == end_ || *q != '"') {
+      q = FindEither(q, end_, '"', '}');
+      if (q == end_) goto done;
+      if (*q == '}') {
+        ++q;
+        goto done;
+      }
+    }
+    ++q;
     // In key: no escapes; a '}' ends the whole object.
     const char* key_start = q;
     q = FindEither(q, end_, '"', '}');
@@ -400,11 +407,15 @@ JsonPtr<JsonNode_Object> Scanner::ScanObject(const char*& p) {
   std::unique_ptr<KeyIndex> index;
   std::size_t base = ScanObjectMembers(p, index);
   auto node = make_node<JsonNode_Object>();
-  auto first = members_->begin() + static_cast<std::ptrdiff_t>(base);
-  node->entries_.reserve(static_cast<std::size_t>(members_->end() - first));
-  for (auto it = first; it != members_->end(); ++it) node->entries_.emplace_back(it->first, std::move(it->second));
+  // Local bounds: the key copies may alias anything, so members_ would be reloaded each step.
+  std::vector<PendingMember>& read = *members_;
+  PendingMember* const first = read.data() + base;
+  PendingMember* const last = read.data() + read.size();
+  JsonNode_Object::Entries& entries = node->entries_;
+  entries.reserve(static_cast<std::size_t>(last - first));
+  for (PendingMember* it = first; it != last; ++it) entries.emplace_back(it->first, std::move(it->second));
   node->index_ = std::move(index);
-  members_->erase(first, members_->end());
+  read.resize(base);
   return node;
 }
 
