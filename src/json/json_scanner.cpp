@@ -112,38 +112,38 @@ void SetFromToken(std::string_view token, JsonNode_ValueNumber& into) {
 
 // Most tokens are plain numbers or lower-case literals right before their terminator: this
 // reads them in one pass and answers false for anything else, leaving `p` as it was.
-[[gnu::always_inline]] inline bool QuickToken(const char*& p, const char* end_, JsonNode_ValueNumber& into) noexcept {
+[[gnu::always_inline]] inline bool QuickToken(const char*& p, const char* end, JsonNode_ValueNumber& into) noexcept {
   double number = 0;
   bool is_bool = false;
   bool is_null = false;
   const char* stop = nullptr;
   switch (*p) {
     case 't':
-      if (LiteralAt(p, end_, "true")) {
+      if (LiteralAt(p, end, "true")) {
         stop = p + 4;
         number = 1;
         is_bool = true;
       }
       break;
     case 'f':
-      if (LiteralAt(p, end_, "false")) {
+      if (LiteralAt(p, end, "false")) {
         stop = p + 5;
         is_bool = true;
       }
       break;
     case 'n':
-      if (LiteralAt(p, end_, "null")) {
+      if (LiteralAt(p, end, "null")) {
         stop = p + 4;
         is_null = true;
       }
       break;
     default:
-      stop = ScanPlainNumber(p, end_, number);
+      stop = ScanPlainNumber(p, end, number);
       break;
   }
   if (stop) {
-    while (stop != end_ && *stop == '\n') ++stop;  // dropped from tokens
-    if (stop == end_ || kTokenClass.v[static_cast<unsigned char>(*stop)] == kTerminator) {
+    while (stop != end && *stop == '\n') ++stop;  // dropped from tokens
+    if (stop == end || kTokenClass.v[static_cast<unsigned char>(*stop)] == kTerminator) {
       into.value = number;
       into.isBool = is_bool;
       into.isNull = is_null;
@@ -228,7 +228,7 @@ JsonNodePtr Scanner::ScanValue(const char*& p) { return ScanChild(p); }
       return ScanObject(p);
     default: {
       auto node = make_node<JsonNode_ValueNumber>();
-      if (!QuickToken(p, end_, *node)) ScanNumberToken(p, *node);
+      if (!QuickToken(p, end_, *node)) ScanAnyToken(p, *node);
       return node;
     }
   }
@@ -271,7 +271,12 @@ JsonPtr<JsonNode_ValueString> Scanner::ScanString(const char*& p) {
 }
 
 void Scanner::ScanNumberToken(const char*& p, JsonNode_ValueNumber& into) {
-  if (QuickToken(p, end_, into)) return;
+  if (!QuickToken(p, end_, into)) ScanAnyToken(p, into);
+}
+
+// The token runs to the next terminator, without its line feeds, and is read as a number or a
+// literal word in any letter case, with surrounding white space.
+void Scanner::ScanAnyToken(const char*& p, JsonNode_ValueNumber& into) {
   const char* q = p;
   bool line_feeds = false;
   for (; q < end_; ++q) {
@@ -292,12 +297,6 @@ void Scanner::ScanNumberToken(const char*& p, JsonNode_ValueNumber& into) {
     if (c != '\n') joined += c;
   }
   SetFromToken(joined, into);
-}
-
-JsonPtr<JsonNode_ValueNumber> Scanner::ScanNumber(const char*& p) {
-  auto node = make_node<JsonNode_ValueNumber>();
-  ScanNumberToken(p, *node);
-  return node;
 }
 
 std::size_t Scanner::ScanArrayItems(const char*& p) {
