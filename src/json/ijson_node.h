@@ -222,7 +222,7 @@ void JsonPtr<T>::release() noexcept {
 
 // Creates a node; the only way to make one, since nodes live on the heap and are counted.
 template <class T, class... Args>
-JsonPtr<T> make_node(Args&&... args) {
+[[gnu::always_inline]] inline JsonPtr<T> make_node(Args&&... args) {
   T* node = new T(std::forward<Args>(args)...);
   node->refs_.store(1, std::memory_order_relaxed);
   return JsonPtr<T>::adopt(node);

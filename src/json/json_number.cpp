@@ -110,6 +110,59 @@ bool AppendShortestAsGeneral(std::string& sb, const char* p, const char* end) {
 
 }  // namespace
 
+const char* ScanPlainNumberCareful(const char* p, const char* end, double& out) noexcept {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  bool negative = false;
+  if (p != end && *p == '-') {
+    negative = true;
+    ++p;
+  }
+  // Leading zeros are skipped; more than 19 significant digits would not fit the mantissa.
+  const char* start = p;
+  while (p != end && *p == '0') ++p;
+  std::uint64_t mantissa = 0;
+  const char* significant = p;
+  p = ScanDigitRun(p, end, mantissa);
+  std::ptrdiff_t digits = p - significant;
+  bool any = p != start;
+  int scale = 0;  // power of ten that the mantissa is to be multiplied by
+  if (p != end && *p == '.') {
+    const char* fraction = ++p;
+    if (mantissa == 0) {
+      while (p != end && *p == '0') ++p;
+    }
+    const char* fraction_significant = p;
+    p = ScanDigitRun(p, end, mantissa);
+    digits += p - fraction_significant;
+    if (p - fraction > 10000) return nullptr;
+    scale = -static_cast<int>(p - fraction);
+    any = any || p != fraction;
+  }
+  if (!any || digits > 19) return nullptr;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative_exponent = false;
+    if (p != end && (*p == '-' || *p == '+')) negative_exponent = *p++ == '-';
+    if (p == end || !IsDecimalDigit(*p)) return nullptr;
+    int exponent = 0;
+    for (; p != end && IsDecimalDigit(*p); ++p) {
+      if (exponent > 10000) return nullptr;
+      exponent = exponent * 10 + (*p - '0');
+    }
+    scale += negative_exponent ? -exponent : exponent;
+  }
+  if (mantissa == 0) {
+    out = negative ? -0.0 : 0.0;
+    return p;
+  }
+  if (mantissa > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) return nullptr;
+  double v = static_cast<double>(mantissa);
+  v = scale < 0 ? v / kPow10[-scale] : v * kPow10[scale];
+  out = negative ? -v : v;
+  return p;
+}
+
 bool TryFastDouble(std::string_view text, double& out) noexcept {
   const char* end = text.data() + text.size();
   double v = 0;

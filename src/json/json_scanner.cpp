@@ -61,6 +61,20 @@ inline bool SameKey(std::string_view a, std::string_view b) noexcept {
   return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
 }
 
+template <std::size_t N>
+inline bool LiteralAt(const char* p, const char* end, const char (&word)[N]) noexcept {
+  return static_cast<std::size_t>(end - p) >= N - 1 && std::memcmp(p, word, N - 1) == 0;
+}
+
+// A bit per key of a small object, from its length and outer bytes. Keys with different bits
+// are different, so the duplicate check looks at earlier keys only on a (rare) shared bit.
+inline std::uint64_t KeyBit(std::string_view key) noexcept {
+  if (key.empty()) return 1;
+  const auto first = static_cast<unsigned char>(key.front());
+  const auto last = static_cast<unsigned char>(key.back());
+  return std::uint64_t{1} << ((key.size() + first * 7u + last * 31u) & 63u);
+}
+
 [[noreturn]] void ThrowDuplicate(std::string_view key) {
   throw std::invalid_argument("An item with the same key has already been added. Key: " + std::string(key));
 }
@@ -94,6 +108,50 @@ void SetFromToken(std::string_view token, JsonNode_ValueNumber& into) {
     }
   }
   into.value = ParseDouble(token);
+}
+
+// Most tokens are plain numbers or lower-case literals right before their terminator: this
+// reads them in one pass and answers false for anything else, leaving `p` as it was.
+[[gnu::always_inline]] inline bool QuickToken(const char*& p, const char* end, JsonNode_ValueNumber& into) noexcept {
+  double number = 0;
+  bool is_bool = false;
+  bool is_null = false;
+  const char* stop = nullptr;
+  switch (*p) {
+    case 't':
+      if (LiteralAt(p, end, "true")) {
+        stop = p + 4;
+        number = 1;
+        is_bool = true;
+      }
+      break;
+    case 'f':
+      if (LiteralAt(p, end, "false")) {
+        stop = p + 5;
+        is_bool = true;
+      }
+      break;
+    case 'n':
+      if (LiteralAt(p, end, "null")) {
+        stop = p + 4;
+        is_null = true;
+      }
+      break;
+    default:
+      stop = ScanPlainNumber(p, end, number);
+      break;
+  }
+  if (stop) {
+    while (stop != end && *stop == '\n') ++stop;  // dropped from tokens
+    if (stop == end || kTokenClass.v[static_cast<unsigned char>(*stop)] == kTerminator) {
+      into.value = number;
+      into.isBool = is_bool;
+      into.isNull = is_null;
+      p = stop;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -156,7 +214,11 @@ Scanner::~Scanner() {
   scratch_->busy = false;
 }
 
-JsonNodePtr Scanner::ScanValue(const char*& p) {
+JsonNodePtr Scanner::ScanValue(const char*& p) { return ScanChild(p); }
+
+// Containers read their children through this copy of ScanValue, numbers inlined: most
+// children are numbers, and the calls would cost about as much as reading them.
+[[gnu::always_inline]] inline JsonNodePtr Scanner::ScanChild(const char*& p) {
   switch (*p) {
     case '"':
       return ScanString(p);
@@ -164,8 +226,11 @@ JsonNodePtr Scanner::ScanValue(const char*& p) {
       return ScanArray(p);
     case '{':
       return ScanObject(p);
-    default:
-      return ScanNumber(p);
+    default: {
+      auto node = make_node<JsonNode_ValueNumber>();
+      if (!QuickToken(p, end_, *node)) ScanAnyToken(p, *node);
+      return node;
+    }
   }
 }
 
@@ -206,18 +271,12 @@ JsonPtr<JsonNode_ValueString> Scanner::ScanString(const char*& p) {
 }
 
 void Scanner::ScanNumberToken(const char*& p, JsonNode_ValueNumber& into) {
-  // Most tokens are plain numbers right before their terminator: read them in one pass.
-  double number;
-  if (const char* stop = ScanPlainNumber(p, end_, number)) {
-    while (stop != end_ && *stop == '\n') ++stop;  // dropped from tokens
-    if (stop == end_ || kTokenClass.v[static_cast<unsigned char>(*stop)] == kTerminator) {
-      into.value = number;
-      into.isBool = false;
-      into.isNull = false;
-      p = stop;
-      return;
-    }
-  }
+  if (!QuickToken(p, end_, into)) ScanAnyToken(p, into);
+}
+
+// The token runs to the next terminator, without its line feeds, and is read as a number or a
+// literal word in any letter case, with surrounding white space.
+void Scanner::ScanAnyToken(const char*& p, JsonNode_ValueNumber& into) {
   const char* q = p;
   bool line_feeds = false;
   for (; q < end_; ++q) {
@@ -240,12 +299,6 @@ void Scanner::ScanNumberToken(const char*& p, JsonNode_ValueNumber& into) {
   SetFromToken(joined, into);
 }
 
-JsonPtr<JsonNode_ValueNumber> Scanner::ScanNumber(const char*& p) {
-  auto node = make_node<JsonNode_ValueNumber>();
-  ScanNumberToken(p, *node);
-  return node;
-}
-
 std::size_t Scanner::ScanArrayItems(const char*& p) {
   Nest nest(*this);
   std::size_t base = items_->size();
@@ -260,7 +313,7 @@ std::size_t Scanner::ScanArrayItems(const char*& p) {
       ++q;
       break;
     }
-    JsonNodePtr item = ScanValue(q);
+    JsonNodePtr item = ScanChild(q);
     items_->push_back(std::move(item));
   }
   p = q;
@@ -282,12 +335,20 @@ std::size_t Scanner::ScanObjectMembers(const char*& p, std::unique_ptr<KeyIndex>
   Nest nest(*this);
   std::vector<PendingMember>& m = *members_;
   const std::size_t base = m.size();
+  std::uint64_t seen = 0;  // KeyBit of every key so far, while the object is small
   const char* q = p + 1;
   for (;;) {
-    // Expect key: everything but '}' and the opening quote is passed over.
-    q = FindEither(q, end_, '"', '}');
-    if (q == end_) goto done;
-    if (*q++ == '}') goto done;
+    // Expect key: everything but '}' and the opening quote is passed over. Compact text has
+    // the quote right here.
+    if (q == end_ || *q != '"') {
+      q = FindEither(q, end_, '"', '}');
+      if (q == end_) goto done;
+      if (*q == '}') {
+        ++q;
+        goto done;
+      }
+    }
+    ++q;
     // In key: no escapes; a '}' ends the whole object.
     const char* key_start = q;
     q = FindEither(q, end_, '"', '}');
@@ -313,12 +374,16 @@ std::size_t Scanner::ScanObjectMembers(const char*& p, std::unique_ptr<KeyIndex>
       break;
     }
     {
-      JsonNodePtr value = ScanValue(q);
+      JsonNodePtr value = ScanChild(q);
       const std::size_t count = m.size() - base;
       if (!index) {
-        for (std::size_t i = base; i < m.size(); ++i) {
-          if (SameKey(m[i].first, key)) ThrowDuplicate(key);
+        const std::uint64_t bit = KeyBit(key);
+        if (seen & bit) {
+          for (std::size_t i = base; i < m.size(); ++i) {
+            if (SameKey(m[i].first, key)) ThrowDuplicate(key);
+          }
         }
+        seen |= bit;
         m.push_back({key, std::move(value)});
         if (count + 1 > KeyIndex::kLinearLimit) {
           index = std::make_unique<KeyIndex>();
@@ -341,11 +406,15 @@ JsonPtr<JsonNode_Object> Scanner::ScanObject(const char*& p) {
   std::unique_ptr<KeyIndex> index;
   std::size_t base = ScanObjectMembers(p, index);
   auto node = make_node<JsonNode_Object>();
-  auto first = members_->begin() + static_cast<std::ptrdiff_t>(base);
-  node->entries_.reserve(static_cast<std::size_t>(members_->end() - first));
-  for (auto it = first; it != members_->end(); ++it) node->entries_.emplace_back(it->first, std::move(it->second));
+  // Local bounds: the key copies may alias anything, so members_ would be reloaded each step.
+  std::vector<PendingMember>& read = *members_;
+  PendingMember* const first = read.data() + base;
+  PendingMember* const last = read.data() + read.size();
+  JsonNode_Object::Entries& entries = node->entries_;
+  entries.reserve(static_cast<std::size_t>(last - first));
+  for (PendingMember* it = first; it != last; ++it) entries.emplace_back(it->first, std::move(it->second));
   node->index_ = std::move(index);
-  members_->erase(first, members_->end());
+  read.resize(base);
   return node;
 }
 

@@ -45,7 +45,6 @@ class Scanner {
   // first character after the value.
   JsonNodePtr ScanValue(const char*& p);
   JsonPtr<JsonNode_ValueString> ScanString(const char*& p);
-  JsonPtr<JsonNode_ValueNumber> ScanNumber(const char*& p);
   JsonPtr<JsonNode_Array> ScanArray(const char*& p);
   JsonPtr<JsonNode_Object> ScanObject(const char*& p);
 
@@ -62,6 +61,9 @@ class Scanner {
 
  private:
   class Nest;
+
+  JsonNodePtr ScanChild(const char*& p);
+  void ScanAnyToken(const char*& p, JsonNode_ValueNumber& into);
 
   const char* begin_;
   const char* end_;

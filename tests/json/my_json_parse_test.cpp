@@ -1,8 +1,12 @@
 // Reading rules of the lenient parser: what each kind of text turns into, and what fails.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "json/json_node_value_number.h"
 #include "json/my_json.h"
@@ -134,6 +138,69 @@ TEST(MyJsonParse, LiteralsAndNumbersKeepTheirFlags) {
   EXPECT_FALSE(number(2)->isBool);
   EXPECT_FALSE(number(3)->isBool || number(3)->isNull);
   EXPECT_EQ(number(4)->value, -7.25);
+}
+
+// Numbers are read eight bytes at a time where the text allows, one at a time near its end.
+// Every length of integer and fraction, at both places and before every kind of terminator,
+// must read exactly as from_chars reads it; bytes just outside '0'..'9' must not pass as digits.
+TEST(MyJsonParse, NumbersReadAsFromCharsWhereverTheyStand) {
+  std::uint64_t state = 0x2545F4914F6CDD1Dull;
+  auto digit = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<char>('0' + (state >> 33) % 10);
+  };
+  const std::string padding(20, ' ');
+  for (int whole = 0; whole <= 21; ++whole) {
+    for (int fraction = -1; fraction <= 12; ++fraction) {
+      if (whole == 0 && fraction <= 0) continue;
+      std::string number = (whole + fraction) % 3 == 0 ? "-" : "";
+      for (int i = 0; i < whole; ++i) number += digit();
+      if (fraction >= 0) number += '.';
+      for (int i = 0; i < fraction; ++i) number += digit();
+      double expected = 0;
+      auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), expected);
+      ASSERT_EQ(ptr, number.data() + number.size()) << number;
+      for (const char* close : {"]", ",0]", " ]", "\n]"}) {
+        for (bool at_end : {true, false}) {
+          std::string text = "[" + number + close + (at_end ? "" : padding);
+          JsonNodePtr root = MyJson::Parse(text);
+          ASSERT_EQ(root->GetArrayItem(0)->AsDouble(), expected) << text;
+        }
+      }
+      // '/' and ':' sit on either side of the digits.
+      for (const char* stray : {"/", ":"}) {
+        for (bool at_end : {true, false}) {
+          std::string text = "[" + number + stray + "]" + (at_end ? "" : padding);
+          EXPECT_THROW(MyJson::Parse(text), JsonParseError) << text;
+        }
+      }
+    }
+  }
+  // Leading zeros do not count toward the digits that fit.
+  EXPECT_EQ(MyJson::Parse("[0000000000000000000000012.5]" + padding)->GetArrayItem(0)->AsDouble(), 12.5);
+  EXPECT_EQ(MyJson::Parse("[0.00000000000000000000000125]" + padding)->GetArrayItem(0)->AsDouble(), 1.25e-24);
+  EXPECT_EQ(MyJson::Parse("[-0.000]" + padding)->GetArrayItem(0)->AsDouble(), 0.0);
+  EXPECT_TRUE(std::signbit(MyJson::Parse("[-0]" + padding)->GetArrayItem(0)->AsDouble()));
+}
+
+// The duplicate check of small objects skips keys that cannot be equal: keys that share their
+// length and outer bytes, in any position, must still be caught.
+TEST(MyJsonParse, SmallObjectsCatchEveryDuplicate) {
+  const std::vector<std::string> keys = {"", "a", "ab", "ba", "axb", "ayb", "stats", "drops", "sxxxs", "curve"};
+  for (std::size_t dup = 0; dup < keys.size(); ++dup) {
+    for (std::size_t at = 0; at <= keys.size(); ++at) {
+      std::string text = "{";
+      for (std::size_t i = 0; i <= keys.size(); ++i) {
+        const std::string& key = i == at ? keys[dup] : keys[i < at ? i : i - 1];
+        text += (i ? ",\"" : "\"") + key + "\":" + std::to_string(i);
+      }
+      text += "}";
+      EXPECT_THROW(MyJson::Parse(text), JsonParseError) << text;
+    }
+  }
+  JsonNodePtr root = MyJson::Parse(R"({"axb":1,"ayb":2,"ab":3,"ba":4,"":5})");
+  EXPECT_EQ(root->asDict().size(), 5u);
+  EXPECT_EQ(root->GetDictItem("ayb")->AsInt(), 2);
 }
 
 TEST(MyJsonParse, NestingIsBoundedInsteadOfExhaustingTheStack) {
