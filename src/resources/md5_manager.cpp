@@ -115,11 +115,15 @@ bool Md5Manager::CanUpdate(const std::string& abfileName) {
 
 bool Md5Manager::CanUpdate(const UpdateResInfo& remote) {
   if (platform::isEditor(platform::device().platform)) return false;
+  return CanUpdate(remote, localResDict ? localResDict->get(remote.name) : nullptr);
+}
+
+bool Md5Manager::CanUpdate(const UpdateResInfo& remote, const UpdateResInfo* local) {
+  if (platform::isEditor(platform::device().platform)) return false;
+  // No local entry: outdated whatever is on disk, so the size query can be saved.
+  if (!local) return true;
   // The remote map holds only names that passed the check when they were registered.
   const std::string_view name = UpdateResInfo::Trim(remote.name);
-  // No local entry: outdated whatever is on disk, so the size query can be saved.
-  const UpdateResInfo* local = localResDict ? localResDict->get(remote.name) : nullptr;
-  if (!local) return true;
   // One buffer for every call: the decision runs once per listed file.
   static thread_local std::string path;
   path.clear();

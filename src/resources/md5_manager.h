@@ -64,6 +64,9 @@ class Md5Manager {
   static bool CanUpdate(const std::string& abfileName);
   // The same for a remote entry already in hand (one of serverResDict's).
   static bool CanUpdate(const UpdateResInfo& remote);
+  // The same with the local entry of that name already looked up (null when localResDict
+  // has none).
+  static bool CanUpdate(const UpdateResInfo& remote, const UpdateResInfo* local);
 
   // Forgets both maps and the cached list-trust settings (tests, and a fresh boot in one
   // process).

@@ -23,12 +23,19 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
   const std::size_t lines = static_cast<std::size_t>(std::count(listText.begin(), listText.end(), '\n')) + 1;
   remote.reserve(remote.size() + lines);
 
-  // First pass: every line registered; each line's entry remembered by its position.
+  // First pass: every line registered; each line's entry remembered by its position. The
+  // reader has refused the unsafe names already, so the map is filled directly (as
+  // AddServer would: a repeated name overwrites the entry held).
   std::vector<std::uint32_t> order;
   order.reserve(lines);
   UpdateResInfo::ReadRemoteList(listText, source, [&](const RemoteResLineView& line) {
-    const std::size_t position = Md5Manager::AddServerAt(line.name, line.md5, line.size);
-    if (position != ResInfoDict::npos) order.push_back(static_cast<std::uint32_t>(position));
+    const auto [position, created] = remote.emplaceAt(line.name, line.md5, line.size);
+    if (!created) {
+      UpdateResInfo& held = *remote.at(position);
+      held.md5 = line.md5;
+      held.size = line.size;
+    }
+    order.push_back(static_cast<std::uint32_t>(position));
   });
 
   // Second pass, in list order, each name once (with its last line's values, now held).
@@ -38,6 +45,10 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
   // Folders by the name's own prefix (a view into the held entry): no path is built for a
   // folder already made.
   std::unordered_set<std::string_view> folders;
+  // The local list is usually in the remote list's order: each local entry is looked for
+  // right after the one found before.
+  const ResInfoDict* local = Md5Manager::localResDict ? &*Md5Manager::localResDict : nullptr;
+  std::size_t nextLocal = 0;
   for (const std::uint32_t position : order) {
     if (seen[position]) continue;
     seen[position] = true;
@@ -58,7 +69,15 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
         Util::LogError("OnUpdateResource: " + folder + ": " + e.what());
       }
     }
-    bool wanted = Md5Manager::CanUpdate(*entry);
+    const UpdateResInfo* held = nullptr;
+    if (local) {
+      const std::size_t at = local->indexOf(name, nextLocal);
+      if (at != ResInfoDict::npos) {
+        held = local->at(at).get();
+        nextLocal = at + 1;
+      }
+    }
+    bool wanted = Md5Manager::CanUpdate(*entry, held);
     if (wanted && holdBackModels && name.find("3dmodel/") != std::string::npos) wanted = priority.count(name) != 0;
     if (!wanted) continue;
     result.wanted.push_back(position);

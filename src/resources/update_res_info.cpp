@@ -104,7 +104,7 @@ std::pair<std::size_t, bool> ResInfoDict::emplaceAt(std::string_view name, std::
   const std::uint32_t hash = hashOf(name);
   const std::size_t i = probe(name, hash);
   if (slots_[i].index != kNone) return {slots_[i].index, false};
-  entries_.push_back(std::make_shared<UpdateResInfo>(std::string(name), std::string(md5), size));
+  entries_.push_back(make(name, md5, size));
   slots_[i] = {hash, static_cast<std::uint32_t>(entries_.size() - 1)};
   return {entries_.size() - 1, true};
 }
@@ -129,13 +129,38 @@ std::size_t ResInfoDict::indexOf(std::string_view name) const {
   return slot == kNone ? npos : slots_[slot].index;
 }
 
+std::size_t ResInfoDict::indexOf(std::string_view name, std::size_t hint) const {
+  if (hint < entries_.size() && entries_[hint]->name == name) return hint;
+  return indexOf(name);
+}
+
+UpdateResInfoPtr ResInfoDict::make(std::string_view name, std::string_view md5, std::int32_t size) {
+  // Large enough that a long list needs few blocks, small enough that one entry held after
+  // its map is gone keeps little else alive.
+  constexpr std::size_t kMinBlock = 16;
+  constexpr std::size_t kMaxBlock = 4096;
+  Block* block = filling_.block.get();
+  if (!block || block->size() == block->capacity()) {
+    const std::size_t wanted = expected_ > entries_.size() ? expected_ - entries_.size() : 0;
+    filling_.block = std::make_shared<Block>();
+    block = filling_.block.get();
+    block->reserve(std::clamp(wanted, kMinBlock, kMaxBlock));
+  }
+  // Within its capacity the block never moves an entry, so the pointers stay valid.
+  block->emplace_back(std::string(name), std::string(md5), size);
+  return UpdateResInfoPtr(filling_.block, &block->back());
+}
+
 void ResInfoDict::clear() {
   entries_.clear();
   slots_.clear();
+  filling_.block.reset();
+  expected_ = 0;
 }
 
 void ResInfoDict::reserve(std::size_t n) {
   entries_.reserve(n);
+  expected_ = std::max(expected_, n);
   if (n * 2 > slots_.size()) rebuild(n);
 }
 
