@@ -4,16 +4,60 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <optional>
 
 #include "boot/util_log.h"
+#include "platform/device.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "resources/list_trust.h"
 #include "resources/md5_manager.h"
 #include "resources/update_res_info.h"
+#include "resources/util_files.h"
 #include "resources/util_paths.h"
 
 namespace Shell {
+
+namespace {
+
+// The folders made so far, asked once per file of a list that names few folders: open
+// addressing over a power-of-two table, so an answer costs one hash and usually one probe.
+class FolderSet {
+ public:
+  // True when folder was not in the set (it is now).
+  bool insert(std::string_view folder) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>{}(folder) & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (!slot.used) {
+        slot = {folder, true};
+        ++count_;
+        return true;
+      }
+      if (slot.folder == folder) return false;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string_view folder;
+    bool used = false;
+  };
+  void grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+    old.swap(slots_);
+    count_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.used) insert(slot.folder);
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
 
 UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std::string_view source,
                                                  const std::string& dataPath, bool holdBackModels,
@@ -38,13 +82,23 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
     order.push_back(static_cast<std::uint32_t>(position));
   });
 
-  // Second pass, in list order, each name once (with its last line's values, now held).
-  Result result;
+  // Second pass, in list order, each name once (with its last line's values, now held):
+  // folders made, local entries found. The files are asked about afterwards, all in one
+  // run: each size query leaves the caches and predictors cold, so the less other work
+  // sits between two of them, the closer the decision comes to the queries' own cost.
+  // (Making a folder never changes a decision: it only fills a place where no file is.)
+  struct Pending {
+    std::uint32_t position;
+    const UpdateResInfo* local;  // null: no local entry, outdated without a query
+    std::optional<std::uint64_t> size;
+  };
+  std::vector<Pending> pending;
+  pending.reserve(remote.size());
   std::vector<bool> seen(remote.size());
   platform::FileSystem& fs = platform::files();
   // Folders by the name's own prefix (a view into the held entry): no path is built for a
   // folder already made.
-  std::unordered_set<std::string_view> folders;
+  FolderSet folders;
   // The local list is usually in the remote list's order: each local entry is looked for
   // right after the one found before.
   const ResInfoDict* local = Md5Manager::localResDict ? &*Md5Manager::localResDict : nullptr;
@@ -52,8 +106,7 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
   for (const std::uint32_t position : order) {
     if (seen[position]) continue;
     seen[position] = true;
-    const UpdateResInfoPtr& entry = remote.at(position);
-    const std::string& name = entry->name;
+    const std::string& name = remote.at(position)->name;
     if (ListTrust::IsReserved(name)) {
       Util::LogError("OnUpdateResource: the list names " + Util::PrintableName(name) +
                      ", a file of the shell's own; it is not downloaded");
@@ -61,7 +114,7 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
     }
     const std::size_t slash = name.rfind('/');
     const std::string_view nameFolder = std::string_view(name).substr(0, slash == std::string::npos ? 0 : slash + 1);
-    if (folders.insert(nameFolder).second) {
+    if (folders.insert(nameFolder)) {
       const std::string folder = Util::ParentFolder(dataPath + name);
       try {
         fs.createDirectories(folder);
@@ -77,11 +130,33 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
         nextLocal = at + 1;
       }
     }
-    bool wanted = Md5Manager::CanUpdate(*entry, held);
-    if (wanted && holdBackModels && name.find("3dmodel/") != std::string::npos) wanted = priority.count(name) != 0;
+    pending.push_back({position, held, std::nullopt});
+  }
+
+  Result result;
+  // The editor never downloads (Md5Manager::CanUpdate).
+  if (platform::isEditor(platform::device().platform)) return result;
+
+  // The size queries, by the path Md5Manager::CanUpdate builds.
+  std::string path;
+  Util::AppendDataPath(path);
+  const std::size_t base = path.size();
+  for (Pending& p : pending) {
+    if (!p.local) continue;
+    path.resize(base);
+    path += UpdateResInfo::Trim(remote.at(p.position)->name);
+    p.size = Util::RegularFileSize(path);
+  }
+
+  for (const Pending& p : pending) {
+    const UpdateResInfo& entry = *remote.at(p.position);
+    bool wanted = !p.local || Md5Manager::CanUpdate(entry, *p.local, p.size);
+    if (wanted && holdBackModels && entry.name.find("3dmodel/") != std::string::npos) {
+      wanted = priority.count(entry.name) != 0;
+    }
     if (!wanted) continue;
-    result.wanted.push_back(position);
-    result.totalBytes += static_cast<float>(entry->size);
+    result.wanted.push_back(p.position);
+    result.totalBytes += static_cast<float>(entry.size);
   }
   return result;
 }

@@ -90,13 +90,13 @@ class ResInfoDict {
   std::size_t probe(std::string_view name, std::uint32_t hash) const;
   void rebuild(std::size_t capacity);
   void place(std::uint32_t hash, std::uint32_t index);
-  // A new entry, placed in the block being filled.
-  UpdateResInfoPtr make(std::string_view name, std::string_view md5, std::int32_t size);
 
   // Entries made here live in blocks of many, each block freed with its last holder: one
   // allocation per block instead of one per entry, and neighbours in the list stay
   // neighbours in memory. A copy of the map starts a block of its own.
   using Block = std::vector<UpdateResInfo>;
+  // The block new entries go to, with room for one more.
+  Block& fillingBlock();
   struct Filling {
     std::shared_ptr<Block> block;
     Filling() = default;
@@ -177,7 +177,13 @@ class UpdateResInfo {
   // A decimal 32-bit signed integer with optional sign and surrounding white space.
   static bool ParseSize(std::string_view text, std::int32_t& out);
   // A list field without the white space around it, as the lists compare names.
-  static std::string_view Trim(std::string_view text);
+  // Inline: every field of every line passes here.
+  static std::string_view Trim(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
+  }
 };
 
 }  // namespace Shell
