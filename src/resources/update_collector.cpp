@@ -57,6 +57,16 @@ class FolderSet {
   std::size_t count_ = 0;
 };
 
+// A file whose decision waits for its size query. 16 bytes a file: a long list's peak
+// memory is partly this table.
+struct Pending {
+  static constexpr std::uint32_t kNoLocal = 0xFFFFFFFFu;  // outdated without a query
+  static constexpr std::int64_t kNoFile = -1;              // no regular file there
+  std::uint32_t position;  // in the remote map
+  std::uint32_t local;     // in the local map
+  std::int64_t size;
+};
+
 }  // namespace
 
 UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std::string_view source,
@@ -87,14 +97,9 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
   // run: each size query leaves the caches and predictors cold, so the less other work
   // sits between two of them, the closer the decision comes to the queries' own cost.
   // (Making a folder never changes a decision: it only fills a place where no file is.)
-  struct Pending {
-    std::uint32_t position;
-    const UpdateResInfo* local;  // null: no local entry, outdated without a query
-    std::optional<std::uint64_t> size;
-  };
   std::vector<Pending> pending;
-  pending.reserve(remote.size());
   std::vector<bool> seen(remote.size());
+  pending.reserve(remote.size());
   platform::FileSystem& fs = platform::files();
   // Folders by the name's own prefix (a view into the held entry): no path is built for a
   // folder already made.
@@ -122,16 +127,18 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
         Util::LogError("OnUpdateResource: " + folder + ": " + e.what());
       }
     }
-    const UpdateResInfo* held = nullptr;
+    std::uint32_t held = Pending::kNoLocal;
     if (local) {
       const std::size_t at = local->indexOf(name, nextLocal);
       if (at != ResInfoDict::npos) {
-        held = local->at(at).get();
+        held = static_cast<std::uint32_t>(at);
         nextLocal = at + 1;
       }
     }
-    pending.push_back({position, held, std::nullopt});
+    pending.push_back({position, held, Pending::kNoFile});
   }
+  std::vector<std::uint32_t>().swap(order);
+  std::vector<bool>().swap(seen);
 
   Result result;
   // The editor never downloads (Md5Manager::CanUpdate).
@@ -142,15 +149,17 @@ UpdateCollector::Result UpdateCollector::Collect(std::string_view listText, std:
   Util::AppendDataPath(path);
   const std::size_t base = path.size();
   for (Pending& p : pending) {
-    if (!p.local) continue;
+    if (p.local == Pending::kNoLocal) continue;
     path.resize(base);
     path += UpdateResInfo::Trim(remote.at(p.position)->name);
-    p.size = Util::RegularFileSize(path);
+    if (const std::optional<std::uint64_t> size = Util::RegularFileSize(path)) p.size = static_cast<std::int64_t>(*size);
   }
 
   for (const Pending& p : pending) {
     const UpdateResInfo& entry = *remote.at(p.position);
-    bool wanted = !p.local || Md5Manager::CanUpdate(entry, *p.local, p.size);
+    const std::optional<std::uint64_t> size =
+        p.size == Pending::kNoFile ? std::nullopt : std::optional<std::uint64_t>(static_cast<std::uint64_t>(p.size));
+    bool wanted = p.local == Pending::kNoLocal || Md5Manager::CanUpdate(entry, *local->at(p.local), size);
     if (wanted && holdBackModels && entry.name.find("3dmodel/") != std::string::npos) {
       wanted = priority.count(entry.name) != 0;
     }
