@@ -115,22 +115,26 @@ bool Md5Manager::CanUpdate(const std::string& abfileName) {
 
 bool Md5Manager::CanUpdate(const UpdateResInfo& remote) {
   if (platform::isEditor(platform::device().platform)) return false;
-  // The remote map holds only names that passed the check when they were registered.
-  const std::string_view name = UpdateResInfo::Trim(remote.name);
   // No local entry: outdated whatever is on disk, so the size query can be saved.
   const UpdateResInfo* local = localResDict ? localResDict->get(remote.name) : nullptr;
   if (!local) return true;
+  // The remote map holds only names that passed the check when they were registered.
+  const std::string_view name = UpdateResInfo::Trim(remote.name);
   // One buffer for every call: the decision runs once per listed file.
   static thread_local std::string path;
   path.clear();
   Util::AppendDataPath(path);
   path += name;
-  const std::optional<std::uint64_t> size = Util::RegularFileSize(path);
-  if (!size) return true;
-  if (local->md5 == remote.md5 && remote.size >= 0 && *size == static_cast<std::uint64_t>(remote.size)) {
+  return CanUpdate(remote, *local, Util::RegularFileSize(path));
+}
+
+bool Md5Manager::CanUpdate(const UpdateResInfo& remote, const UpdateResInfo& local,
+                           std::optional<std::uint64_t> sizeOnDisk) {
+  if (!sizeOnDisk) return true;
+  if (local.md5 == remote.md5 && remote.size >= 0 && *sizeOnDisk == static_cast<std::uint64_t>(remote.size)) {
     return false;
   }
-  Util::Log(fmt::format("local:{} localSize = {} remote:{}", local->ToString(), *size, remote.ToString()));
+  Util::Log(fmt::format("local:{} localSize = {} remote:{}", local.ToString(), *sizeOnDisk, remote.ToString()));
   return true;
 }
 

@@ -64,6 +64,11 @@ class Md5Manager {
   static bool CanUpdate(const std::string& abfileName);
   // The same for a remote entry already in hand (one of serverResDict's).
   static bool CanUpdate(const UpdateResInfo& remote);
+  // The decision itself for a remote entry and the local entry of its name, given the size
+  // of the file on disk (none when there is no regular file); logs a mismatch. The editor
+  // rule is the caller's.
+  static bool CanUpdate(const UpdateResInfo& remote, const UpdateResInfo& local,
+                        std::optional<std::uint64_t> sizeOnDisk);
 
   // Forgets both maps and the cached list-trust settings (tests, and a fresh boot in one
   // process).

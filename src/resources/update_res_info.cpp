@@ -16,7 +16,6 @@ namespace Shell {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The first three "|"-separated fields; false when the line has fewer.
 bool splitFields(std::string_view line, std::string_view (&fields)[3]) {
@@ -102,9 +101,22 @@ std::pair<std::size_t, bool> ResInfoDict::emplaceAt(std::string_view name, std::
   if (entries_.size() >= kNone - 1) throw std::length_error("resource list: too many entries");
   if ((entries_.size() + 1) * 2 > slots_.size()) rebuild(std::max<std::size_t>(entries_.size() + 1, slots_.size()));
   const std::uint32_t hash = hashOf(name);
+  // In a long list the slot is rarely in the cache: the entry is made while it comes, and
+  // dropped again in the rare case that the name is held already.
+  __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  Block& block = fillingBlock();
+  block.emplace_back(std::string(name), std::string(md5), size);
   const std::size_t i = probe(name, hash);
-  if (slots_[i].index != kNone) return {slots_[i].index, false};
-  entries_.push_back(std::make_shared<UpdateResInfo>(std::string(name), std::string(md5), size));
+  if (slots_[i].index != kNone) {
+    block.pop_back();
+    return {slots_[i].index, false};
+  }
+  try {
+    entries_.push_back(UpdateResInfoPtr(filling_.block, &block.back()));
+  } catch (...) {
+    block.pop_back();
+    throw;
+  }
   slots_[i] = {hash, static_cast<std::uint32_t>(entries_.size() - 1)};
   return {entries_.size() - 1, true};
 }
@@ -129,13 +141,38 @@ std::size_t ResInfoDict::indexOf(std::string_view name) const {
   return slot == kNone ? npos : slots_[slot].index;
 }
 
+std::size_t ResInfoDict::indexOf(std::string_view name, std::size_t hint) const {
+  if (hint < entries_.size() && entries_[hint]->name == name) return hint;
+  return indexOf(name);
+}
+
+ResInfoDict::Block& ResInfoDict::fillingBlock() {
+  // Large enough that a long list needs few blocks, small enough that one entry held after
+  // its map is gone keeps little else alive.
+  constexpr std::size_t kMinBlock = 16;
+  constexpr std::size_t kMaxBlock = 4096;
+  Block* block = filling_.block.get();
+  if (!block || block->size() == block->capacity()) {
+    const std::size_t wanted = expected_ > entries_.size() ? expected_ - entries_.size() : 0;
+    auto fresh = std::make_shared<Block>();
+    fresh->reserve(std::clamp(wanted, kMinBlock, kMaxBlock));
+    filling_.block = std::move(fresh);
+    block = filling_.block.get();
+  }
+  // Within its capacity a block never moves an entry, so the pointers into it stay valid.
+  return *block;
+}
+
 void ResInfoDict::clear() {
   entries_.clear();
   slots_.clear();
+  filling_.block.reset();
+  expected_ = 0;
 }
 
 void ResInfoDict::reserve(std::size_t n) {
   entries_.reserve(n);
+  expected_ = std::max(expected_, n);
   if (n * 2 > slots_.size()) rebuild(n);
 }
 
@@ -178,8 +215,11 @@ void forEachLine(std::string_view text, Fn&& fn) {
   const char* const end = p + text.size();
   std::size_t lineNumber = 0;
   while (p < end) {
-    const char* stop = p;
-    while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
+    // The line feed first, then a carriage return before it: both searches run over whole
+    // words, where a loop over the bytes would cost more than the rest of the line's reading.
+    const char* stop = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (!stop) stop = end;
+    if (const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(stop - p))) stop = static_cast<const char*>(cr);
     fn(std::string_view(p, static_cast<std::size_t>(stop - p)), ++lineNumber);
     if (stop < end && *stop == '\r' && stop + 1 < end && stop[1] == '\n') ++stop;
     p = stop + 1;
@@ -210,7 +250,7 @@ ResInfoDict UpdateResInfo::ParseLocalList(std::string_view text, std::string_vie
     std::int32_t size = 0;
     if (!ParseSize(fields[2], size)) throwBadSize(source, lineNumber, fields[2]);
     if (refuseUnsafe(fields[0], source, lineNumber)) return;
-    if (!dict.emplace(fields[0], fields[1], size).second) {
+    if (!dict.emplaceAt(fields[0], fields[1], size).second) {
       throw ResourceListError(fmt::format("{} line {}: \"{}\" is listed twice (damaged list?)", source, lineNumber,
                                           Util::PrintableName(fields[0])));
     }
@@ -318,12 +358,6 @@ bool UpdateResInfo::SavePath(const std::string& path, const ResInfoDict& fileDic
     }
     return false;
   }
-}
-
-std::string_view UpdateResInfo::Trim(std::string_view s) {
-  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace Shell

@@ -60,6 +60,9 @@ class ResInfoDict {
   // The position of name in the map's order, or npos.
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   std::size_t indexOf(std::string_view name) const;
+  // The same, trying position hint first: a walk over a list in the map's own order finds
+  // each name without hashing it.
+  std::size_t indexOf(std::string_view name, std::size_t hint) const;
   // The entry at a position (below size()).
   const UpdateResInfoPtr& at(std::size_t index) const { return entries_[index]; }
   void clear();
@@ -88,8 +91,28 @@ class ResInfoDict {
   void rebuild(std::size_t capacity);
   void place(std::uint32_t hash, std::uint32_t index);
 
+  // Entries made here live in blocks of many, each block freed with its last holder: one
+  // allocation per block instead of one per entry, and neighbours in the list stay
+  // neighbours in memory. A copy of the map starts a block of its own.
+  using Block = std::vector<UpdateResInfo>;
+  // The block new entries go to, with room for one more.
+  Block& fillingBlock();
+  struct Filling {
+    std::shared_ptr<Block> block;
+    Filling() = default;
+    Filling(const Filling&) {}
+    Filling(Filling&&) noexcept = default;
+    Filling& operator=(const Filling&) {
+      block.reset();
+      return *this;
+    }
+    Filling& operator=(Filling&&) noexcept = default;
+  };
+
   Entries entries_;
   std::vector<Slot> slots_;  // capacity a power of two, at most half full
+  Filling filling_;
+  std::size_t expected_ = 0;  // entries reserve() announced, sizes the next block
 };
 
 // One line of a remote list as the update flow reads it: name and md5 trimmed.
@@ -154,7 +177,13 @@ class UpdateResInfo {
   // A decimal 32-bit signed integer with optional sign and surrounding white space.
   static bool ParseSize(std::string_view text, std::int32_t& out);
   // A list field without the white space around it, as the lists compare names.
-  static std::string_view Trim(std::string_view text);
+  // Inline: every field of every line passes here.
+  static std::string_view Trim(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
+  }
 };
 
 }  // namespace Shell

@@ -251,6 +251,48 @@ TEST(ResInfoDictTest, KeepsOrderAndFindsEveryNameThroughGrowthAndErase) {
   EXPECT_EQ(ResInfoDict().find("n1"), nullptr);
 }
 
+TEST(ResInfoDictTest, HeldEntriesOutliveTheirMapAndCopiesGrowApart) {
+  Shell::UpdateResInfoPtr held;
+  Shell::UpdateResInfoPtr last;
+  {
+    ResInfoDict dict;
+    for (int i = 0; i < 100; ++i) dict.emplace("n" + std::to_string(i), "m", i);
+    held = dict.find("n50");
+    last = dict.find("n99");
+    EXPECT_FALSE(dict.emplace("n3", "other", 0).second);
+    EXPECT_EQ(last->name, "n99") << "a name held already leaves the last entry made alone";
+    EXPECT_EQ(dict.at(dict.size() - 1), last);
+
+    ResInfoDict copy = dict;
+    EXPECT_EQ(copy.find("n50"), held) << "a copy shares the entries";
+    copy.emplace("copy only", "c", 1);
+    dict.emplace("dict only", "d", 2);
+    EXPECT_EQ(copy.find("dict only"), nullptr);
+    EXPECT_EQ(dict.find("copy only"), nullptr);
+    EXPECT_EQ(copy.find("copy only")->md5, "c");
+    EXPECT_EQ(dict.find("dict only")->md5, "d");
+    dict.clear();
+    EXPECT_EQ(copy.find("n99"), last);
+  }
+  EXPECT_EQ(held->name, "n50");
+  EXPECT_EQ(held->size, 50);
+  EXPECT_EQ(last->name, "n99");
+}
+
+TEST(ResInfoDictTest, IndexOfTriesTheHintThenEveryName) {
+  ResInfoDict dict;
+  for (const char* name : {"a", "b", "c"}) dict.emplace(name, "m", 0);
+  struct Case {
+    const char* name;
+    std::size_t hint;
+    std::size_t expected;
+  } cases[] = {
+      {"b", 1, 1}, {"b", 0, 1}, {"c", 2, 2}, {"a", 2, 0}, {"a", 7, 0}, {"a", ResInfoDict::npos, 0}, {"d", 0, ResInfoDict::npos},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dict.indexOf(c.name, c.hint), c.expected) << c.name << " at " << c.hint;
+  EXPECT_EQ(ResInfoDict().indexOf("a", 0), ResInfoDict::npos);
+}
+
 TEST_F(ResourceListTest, UnsafeNamesInListsAreRefusedAndNeverTouched) {
   files().createDirectories(dataFolder());
   const std::string victim = folder.path() + "/data/victim.txt";
