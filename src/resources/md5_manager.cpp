@@ -37,21 +37,6 @@ UpdateResInfoPtr lookUp(const std::optional<ResInfoDict>& dict, const std::strin
 
 }  // namespace
 
-std::size_t Md5Manager::AddServerAt(std::string_view name, std::string_view md5, std::int32_t size) {
-  if (!Util::IsSafeResourceName(name)) {
-    Util::LogRefusedName(name, "AddServer");
-    return ResInfoDict::npos;
-  }
-  if (!serverResDict) serverResDict.emplace();
-  const auto [index, created] = serverResDict->emplaceAt(name, md5, size);
-  if (!created) {
-    UpdateResInfo& entry = *serverResDict->at(index);
-    entry.md5 = md5;
-    entry.size = size;
-  }
-  return index;
-}
-
 void Md5Manager::InitLocal() { localResDict = UpdateResInfo::GetAllResInfoDict(Util::DataPath() + kListName); }
 
 UpdateResInfoPtr Md5Manager::AddServer(const std::string& name, const std::string& md5, std::int32_t size) {

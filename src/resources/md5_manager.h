@@ -36,9 +36,6 @@ class Md5Manager {
   // Adds the remote entry, or overwrites md5 and size of the one held (in place). Answers the
   // entry, or null when the name is refused.
   static UpdateResInfoPtr AddServer(const std::string& name, const std::string& md5, std::int32_t size);
-  // AddServer answering the entry's position in serverResDict, or ResInfoDict::npos when the
-  // name is refused.
-  static std::size_t AddServerAt(std::string_view name, std::string_view md5, std::int32_t size);
   // Adds every line of a downloaded remote list with AddServer, in list order (lines split at
   // line feeds, fields trimmed); answers the number of entries registered. Throws
   // ResourceListError for a size that is not a number.
