@@ -26,7 +26,12 @@ std::string withoutSelf(const std::string& signature) {
 
 std::string joinSignatures(std::vector<std::string> signatures, bool method = false) {
   std::string out;
-  for (std::string& s : signatures) out += (out.empty() ? "" : " or ") + ("`" + (method ? withoutSelf(s) : s) + "`");
+  for (const std::string& s : signatures) {
+    if (!out.empty()) out += " or ";
+    out += '`';
+    out += method ? withoutSelf(s) : s;
+    out += '`';
+  }
   return out;
 }
 
