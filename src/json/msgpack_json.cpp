@@ -506,25 +506,36 @@ class PackedWriter {
 
   bool map(std::uint64_t n, int depth) {
     if (++depth > kMaxDepth || !need(n * 2)) return false;
+    // Keys seen so far, as views into the packed bytes (which stay put while the text grows):
+    // a small map compares them one by one, a larger one keeps a set.
     constexpr std::uint64_t kLinearKeys = 16;
-    std::string_view keys[kLinearKeys];
-    std::unordered_set<std::string_view> many;
+    struct Seen {
+      const char* at;
+      std::size_t size;
+    };
+    Seen keys[kLinearKeys];  // filled as the keys are read
+    std::optional<std::unordered_set<std::string_view>> many;
+    if (n > kLinearKeys) many.emplace();
     w_.put('{');
     for (std::uint64_t i = 0; i < n; ++i) {
-      if (i) w_.put(',');
       std::string_view k;
       if (!key(k)) return false;
-      // Views into the packed bytes, which stay put while the text grows.
-      if (n <= kLinearKeys) {
+      if (!many) {
         for (std::uint64_t j = 0; j < i; ++j)
-          if (keys[j] == k) return false;
-        keys[i] = k;
-      } else if (!many.insert(k).second) {
+          if (keys[j].size == k.size() && std::memcmp(keys[j].at, k.data(), k.size()) == 0) return false;
+        keys[i] = {k.data(), k.size()};
+      } else if (!many->insert(k).second) {
         return false;
       }
-      w_.put('"');
-      w_.put(k);
-      w_.put("\":", 2);
+      // ,"key": in one piece
+      char* at = w_.room(k.size() + 4);
+      if (i) *at++ = ',';
+      *at++ = '"';
+      std::memcpy(at, k.data(), k.size());
+      at += k.size();
+      *at++ = '"';
+      *at++ = ':';
+      w_.advance(k.size() + (i ? 4 : 3));
       if (!value(depth, depth == 1 && k == intKey_)) return false;
     }
     w_.put('}');
