@@ -23,7 +23,8 @@
 namespace platform {
 
 // Counts the changes that can change what a pointer raycast meets and cannot be pinned on
-// one object's placement: the tree, activity, enabled components, layers, raycast flags. A
+// one subtree: the tree itself (creation, destruction, reparenting, sibling order, added
+// components) and edits of scene roots. A
 // cache of placed rectangles (the event system's) is good while the count stays where it
 // was. Every scene counts here; an edit elsewhere only costs a rebuild. Scenes are
 // main-thread only, so a plain load and store is enough (an edit racing one of another
@@ -49,6 +50,18 @@ void setPlaced(T& field, const T& value) {
 inline std::atomic<std::uint64_t> moveEdits{0};
 
 class GameObject;
+
+// Counts an edit that changes what raycasts meet within one object's subtree only (its
+// activity, enabled components, layer, raycast flags): it stamps the object and its parents
+// as a move does, and a cache visits that subtree again. Null (an object not yet placed
+// anywhere) counts a placement edit instead.
+void noteSubtreeEdit(GameObject* object);
+template <class T>
+void setPlacedOn(GameObject* object, T& field, const T& value) {
+  if (field == value) return;
+  field = value;
+  noteSubtreeEdit(object);
+}
 
 class Transform {
  public:
@@ -77,15 +90,20 @@ class Transform {
   // anything below it (0: none yet).
   std::uint64_t movedAt() const { return movedAt_; }
   std::uint64_t subtreeMovedAt() const { return subtreeMovedAt_; }
+  // The moveEdits stamp of the last subtree edit of this object (noteSubtreeEdit).
+  std::uint64_t editedAt() const { return editedAt_; }
 
  private:
   friend class GameObject;
   friend class RectTransform;
   friend class Scene;
+  friend void noteSubtreeEdit(GameObject* object);
   explicit Transform(GameObject& owner) : owner_(&owner) {}
 
   // Counts a move of this transform (or its layout rectangle) and stamps it and its parents.
   void noteMoved();
+  // Stamps this transform's parents with a new moveEdits count and returns it.
+  std::uint64_t stampParents();
   template <class T>
   void setMoved(T& field, const T& value) {
     if (field == value) return;
@@ -95,6 +113,7 @@ class Transform {
 
   GameObject* owner_;
   std::uint64_t movedAt_ = 0;
+  std::uint64_t editedAt_ = 0;
   std::uint64_t subtreeMovedAt_ = 0;
   Vector3 localPosition_{};  // x and y unused while the object has a layout rectangle
   Vector3 localScale_{1, 1, 1};

@@ -195,7 +195,17 @@ TEST_F(InputTest, SettingTheSameValuesAgainIsNoEdit) {
   EXPECT_EQ(canvasObject->transform().subtreeMovedAt(), moveEdits.load());
   EXPECT_LT(canvasObject->transform().movedAt(), moveEdits.load());
   EXPECT_LT(sibling->transform().subtreeMovedAt(), moveEdits.load());
+  // Activity, enabled components and raycast flags of an object stamp it (activity: its
+  // parent) and those above, as moves do; only a tree change counts a placement edit.
+  const std::uint64_t moved = moveEdits.load();
   a->setActive(false);
+  EXPECT_GT(canvasObject->transform().editedAt(), moved);
+  EXPECT_EQ(a->transform().editedAt(), 0u);
+  sibling->getComponent<Image>()->setRaycastTarget(false);
+  EXPECT_EQ(sibling->transform().editedAt(), moveEdits.load());
+  EXPECT_EQ(canvasObject->transform().subtreeMovedAt(), moveEdits.load());
+  EXPECT_EQ(placementEdits.load(), before);
+  sibling->setParent(a);
   EXPECT_GT(placementEdits.load(), before);
 }
 
@@ -392,6 +402,32 @@ TEST_F(InputTest, AfterEachEditTheKeptRectanglesHitAsAFreshPlacement) {
          right->setSiblingIndex(0);
          popup->rectTransform()->setAnchoredPosition({200, -200});
        }},
+      {"a leaf's raycast flag off", [&] { l2->getComponent<Image>()->setRaycastTarget(false); }},
+      {"and on again, with a move in the same panel",
+       [&] {
+         l2->getComponent<Image>()->setRaycastTarget(true);
+         stretched->rectTransform()->setSizeDelta({-100, -100});
+       }},
+      {"a leaf's image disabled", [&] { clipped->getComponent<Image>()->setEnabled(false); }},
+      {"and enabled", [&] { clipped->getComponent<Image>()->setEnabled(true); }},
+      {"a leaf deactivated, and one in another panel moved",
+       [&] {
+         l2->setActive(false);
+         clipped->rectTransform()->setAnchoredPosition({40, 40});
+       }},
+      {"and activated", [&] { l2->setActive(true); }},
+      {"the mask disabled: what it clipped shows", [&] { right->getComponent<Mask>()->setEnabled(false); }},
+      {"and enabled", [&] { right->getComponent<Mask>()->setEnabled(true); }},
+      {"the nested canvas disabled: it sorts with its root", [&] { popup->getComponent<Canvas>()->setEnabled(false); }},
+      {"and enabled after a move in it",
+       [&] {
+         popup->rectTransform()->setAnchoredPosition({-200, 150});
+         popup->getComponent<Canvas>()->setEnabled(true);
+       }},
+      {"the world-space canvas deactivated", [&] { world->setActive(false); }},
+      {"and activated", [&] { world->setActive(true); }},
+      {"a raycast flag on the world-space canvas", [&] { wt->getComponent<Image>()->setRaycastTarget(false); }},
+      {"a layer", [&] { left->setLayer(5); }, false},
       {"a larger screen, then a move",
        [&] {
          engine->setScreenSize(2000, 1000);
@@ -510,10 +546,19 @@ TEST_F(InputTest, RandomEditsHitAsAFreshPlacement) {
     }
   };
   auto restructure = [&](GameObject* o) -> std::string {
-    switch (pick(4)) {
+    switch (pick(7)) {
       case 0:
         o->setActive(!o->activeSelf());
         return "active";
+      case 4:
+        if (auto* mask = o->getComponent<Mask>()) mask->setEnabled(!mask->enabled());
+        return "mask";
+      case 5:
+        if (auto* canvas = o->getComponent<Canvas>()) canvas->setEnabled(!canvas->enabled());
+        return "canvas";
+      case 6:
+        if (auto* image = o->getComponent<Image>()) image->setEnabled(!image->enabled());
+        return "enabled";
       case 1: {
         GameObject* parent = objects[pick(objects.size())];
         if (parent->isChildOf(*o)) return "none";

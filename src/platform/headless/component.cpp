@@ -22,7 +22,7 @@ Engine& Component::engine() const {
 void Component::setEnabled(bool enabled) {
   if (enabled == enabled_ || destroyed_) return;
   enabled_ = enabled;
-  notePlacementEdit();
+  noteSubtreeEdit(gameObject_);
   if (!gameObject_ || !gameObject_->live() || !awoken_) return;
   auto keep = shared_from_this();
   Engine& e = engine();

@@ -145,6 +145,8 @@ struct EventSystem::Placed {
     std::uint32_t parent;  // its parent's node (kNone for a scene root)
     std::uint32_t entry;   // its entry, or kNone
     std::uint32_t root;    // a root canvas's Root
+    std::uint32_t firstEntry, firstExtra;  // entries and extras before its subtree's
+    int order;                             // the drawing order it starts its subtree at
   };
 
   std::uint64_t edits = ~std::uint64_t{0};
@@ -155,6 +157,10 @@ struct EventSystem::Placed {
   std::vector<Extra> extras;
   std::vector<Node> nodes;
   std::vector<Frame> frames;  // scratch of replace()
+  // Scratch of revisit(): a subtree visited on its own, indices from zero.
+  std::vector<Node> newNodes;
+  std::vector<Entry> newEntries;
+  std::vector<Extra> newExtras;
   // The enabled cameras, found only when there is a world-space canvas to look through.
   std::vector<const Camera*> cameras;
   // Query scratch, kept to avoid allocating per raycast: (end, sorting order) of the
@@ -182,15 +188,21 @@ struct EventSystem::Placed {
     }
     const std::uint64_t now = moveEdits.load(std::memory_order_relaxed);
     if (now == moves) return;
-    // Down the nodes, skipping subtrees with no move since the last placement and placing
-    // again each subtree whose top moved.
+    // Down the nodes, skipping subtrees with no move or edit since the last placement,
+    // visiting again each subtree whose top was edited and placing again each whose top moved.
     for (std::uint32_t i = 0; i < nodes.size();) {
       const Node& n = nodes[i];
       if (n.transform->subtreeMovedAt() <= moves) {
         i = n.end;
+      } else if (n.transform->editedAt() > moves) {
+        if (n.place != Node::Inside) {  // a root canvas or what is above one: all again
+          build(engine);
+          return;
+        }
+        i = revisit(i);
       } else if (n.transform->movedAt() > moves) {
         replace(i, n.end);
-        i = n.end;
+        ++i;  // edits below still need their visit
       } else {
         ++i;
       }
@@ -286,12 +298,90 @@ struct EventSystem::Placed {
     }
   }
 
+  // Visits the subtree of node i (inside a canvas) again and puts what it finds in place of
+  // what it had, shifting the indices after it; returns one past its new nodes.
+  std::uint32_t revisit(std::uint32_t i) {
+    const Node old = nodes[i];
+    const std::uint32_t oldEnd = old.end;
+    const std::uint32_t entriesEnd =
+        oldEnd < nodes.size() ? nodes[oldEnd].firstEntry : static_cast<std::uint32_t>(entries.size());
+    const std::uint32_t extrasEnd =
+        oldEnd < nodes.size() ? nodes[oldEnd].firstExtra : static_cast<std::uint32_t>(extras.size());
+    const Frame above = frameOf(old.parent);
+    newNodes.clear(), newEntries.clear(), newExtras.clear();
+    nodes.swap(newNodes), entries.swap(newEntries), extras.swap(newExtras);
+    int order = old.order;
+    visit(old.transform->gameObject(), true, kNone, above, order);
+    nodes.swap(newNodes), entries.swap(newEntries), extras.swap(newExtras);
+
+    const auto nodeCount = static_cast<std::uint32_t>(newNodes.size());
+    const auto entryCount = static_cast<std::uint32_t>(newEntries.size());
+    const auto extraCount = static_cast<std::uint32_t>(newExtras.size());
+    const std::int64_t dn = std::int64_t{nodeCount} - (oldEnd - i);
+    const std::int64_t de = std::int64_t{entryCount} - (entriesEnd - old.firstEntry);
+    const std::int64_t dx = std::int64_t{extraCount} - (extrasEnd - old.firstExtra);
+    auto resizeRange = [](auto& v, std::uint32_t first, std::uint32_t end, std::uint32_t count) {
+      if (count > end - first)
+        v.insert(v.begin() + end, count - (end - first), {});
+      else
+        v.erase(v.begin() + first + count, v.begin() + end);
+    };
+    resizeRange(nodes, i, oldEnd, nodeCount);
+    resizeRange(entries, old.firstEntry, entriesEnd, entryCount);
+    resizeRange(extras, old.firstExtra, extrasEnd, extraCount);
+    for (std::uint32_t k = 0; k < nodeCount; ++k) {
+      Node n = newNodes[k];
+      n.end += i;
+      n.parent = n.parent == kNone ? old.parent : n.parent + i;
+      if (n.entry != kNone) n.entry += old.firstEntry;
+      n.firstEntry += old.firstEntry, n.firstExtra += old.firstExtra;
+      nodes[i + k] = n;
+    }
+    for (std::uint32_t k = 0; k < entryCount; ++k) {
+      Entry e = newEntries[k];
+      e.end += old.firstEntry;
+      e.extras += old.firstExtra, e.extrasEnd += old.firstExtra;
+      entries[old.firstEntry + k] = e;
+    }
+    std::copy(newExtras.begin(), newExtras.end(), extras.begin() + old.firstExtra);
+    const std::uint32_t end = i + nodeCount;
+    if (dn == 0 && de == 0 && dx == 0) return end;
+
+    auto shift = [](std::uint32_t& v, std::int64_t d) { v = static_cast<std::uint32_t>(v + d); };
+    for (std::uint32_t k = end; k < nodes.size(); ++k) {
+      Node& n = nodes[k];
+      shift(n.end, dn);
+      if (n.parent != kNone && n.parent >= i) shift(n.parent, dn);
+      if (n.entry != kNone) shift(n.entry, de);
+      shift(n.firstEntry, de), shift(n.firstExtra, dx);
+      n.order += static_cast<int>(dn);
+    }
+    for (auto k = static_cast<std::uint32_t>(old.firstEntry + entryCount); k < entries.size(); ++k) {
+      Entry& e = entries[k];
+      shift(e.end, de), shift(e.extras, dx), shift(e.extrasEnd, dx);
+      e.depth += static_cast<int>(dn);
+    }
+    // The subtrees holding this one grow or shrink with it.
+    std::uint32_t root = kNone;
+    for (std::uint32_t a = old.parent; a != kNone; a = nodes[a].parent) {
+      Node& n = nodes[a];
+      shift(n.end, dn);
+      if (n.entry != kNone) shift(entries[n.entry].end, de);
+      if (n.place == Node::RootCanvas) root = n.root;
+    }
+    for (std::uint32_t r = root + 1; r < roots.size(); ++r) shift(roots[r].first, de), shift(roots[r].end, de);
+    shift(roots[root].end, de);
+    return end;
+  }
+
   // One pass down the tree that places every rectangle from its parent's.
   void visit(GameObject& go, bool inCanvas, std::uint32_t parent, const Frame& parentFrame, int& order) {
     if (!go.activeSelf()) return;
     const Canvas* canvas = nullptr;
     bool mask = false, imageTarget = false;
     const auto extrasBegin = static_cast<std::uint32_t>(extras.size());
+    const auto entriesBegin = static_cast<std::uint32_t>(entries.size());
+    const int orderBegin = order;
     for (const auto& c : go.components()) {
       const Component* p = c.get();
       if (!p->enabled()) continue;
@@ -309,7 +399,7 @@ struct EventSystem::Placed {
     const Transform* transform = &go.transform();
     const RectTransform* rt = go.rectTransform();
     if (!inCanvas && !canvas) {
-      nodes.push_back({Node::Outside, transform, 0, parent, kNone, kNone});
+      nodes.push_back({Node::Outside, transform, 0, parent, kNone, kNone, entriesBegin, extrasBegin, orderBegin});
       extras.resize(extrasBegin);
       const std::size_t n = go.childCount();
       for (std::size_t i = 0; i < n; ++i) visit(*go.child(i), false, self, parentFrame, order);
@@ -333,7 +423,8 @@ struct EventSystem::Placed {
     const bool any = canvas || mask || imageTarget || extrasBegin != extras.size();
     const auto entry = static_cast<std::uint32_t>(entries.size());
     nodes.push_back({isRoot ? Node::RootCanvas : Node::Inside, transform, 0, parent, any ? entry : kNone,
-                     isRoot ? static_cast<std::uint32_t>(roots.size() - 1) : kNone});
+                     isRoot ? static_cast<std::uint32_t>(roots.size() - 1) : kNone, entriesBegin, extrasBegin,
+                     orderBegin});
     if (any) {
       // Filled in place: a copy of a half-written entry stalls on store forwarding.
       Entry& e = entries.emplace_back();

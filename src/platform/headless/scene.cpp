@@ -104,7 +104,7 @@ const std::vector<std::shared_ptr<Component>>& GameObject::components() const { 
 
 void GameObject::setLayer(int layer) {
   if (layer < 0 || layer > 31) throw std::invalid_argument("layer out of range: " + std::to_string(layer));
-  setPlaced(d_->layer_, layer);
+  setPlacedOn(this, d_->layer_, layer);
 }
 
 bool GameObject::activeInHierarchy() const {
@@ -123,7 +123,8 @@ bool GameObject::live() const {
 
 void GameObject::setActive(bool active) {
   if (active == d_->activeSelf_ || d_->destroyed_) return;
-  notePlacementEdit();
+  // An inactive object has nothing placed, so the edit is its parent's subtree's.
+  noteSubtreeEdit(d_->parent_);
   const bool before = live();
   d_->activeSelf_ = active;
   const bool after = live();

@@ -8,10 +8,22 @@ namespace platform {
 
 // ---- Transform ----
 
-void Transform::noteMoved() {
+std::uint64_t Transform::stampParents() {
   const std::uint64_t stamp = moveEdits.fetch_add(1, std::memory_order_relaxed) + 1;
-  movedAt_ = subtreeMovedAt_ = stamp;
+  subtreeMovedAt_ = stamp;
   for (GameObject* o = owner_->parent(); o; o = o->parent()) o->transform().subtreeMovedAt_ = stamp;
+  return stamp;
+}
+
+void Transform::noteMoved() { movedAt_ = stampParents(); }
+
+void noteSubtreeEdit(GameObject* object) {
+  if (!object) {
+    notePlacementEdit();
+    return;
+  }
+  Transform& t = object->transform();
+  t.editedAt_ = t.stampParents();
 }
 
 Vector3 Transform::localPosition() const {

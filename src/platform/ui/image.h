@@ -42,7 +42,7 @@ class Image : public Component {
 
   // Whether pointer hits stop at this image.
   bool raycastTarget() const { return raycastTarget_; }
-  void setRaycastTarget(bool on) { setPlaced(raycastTarget_, on); }
+  void setRaycastTarget(bool on) { setPlacedOn(gameObject(), raycastTarget_, on); }
 
   // The material set on the image; null draws with the default UI material.
   const std::shared_ptr<Material>& material() const { return material_; }
