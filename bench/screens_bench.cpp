@@ -2,8 +2,8 @@
 //   Raycast/2000     a pointer raycast over a screen of 2 000 UI nodes (goal <= 20 us a click)
 //   RaycastAfterMove/2000  the same with one panel (50 nodes) moved before each raycast, which
 //                    places that panel again (the first click after a move; goal <= 20 us)
-//   RaycastAfterToggle/2000  the same with an image's raycast flag flipped before each
-//                    raycast: a change that places the whole screen again
+//   RaycastAfterToggle/2000  the same with a panel image's raycast flag flipped before each
+//                    raycast, which visits that panel again (goal <= 20 us)
 //   Layout/500       a layout rebuild of a 500-node screen (goal <= 1 ms)
 //   Tweens/1000      1 000 running tweens advancing one frame (goal <= 100 us)
 //   Mixer/32         the 48 kHz mixer with 32 playing sources, one 1/30 s frame of audio;

@@ -21,7 +21,10 @@
 // (a canvas group's blocksRaycasts, a raw image's raycastTarget, sorting orders, cameras)
 // are read at each raycast. Moves (moveEdits) stamp the moved transform and those above it,
 // and the next raycast places again only the subtrees under a moved transform, so what
-// handlers move between the raycasts of one drag is where the next one looks.
+// handlers move between the raycasts of one drag is where the next one looks. Activity,
+// enabled components, layers and image raycast flags stamp their object's subtree the same
+// way, and the next raycast visits that subtree again (or everything, for a root canvas or
+// what is above one).
 //
 // Events go to the nearest object, from the hit upwards, with an active and enabled
 // component that handles the event (PointerHandler), as the engine's ExecuteEvents does:

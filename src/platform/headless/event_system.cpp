@@ -106,8 +106,8 @@ bool facesRay(const Camera& camera, Vector2 screen, float planeZ, Vector3& hit, 
 //
 // Every active object visited also keeps a node, so that after moves (which stamp the moved
 // transform and those above it) only the moved subtrees are placed again, from their
-// parents' frames worked out down from the root canvas; whatever else changes places
-// everything.
+// parents' frames worked out down from the root canvas, and after subtree edits only the
+// edited subtrees are visited again; whatever else changes places everything.
 struct EventSystem::Placed {
   // What is read at each raycast: flags that are plain fields, and hit-test filters.
   struct Extra {
