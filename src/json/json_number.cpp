@@ -140,18 +140,8 @@ const char* ScanPlainNumberCareful(const char* p, const char* end, double& out) 
     any = any || p != fraction;
   }
   if (!any || digits > 19) return nullptr;
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool negative_exponent = false;
-    if (p != end && (*p == '-' || *p == '+')) negative_exponent = *p++ == '-';
-    if (p == end || !IsDecimalDigit(*p)) return nullptr;
-    int exponent = 0;
-    for (; p != end && IsDecimalDigit(*p); ++p) {
-      if (exponent > 10000) return nullptr;
-      exponent = exponent * 10 + (*p - '0');
-    }
-    scale += negative_exponent ? -exponent : exponent;
-  }
+  p = ScanExponent(p, end, scale);
+  if (p == nullptr) return nullptr;
   if (mantissa == 0) {
     out = negative ? -0.0 : 0.0;
     return p;

@@ -50,6 +50,23 @@ constexpr bool IsDecimalDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 // ScanPlainNumber for numbers of more than 19 digits in all: leading zeros do not count.
 const char* ScanPlainNumberCareful(const char* p, const char* end, double& out) noexcept;
 
+// An exponent part ("e", "E", a sign, digits) at p, added to scale; p itself when there is none,
+// null when it is malformed or out of any double's reach.
+[[gnu::always_inline]] inline const char* ScanExponent(const char* p, const char* end, int& scale) noexcept {
+  if (p == end || (*p != 'e' && *p != 'E')) return p;
+  ++p;
+  bool negative_exponent = false;
+  if (p != end && (*p == '-' || *p == '+')) negative_exponent = *p++ == '-';
+  if (p == end || !IsDecimalDigit(*p)) return nullptr;
+  int exponent = 0;
+  for (; p != end && IsDecimalDigit(*p); ++p) {
+    if (exponent > 10000) return nullptr;
+    exponent = exponent * 10 + (*p - '0');
+  }
+  scale += negative_exponent ? -exponent : exponent;
+  return p;
+}
+
 // Reads a plain number ([-]digits[.digits][e[+|-]digits]) starting at `p` and returns where
 // it stops, or nullptr when there is no such number there or it needs the exact converter.
 // Digits that fit a double exactly, scaled by at most 10^22, convert with one correctly
@@ -75,18 +92,8 @@ const char* ScanPlainNumberCareful(const char* p, const char* end, double& out) 
     scale = -static_cast<int>(p - fraction);
   }
   if (digits == 0 || digits > 19) return ScanPlainNumberCareful(first, end, out);
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    bool negative_exponent = false;
-    if (p != end && (*p == '-' || *p == '+')) negative_exponent = *p++ == '-';
-    if (p == end || !IsDecimalDigit(*p)) return nullptr;
-    int exponent = 0;
-    for (; p != end && IsDecimalDigit(*p); ++p) {
-      if (exponent > 10000) return nullptr;
-      exponent = exponent * 10 + (*p - '0');
-    }
-    scale += negative_exponent ? -exponent : exponent;
-  }
+  p = ScanExponent(p, end, scale);
+  if (p == nullptr) return nullptr;
   if (mantissa > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) [[unlikely]] {
     if (mantissa != 0) return nullptr;
     scale = 0;  // zero at any scale
